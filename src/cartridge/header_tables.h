@@ -1,0 +1,26 @@
+// The tables that turn the coded bytes of the cartridge header into text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zobrix {
+
+extern const std::string_view HexDigits;  // "0123456789ABCDEF"
+
+// Two upper-case hexadecimal digits, leading zero kept.
+std::string HexByte(std::uint8_t value);
+// The text with 30 blanks appended, cut to 28 characters.
+std::string PadField(std::string_view text);
+// The publisher for a two-digit licensee code text, as PadField gives it;
+// "<Unknown>" for a code without entry.
+std::string LicenseeName(std::string_view code_text);
+
+// The texts shown for each coded header byte; every code has a text.
+std::string_view LanguageText(std::uint8_t destination_code);
+std::string_view CartridgeTypeText(std::uint8_t cartridge_type);
+std::string_view RomSizeText(std::uint8_t rom_size_code);
+std::string_view SramSizeText(std::uint8_t sram_size_code);
+
+}  // namespace zobrix

@@ -1,0 +1,53 @@
+// The cartridge header's place in an image file, and the test that tells
+// a plain image, an image behind a copier header and anything else apart.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace zobrix {
+
+enum class RomKind : std::uint8_t {
+  NotRom = 0,
+  Plain = 1,
+  WithCopierHeader = 2,
+};
+
+// The bytes a copier header adds in front of every header offset.
+constexpr std::uint32_t CopierHeaderSize = 512;
+constexpr std::uint32_t HeaderShift(RomKind kind) {
+  return kind == RomKind::WithCopierHeader ? CopierHeaderSize : 0;
+}
+
+// ROM offsets of the cartridge header fields; the file offset is the ROM
+// offset plus HeaderShift.
+namespace rom_offset {
+constexpr std::uint32_t Logo = 0x0104;
+constexpr std::uint32_t Title = 0x0134;
+constexpr std::uint32_t NewLicensee = 0x0144;
+constexpr std::uint32_t CartridgeType = 0x0147;
+constexpr std::uint32_t RomSize = 0x0148;
+constexpr std::uint32_t SramSize = 0x0149;
+constexpr std::uint32_t Destination = 0x014A;
+constexpr std::uint32_t OldLicensee = 0x014B;
+constexpr std::uint32_t Version = 0x014C;
+constexpr std::uint32_t HeaderChecksum = 0x014D;
+constexpr std::uint32_t GlobalChecksum = 0x014E;  // high byte; low byte at 0x014F
+}  // namespace rom_offset
+
+constexpr std::uint32_t TitleLength = 16;
+constexpr std::uint32_t MinimumRomFileSize = 820;  // end of the logo behind a copier header
+
+// The logo bitmap of the cartridge header standard.
+extern const std::array<std::uint8_t, 48> NintendoLogo;
+
+// The listing file's own name; never classified as a ROM image.
+constexpr const char* ListingFileName = "ZOBLIST.DOC";
+
+// Classifies one file; reads at most two 48-byte blocks and writes nothing.
+RomKind ClassifyRom(Machine& machine, const std::string& path);
+
+}  // namespace zobrix

@@ -1,0 +1,41 @@
+// Where the text page is shown: a terminal, a pipe, or nowhere (tests).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/text_page.h"
+
+namespace zobrix {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Console output made before the page was taken over, as it comes; a
+  // line end arrives as "\n". Bytes are code page 437.
+  virtual void WriteBeforeTakeover(std::string_view text) = 0;
+  // The first page operation of the run: the display now shows the page.
+  virtual void TakeOver(const TextPage& page) = 0;
+  // The page changed. force: draw now (before a wait for a key); otherwise
+  // the display may coalesce redraws.
+  virtual void Update(const TextPage& page, bool force) = 0;
+  // The run ends: final draw, cursor where the page's cursor is, colours
+  // and terminal modes restored. taken_over tells whether the page was
+  // ever taken over. Safe to call more than once.
+  virtual void Finish(const TextPage& page, bool taken_over) = 0;
+};
+
+// Shows nothing; for the test machine.
+class NullDisplay : public Display {
+ public:
+  void WriteBeforeTakeover(std::string_view text) override;
+  void TakeOver(const TextPage&) override {}
+  void Update(const TextPage&, bool) override {}
+  void Finish(const TextPage&, bool) override {}
+  std::string_view written_before_takeover() const { return before_takeover_; }
+
+ private:
+  std::string before_takeover_;
+};
+
+}  // namespace zobrix

@@ -1,0 +1,54 @@
+// Drive letters on a modern host: which host directory a DOS path's drive
+// stands for, which drive a host path lies on, and the CD-ROM drive.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace zobrix {
+
+class DriveTable {
+ public:
+  // How host paths that lie under no assigned directory find their drive.
+  enum class Detection {
+    OpticalFileSystems,  // host: iso9660 or udf is the CD-ROM drive, all else C:
+    AssignedOnly,        // test machine: only assigned directories, all else C:
+  };
+
+  explicit DriveTable(std::string work_directory, Detection detection = Detection::AssignedOnly);
+
+  // Drive C: is the work drive; its directory is created with mode 0700 on
+  // first use.
+  const std::string& WorkDirectory() const { return work_directory_; }
+  void EnsureWorkDirectory() const;
+
+  // Lets host paths under directory lie on the drive with this letter.
+  void Assign(char letter, std::string host_directory);
+  // The CD-ROM drives that the probe reports: count consecutive letters
+  // from first_letter on (count 0: none).
+  void SetCdromDrives(char first_letter, int count = 1);
+  // The first CD-ROM drive letter, or 0 for none. On the host it is D: while
+  // an optical file system is mounted.
+  char CdromDriveLetter() const;
+  int CdromDriveCount() const;
+
+  // True when path starts with a drive letter and a colon.
+  static bool IsDosPath(const std::string& path);
+  // A DOS path as a host path: the drive's directory, backslashes as '/'.
+  // Host paths come back unchanged.
+  std::string ToHostPath(const std::string& path) const;
+  // The full upper-case form with drive letter, e.g. "C:\HOME\ANN\GAME.GB".
+  std::string ExpandPath(const std::string& path) const;
+
+ private:
+  char DriveOfHostPath(const std::string& absolute_path) const;
+
+  std::string work_directory_;
+  Detection detection_;
+  std::map<char, std::string> assigned_;
+  char cdrom_letter_ = 0;
+  int cdrom_count_ = 0;
+};
+
+}  // namespace zobrix

@@ -1,0 +1,68 @@
+// The DOS file services on POSIX: opening, creating, replacing, deleting,
+// attributes and directory search, with DOS error numbers on failure.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos_types.h"
+#include "platform/drive_table.h"
+#include "platform/file.h"
+#include "platform/sys_calls.h"
+#include "platform/work_files.h"
+
+namespace zobrix {
+
+class FileSystem {
+ public:
+  explicit FileSystem(DriveTable& drives, SysCalls& sys = SysCalls::Posix());
+
+  // Quiet open for reading: nothing for a missing path, a directory, a
+  // FIFO or device, or a file that cannot be opened.
+  std::optional<File> TryOpenRead(const std::string& path);
+  // Open for reading; throws IoError on failure.
+  File OpenRead(const std::string& path);
+  // Create or truncate for writing. Fails with AccessDenied over a
+  // read-only file (root included). Files on the work drive are made with
+  // mode 0600 and never through a symbolic link.
+  File Create(const std::string& path);
+  // A file whose content replaces path only when committed (File::Commit):
+  // written to a temporary file in the destination's own directory.
+  // Fails with AccessDenied when path is a read-only file.
+  File CreateReplacement(const std::string& path);
+  // Throws IoError; a read-only file cannot be deleted.
+  void Delete(const std::string& path);
+
+  // Quiet: nothing when the path does not exist.
+  std::optional<Attributes> GetAttributes(const std::string& path);
+  // Quiet: false on failure. Read-only removes every write permission;
+  // without it the owner may write again. A host_mode restores the exact
+  // permission bits.
+  bool SetAttributes(const std::string& path, Attributes attributes);
+
+  // DOS wildcards (* and ?) in the last component, "*.*" matching every
+  // name; matches in byte order of their names. Mask PlainFiles reports
+  // regular files that are not hidden, AnyEntry every kind of entry. The
+  // last component is split off at the last '/' (or '\' in a DOS path).
+  std::vector<DirEntry> FindFiles(const std::string& pattern, std::uint8_t mask);
+
+  // The host's working directory, e.g. "/home/ann/roms".
+  std::string CurrentDirectory();
+
+  // Deletes left-over work files of runs that have ended.
+  void DeleteAbandonedWorkFiles();
+
+  DriveTable& drives() { return drives_; }
+  SysCalls& sys() { return sys_; }
+
+ private:
+  std::string HostPath(const std::string& path);
+
+  DriveTable& drives_;
+  SysCalls& sys_;
+  WorkFiles work_files_;
+};
+
+}  // namespace zobrix

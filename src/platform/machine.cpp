@@ -1,0 +1,122 @@
+// The machine's services: arguments, files, video, console and keyboard.
+#include "platform/machine.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace zobrix {
+
+Machine::Machine(std::vector<std::string> arguments, std::unique_ptr<DriveTable> drives,
+                 std::unique_ptr<Display> display, std::unique_ptr<KeySource> keys,
+                 SysCalls& sys)
+    : arguments_(std::move(arguments)),
+      drives_(std::move(drives)),
+      files_(std::make_unique<FileSystem>(*drives_, sys)),
+      display_(std::move(display)),
+      keys_(std::move(keys)) {}
+
+Machine::~Machine() = default;
+
+std::string Machine::Argument(int n) const {
+  if (n < 1 || n > static_cast<int>(arguments_.size())) return {};
+  return arguments_[n - 1];
+}
+
+Machine::CdromDrives Machine::QueryCdromDrives() const {
+  const char letter = drives_->CdromDriveLetter();
+  if (letter == 0) return {};
+  return CdromDrives{drives_->CdromDriveCount(), letter - 'A'};
+}
+
+void Machine::PokeVideo(std::uint16_t segment, std::size_t offset, const std::uint8_t* bytes,
+                        std::size_t count) {
+  page_.Poke(segment, offset, bytes, count);
+  TouchPage();
+}
+
+void Machine::SetCursorType(std::uint16_t type) {
+  page_.SetCursorType(type);
+  // The shape alone is no page operation; it shows with the next draw.
+  if (taken_over_) display_->Update(page_, false);
+}
+
+void Machine::SetTextMode3() {
+  page_.SetTextMode3();
+  TouchPage();
+}
+
+void Machine::ClearScreen() {
+  page_.ClearScreen();
+  TouchPage();
+}
+
+void Machine::ClearToEndOfRow() {
+  page_.ClearToEndOfRow();
+  TouchPage();
+}
+
+void Machine::MoveCursor(int column, int row) {
+  page_.MoveCursor(column, row);
+  TouchPage();
+}
+
+void Machine::SetForeground(std::uint8_t colour) { page_.SetForeground(colour); }
+
+void Machine::SetBackground(std::uint8_t colour) { page_.SetBackground(colour); }
+
+void Machine::SetColours(std::uint8_t foreground, std::uint8_t background) {
+  page_.SetForeground(foreground);
+  page_.SetBackground(background);
+}
+
+void Machine::Write(std::string_view text) {
+  page_.WriteConsole(text);
+  if (!taken_over_) {
+    display_->WriteBeforeTakeover(text);
+  } else {
+    display_->Update(page_, false);
+  }
+}
+
+void Machine::WriteLine(std::string_view text) {
+  Write(text);
+  page_.WriteLineEnd();
+  if (!taken_over_) {
+    display_->WriteBeforeTakeover("\n");
+  } else {
+    display_->Update(page_, false);
+  }
+}
+
+Key Machine::WaitForKey() {
+  if (taken_over_) display_->Update(page_, true);
+  return keys_->WaitForKey();
+}
+
+void Machine::Finish() {
+  display_->Finish(page_, taken_over_);
+  finished_ = true;
+}
+
+void Machine::ReportRuntimeError(const IoError& error) {
+  std::string line = "zobrix: run-time error " + std::to_string(static_cast<int>(error.error())) +
+                     " (" + std::string(DescribeDosError(error.error())) + ")";
+  if (!error.path().empty()) line += " on " + error.path();
+  if (!error.host_reason().empty()) line += ": " + error.host_reason();
+  line += "\n";
+  // One line on standard error; nothing to do if even that fails.
+  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+void Machine::TouchPage() {
+  if (!taken_over_) {
+    taken_over_ = true;
+    display_->TakeOver(page_);
+  } else {
+    display_->Update(page_, false);
+  }
+}
+
+}  // namespace zobrix

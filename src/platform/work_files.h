@@ -1,0 +1,34 @@
+// Per-run work files: the program's one work file name stands for a file
+// of this run's own in the work directory, held by a lock while the run
+// lives, so that runs at the same time never share a work file.
+#pragma once
+
+#include <string>
+
+#include "platform/sys_calls.h"
+
+namespace zobrix {
+
+class WorkFiles {
+ public:
+  WorkFiles(std::string work_directory, SysCalls& sys);
+  ~WorkFiles();  // releases the lock
+  WorkFiles(const WorkFiles&) = delete;
+  WorkFiles& operator=(const WorkFiles&) = delete;
+
+  // The host name of this run's work file for the DOS name the program
+  // uses (the file name part of its work file path). Takes the lock on
+  // first use.
+  std::string HostPathFor(const std::string& dos_file_name);
+  // Deletes every work file in the work directory that no live run holds,
+  // read-only ones included; this run's own file is left alone.
+  void DeleteAbandoned();
+
+ private:
+  std::string work_directory_;
+  SysCalls& sys_;
+  std::string token_;
+  int lock_fd_ = -1;
+};
+
+}  // namespace zobrix

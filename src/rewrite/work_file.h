@@ -1,0 +1,58 @@
+// The work file and the two ways of committing it: shared by every command
+// that changes an image.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/file.h"
+#include "shell/session.h"
+
+namespace zobrix {
+
+// Block sizes: the commands with a progress meter copy in 4092-byte
+// blocks, the checksum repair and the title rename in 2048-byte blocks.
+constexpr std::uint32_t MeterBlockSize = 4092;
+constexpr std::uint32_t PlainBlockSize = 2048;
+
+// Called after each block with the number of bytes copied (0 after the
+// final empty read).
+using CopyStep = std::function<void(std::uint32_t copied)>;
+
+// Clears the work file's attributes (quietly), guards it against the
+// CD-ROM drive and creates it empty for writing.
+File CreateWorkFile(Session& session);
+// Opens the work file for reading (pass 2).
+File OpenWorkFile(Session& session);
+// Deletes the work file after the CD-ROM guard on its path.
+void DeleteWorkFile(Session& session);
+
+// Copies source to destination block by block until a read yields 0
+// bytes; the step runs after every read, the final empty one included. A
+// short write ends the run with a disk write error before anything is
+// committed.
+void CopyInBlocks(File& source, File& destination, std::uint32_t block_size,
+                  const CopyStep& step);
+
+// done / total * 100, rounded half away from zero; total is never 0.
+std::uint16_t ProgressPercent(std::int32_t done, std::int32_t total);
+
+// Commit variant A: the finished work file replaces the input under the
+// same name, with the saved attributes. The input (still open from pass 1)
+// is closed; the destination is replaced in one step, so until then it is
+// as it was.
+void ReplaceInput(Session& session, const std::string& input_path, File& input,
+                  const Attributes& saved_attributes, std::uint32_t block_size,
+                  const CopyStep& step);
+
+// Commit variant B: the finished work file is written to target_path,
+// replacing it in one step. final_attributes: the target's attributes after
+// the commit (nothing: it keeps the permission bits of the file it
+// replaces).
+void WriteToTarget(Session& session, const std::string& target_path,
+                   const std::optional<Attributes>& final_attributes, std::uint32_t block_size,
+                   const CopyStep& step);
+
+}  // namespace zobrix

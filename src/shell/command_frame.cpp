@@ -1,0 +1,55 @@
+// The shared start of every command: help switches, existence, the two
+// error screens and the CD-ROM write guard.
+#include "shell/command_frame.h"
+
+#include <array>
+
+#include "shell/entry.h"
+#include "shell/screen.h"
+#include "shell/text_helpers.h"
+
+namespace zobrix {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> HelpSwitches = {
+    "?", "/?", "-?", "HELP", "/HELP", "-HELP", "H", "/H", "-H"};
+
+}  // namespace
+
+bool IsHelpSwitch(std::string_view argument) {
+  const std::string upper = UpperCase(argument);
+  for (std::string_view help_switch : HelpSwitches) {
+    if (upper == help_switch) return true;
+  }
+  return false;
+}
+
+bool FileExists(Machine& machine, const std::string& path) {
+  return !path.empty() && machine.TryOpenRead(path).has_value();
+}
+
+void ShowFileNotFound(Session& session, const std::string& name) {
+  Machine& machine = session.machine;
+  machine.SetColours(colour::LightGrey, colour::Black);
+  machine.ClearScreen();
+  ShowScreenHead(machine, UsageScreenImage());
+  machine.MoveCursor(1, 9);
+  machine.SetColours(colour::LightGreen, colour::Black);
+  machine.WriteLine("ERROR: File not found '" + UpperCase(name) + "'");
+  EndProgram(session);
+}
+
+bool CheckNotOnCdrom(Session& session, const std::string& path) {
+  Machine& machine = session.machine;
+  const std::string expanded = machine.ExpandPath(path);
+  if (expanded.empty() || expanded.front() != session.cdrom_drive_letter) return true;
+  machine.SetColours(colour::LightGreen, colour::Black);
+  machine.ClearScreen();
+  ShowScreenHead(machine, UsageScreenImage());
+  machine.MoveCursor(1, 9);
+  machine.WriteLine("ERROR: Can't create/modify \"" + UpperCase(path) + "\" on CD-ROM Drive");
+  EndProgram(session);
+}
+
+}  // namespace zobrix

@@ -1,0 +1,179 @@
+// The entry: CD-ROM probe, the command table, and the end of every run.
+#include "shell/entry.h"
+
+#include <array>
+#include <exception>
+#include <string_view>
+#include <unistd.h>
+
+#include "shell/command_frame.h"
+#include "shell/help_pages.h"
+#include "shell/screen.h"
+#include "shell/text_helpers.h"
+#include "shell/work_file_path.h"
+
+#if __has_include("report/show_information.h")
+#include "report/show_information.h"
+#define ZOBRIX_HAVE_INFORMATION 1
+#endif
+#if __has_include("rewrite/remove_copier_header.h")
+#include "rewrite/remove_copier_header.h"
+#define ZOBRIX_HAVE_REMOVE 1
+#endif
+#if __has_include("rewrite/add_copier_header.h")
+#include "rewrite/add_copier_header.h"
+#define ZOBRIX_HAVE_ADD 1
+#endif
+#if __has_include("rewrite/apply_ips_patch.h")
+#include "rewrite/apply_ips_patch.h"
+#define ZOBRIX_HAVE_IPS 1
+#endif
+#if __has_include("rewrite/rename_rom_title.h")
+#include "rewrite/rename_rom_title.h"
+#define ZOBRIX_HAVE_RENAME 1
+#endif
+#if __has_include("rewrite/repair_checksum.h")
+#include "rewrite/repair_checksum.h"
+#define ZOBRIX_HAVE_CHECKSUM 1
+#endif
+#if __has_include("report/create_listing.h")
+#include "report/create_listing.h"
+#define ZOBRIX_HAVE_LISTING 1
+#endif
+
+namespace zobrix {
+
+namespace {
+
+using CommandProcedure = void (*)(Session&);
+
+struct Command {
+  std::string_view word;  // argument 1, upper-cased
+  CommandProcedure procedure;
+};
+
+void ShowUsageForMissingCommand(Session& session) { ShowUsageScreen(session); }
+
+// Tested in this order; the first equal word wins.
+const std::array<Command, 16> CommandTable = {{
+#ifdef ZOBRIX_HAVE_INFORMATION
+    {"I", ShowInformation},
+#else
+    {"I", ShowUsageForMissingCommand},
+#endif
+#ifdef ZOBRIX_HAVE_REMOVE
+    {"R", RemoveCopierHeader},
+#else
+    {"R", ShowUsageForMissingCommand},
+#endif
+#ifdef ZOBRIX_HAVE_ADD
+    {"A", AddCopierHeader},
+#else
+    {"A", ShowUsageForMissingCommand},
+#endif
+#ifdef ZOBRIX_HAVE_IPS
+    {"P", ApplyIpsPatch},
+#else
+    {"P", ShowUsageForMissingCommand},
+#endif
+#ifdef ZOBRIX_HAVE_RENAME
+    {"E", RenameRomTitle},
+#else
+    {"E", ShowUsageForMissingCommand},
+#endif
+#ifdef ZOBRIX_HAVE_CHECKSUM
+    {"C", RepairChecksum},
+#else
+    {"C", ShowUsageForMissingCommand},
+#endif
+#ifdef ZOBRIX_HAVE_LISTING
+    {"L", CreateListing},
+#else
+    {"L", ShowUsageForMissingCommand},
+#endif
+    {"?", ShowHelpIndex},
+    {"/?", ShowHelpIndex},
+    {"-?", ShowHelpIndex},
+    {"HELP", ShowHelpIndex},
+    {"/HELP", ShowHelpIndex},
+    {"-HELP", ShowHelpIndex},
+    {"H", ShowHelpIndex},
+    {"/H", ShowHelpIndex},
+    {"-H", ShowHelpIndex},
+}};
+
+void Dispatch(Session& session) {
+  const std::string argument = session.Argument(1);
+  if (argument.empty()) {
+    ResetDisplay(session);
+    ShowUsageScreen(session);
+    return;
+  }
+  const std::string word = UpperCase(argument);
+  for (const Command& command : CommandTable) {
+    if (word == command.word) {
+      command.procedure(session);
+      return;
+    }
+  }
+  ShowUsageScreen(session);
+}
+
+}  // namespace
+
+void FindCdromDriveLetter(Session& session) {
+  session.cdrom_drive_letter = 0;
+  const Machine::CdromDrives drives = session.machine.QueryCdromDrives();
+  for (char candidate = 'A'; candidate <= 'Z'; ++candidate) {
+    const int drive = candidate - 'A';
+    if (drives.count > 0 && drive >= drives.first && drive < drives.first + drives.count) {
+      session.cdrom_drive_letter = candidate;
+      return;
+    }
+  }
+}
+
+void ResetDisplay(Session& session) {
+  session.machine.SetTextMode3();
+  session.machine.SetColours(colour::LightGrey, colour::Black);
+}
+
+void ShowUsageScreen(Session& session) {
+  ShowScreenImage(session.machine, UsageScreenImage());
+  session.machine.MoveCursor(1, 20);
+}
+
+void ExitCleanup(Session& session) {
+  Machine& machine = session.machine;
+  CursorOn(machine);
+  const std::string work_file(WorkFilePath);
+  machine.SetAttributes(work_file, 0);
+  if (machine.TryOpenRead(work_file).has_value()) machine.Delete(work_file);
+  // Work files of runs that were cut short; a live run's file is kept.
+  machine.DeleteAbandonedWorkFiles();
+}
+
+void EndProgram(Session& session) {
+  ExitCleanup(session);
+  throw ProgramEnd{0};
+}
+
+int RunZobrix(Machine& machine) {
+  Session session{machine};
+  int exit_code = 0;
+  try {
+    FindCdromDriveLetter(session);
+    Dispatch(session);
+    EndProgram(session);
+  } catch (const ProgramEnd& end) {
+    exit_code = end.exit_code;
+  } catch (const IoError& error) {
+    machine.Finish();
+    machine.ReportRuntimeError(error);
+    return static_cast<int>(error.error());
+  }
+  machine.Finish();
+  return exit_code;
+}
+
+}  // namespace zobrix
