@@ -15,7 +15,7 @@ class SysCalls;
 
 class File {
  public:
-  File() = default;
+  File();  // not open; defined where Replacement is complete
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
@@ -54,6 +54,8 @@ class File {
   File(int fd, std::string path, SysCalls* sys, std::unique_ptr<Replacement> replacement = {});
 
  private:
+  void RequireOpen() const;
+  void FinishCommit();
   void Discard() noexcept;
 
   int fd_ = -1;

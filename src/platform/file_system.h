@@ -58,7 +58,10 @@ class FileSystem {
   SysCalls& sys() { return sys_; }
 
  private:
+  // The host path behind a path as the program names it; a file in the
+  // root of the work drive is one of this run's own work files.
   std::string HostPath(const std::string& path);
+  bool IsOnWorkDrive(const std::string& path) const;
 
   DriveTable& drives_;
   SysCalls& sys_;

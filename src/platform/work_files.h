@@ -25,6 +25,10 @@ class WorkFiles {
   void DeleteAbandoned();
 
  private:
+  std::string InDirectory(const std::string& name) const;
+  void TakeLock();
+  int ClaimEndedRun(const std::string& token);
+
   std::string work_directory_;
   SysCalls& sys_;
   std::string token_;

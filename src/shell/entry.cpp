@@ -12,34 +12,13 @@
 #include "shell/text_helpers.h"
 #include "shell/work_file_path.h"
 
-#if __has_include("report/show_information.h")
-#include "report/show_information.h"
-#define ZOBRIX_HAVE_INFORMATION 1
-#endif
-#if __has_include("rewrite/remove_copier_header.h")
-#include "rewrite/remove_copier_header.h"
-#define ZOBRIX_HAVE_REMOVE 1
-#endif
-#if __has_include("rewrite/add_copier_header.h")
-#include "rewrite/add_copier_header.h"
-#define ZOBRIX_HAVE_ADD 1
-#endif
-#if __has_include("rewrite/apply_ips_patch.h")
-#include "rewrite/apply_ips_patch.h"
-#define ZOBRIX_HAVE_IPS 1
-#endif
-#if __has_include("rewrite/rename_rom_title.h")
-#include "rewrite/rename_rom_title.h"
-#define ZOBRIX_HAVE_RENAME 1
-#endif
-#if __has_include("rewrite/repair_checksum.h")
-#include "rewrite/repair_checksum.h"
-#define ZOBRIX_HAVE_CHECKSUM 1
-#endif
-#if __has_include("report/create_listing.h")
 #include "report/create_listing.h"
-#define ZOBRIX_HAVE_LISTING 1
-#endif
+#include "report/show_information.h"
+#include "rewrite/add_copier_header.h"
+#include "rewrite/apply_ips_patch.h"
+#include "rewrite/remove_copier_header.h"
+#include "rewrite/rename_rom_title.h"
+#include "rewrite/repair_checksum.h"
 
 namespace zobrix {
 
@@ -52,45 +31,15 @@ struct Command {
   CommandProcedure procedure;
 };
 
-void ShowUsageForMissingCommand(Session& session) { ShowUsageScreen(session); }
-
 // Tested in this order; the first equal word wins.
 const std::array<Command, 16> CommandTable = {{
-#ifdef ZOBRIX_HAVE_INFORMATION
     {"I", ShowInformation},
-#else
-    {"I", ShowUsageForMissingCommand},
-#endif
-#ifdef ZOBRIX_HAVE_REMOVE
     {"R", RemoveCopierHeader},
-#else
-    {"R", ShowUsageForMissingCommand},
-#endif
-#ifdef ZOBRIX_HAVE_ADD
     {"A", AddCopierHeader},
-#else
-    {"A", ShowUsageForMissingCommand},
-#endif
-#ifdef ZOBRIX_HAVE_IPS
     {"P", ApplyIpsPatch},
-#else
-    {"P", ShowUsageForMissingCommand},
-#endif
-#ifdef ZOBRIX_HAVE_RENAME
     {"E", RenameRomTitle},
-#else
-    {"E", ShowUsageForMissingCommand},
-#endif
-#ifdef ZOBRIX_HAVE_CHECKSUM
     {"C", RepairChecksum},
-#else
-    {"C", ShowUsageForMissingCommand},
-#endif
-#ifdef ZOBRIX_HAVE_LISTING
     {"L", CreateListing},
-#else
-    {"L", ShowUsageForMissingCommand},
-#endif
     {"?", ShowHelpIndex},
     {"/?", ShowHelpIndex},
     {"-?", ShowHelpIndex},

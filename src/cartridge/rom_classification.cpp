@@ -1,0 +1,57 @@
+// The logo bitmap and the test that classifies a file as a ROM image.
+#include "cartridge/rom_classification.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "shell/command_frame.h"
+#include "shell/text_helpers.h"
+
+namespace zobrix {
+
+const std::array<std::uint8_t, 48> NintendoLogo = {
+    0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83, 0x00, 0x0C, 0x00, 0x0D,
+    0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E, 0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99,
+    0xBB, 0xBB, 0x67, 0x63, 0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E};
+
+namespace {
+
+// The listing file that this program writes is never taken for an image,
+// whatever it holds.
+bool IsListingFile(Machine& machine, const std::string& path) {
+  const std::vector<DirEntry> found = machine.FindFiles(path, attribute::PlainFiles);
+  return !found.empty() && UpperCase(found.front().name) == ListingFileName;
+}
+
+// True when the 48 bytes at the file offset equal the logo; a short read
+// never matches.
+bool HasLogoAt(File& file, std::uint32_t offset) {
+  std::array<std::uint8_t, 48> bytes{};
+  file.Seek(offset);
+  const std::uint32_t count = file.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  return count == bytes.size() && std::equal(bytes.begin(), bytes.end(), NintendoLogo.begin());
+}
+
+}  // namespace
+
+RomKind ClassifyRom(Machine& machine, const std::string& path) {
+  if (path.empty()) return RomKind::NotRom;
+  if (IsListingFile(machine, path)) return RomKind::NotRom;
+  if (!FileExists(machine, path)) return RomKind::NotRom;
+
+  // A file that vanished since the existence test is no ROM either.
+  std::optional<File> file = machine.TryOpenRead(path);
+  if (!file) return RomKind::NotRom;
+  if (file->Size() < MinimumRomFileSize) return RomKind::NotRom;
+
+  RomKind kind = RomKind::NotRom;
+  if (HasLogoAt(*file, rom_offset::Logo)) {
+    kind = RomKind::Plain;
+  } else if (HasLogoAt(*file, rom_offset::Logo + CopierHeaderSize)) {
+    kind = RomKind::WithCopierHeader;
+  }
+  file->Close();
+  return kind;
+}
+
+}  // namespace zobrix

@@ -1,0 +1,246 @@
+// Drive letters on the host: DOS paths to host directories, host paths to
+// drive letters, and the CD-ROM drive.
+#include "platform/drive_table.h"
+
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_types.h"
+#include "platform/mount_table.h"
+#include "platform/posix_support.h"
+
+namespace zobrix {
+
+namespace {
+
+// statfs magic numbers of the optical file systems.
+constexpr unsigned long Iso9660Magic = 0x9660;
+constexpr unsigned long UdfMagic = 0x15013346;
+
+std::vector<std::string> SplitComponents(const std::string& path, bool backslash_too) {
+  std::vector<std::string> components;
+  std::string current;
+  for (char c : path) {
+    if (c == '/' || (backslash_too && c == '\\')) {
+      if (!current.empty()) components.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) components.push_back(std::move(current));
+  return components;
+}
+
+// "." is dropped and ".." goes one level up, never above the root, so that
+// no path leaves the directory it starts from.
+std::vector<std::string> NormalizeComponents(const std::vector<std::string>& components) {
+  std::vector<std::string> normal;
+  for (const std::string& component : components) {
+    if (component == ".") continue;
+    if (component == "..") {
+      if (!normal.empty()) normal.pop_back();
+      continue;
+    }
+    normal.push_back(component);
+  }
+  return normal;
+}
+
+std::string JoinComponents(const std::vector<std::string>& components, char separator) {
+  std::string joined;
+  for (const std::string& component : components) {
+    joined.push_back(separator);
+    joined += component;
+  }
+  return joined.empty() ? std::string(1, separator) : joined;
+}
+
+std::string NormalizeAbsolute(const std::string& absolute) {
+  return JoinComponents(NormalizeComponents(SplitComponents(absolute, false)), '/');
+}
+
+std::string RealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return {};
+  return buffer;
+}
+
+// The path with every symbolic link of its existing part resolved; the part
+// that does not exist yet is appended as written.
+std::string CanonicalPath(const std::string& absolute) {
+  std::string existing = absolute;
+  std::vector<std::string> missing;
+  for (;;) {
+    const std::string resolved = RealPath(existing);
+    if (!resolved.empty()) {
+      std::vector<std::string> components = SplitComponents(resolved, false);
+      components.insert(components.end(), missing.rbegin(), missing.rend());
+      return JoinComponents(NormalizeComponents(components), '/');
+    }
+    if (existing == "/" || existing.empty()) return NormalizeAbsolute(absolute);
+    missing.push_back(posix::LastComponent(existing));
+    existing = posix::ParentDirectory(existing);
+  }
+}
+
+// The nearest part of the path that exists decides the file system of a
+// file that is yet to be created.
+bool LiesOnOpticalFileSystem(const std::string& canonical) {
+  std::string existing = canonical;
+  for (;;) {
+    struct statfs fs;
+    if (::statfs(existing.c_str(), &fs) == 0) {
+      const auto magic = static_cast<unsigned long>(fs.f_type);
+      return magic == Iso9660Magic || magic == UdfMagic;
+    }
+    if (existing == "/") return false;
+    existing = posix::ParentDirectory(existing);
+  }
+}
+
+// True when path is directory or lies below it, whole components only.
+bool LiesUnder(const std::string& path, const std::string& directory) {
+  if (directory == "/") return true;
+  return path == directory ||
+         (path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
+          path[directory.size()] == '/');
+}
+
+struct AssignedDrive {
+  char letter = 0;
+  std::string canonical_directory;
+};
+
+// The assigned directory with the longest match, so that a drive assigned
+// inside another one wins for its own files.
+AssignedDrive FindAssignedDrive(const std::map<char, std::string>& assigned,
+                                const std::string& canonical) {
+  AssignedDrive best;
+  for (const auto& [letter, directory] : assigned) {
+    const std::string canonical_directory = CanonicalPath(directory);
+    if (!LiesUnder(canonical, canonical_directory)) continue;
+    if (best.letter == 0 || canonical_directory.size() > best.canonical_directory.size()) {
+      best = AssignedDrive{letter, canonical_directory};
+    }
+  }
+  return best;
+}
+
+char UpperCaseLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+std::string ToDosForm(char letter, const std::string& path_in_drive) {
+  std::string dos(1, letter);
+  dos.push_back(':');
+  for (char c : path_in_drive) dos.push_back(c == '/' ? '\\' : UpperCaseLetter(c));
+  return dos;
+}
+
+}  // namespace
+
+DriveTable::DriveTable(std::string work_directory, Detection detection)
+    : work_directory_(std::move(work_directory)), detection_(detection) {}
+
+void DriveTable::EnsureWorkDirectory() const {
+  const std::string absolute = posix::AbsoluteHostPath(work_directory_);
+  std::string partial;
+  for (const std::string& component : SplitComponents(absolute, false)) {
+    partial += "/" + component;
+    if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    // A component that exists but cannot be written by us is fine.
+    struct stat st;
+    if (::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    posix::ThrowHostError(errno, posix::Operation::Create, "C:\\", partial);
+  }
+  struct stat st;
+  if (::stat(absolute.c_str(), &st) != 0) {
+    posix::ThrowHostError(errno, posix::Operation::Create, "C:\\", absolute);
+  }
+  if (!S_ISDIR(st.st_mode))
+    posix::ThrowHostError(ENOTDIR, posix::Operation::Create, "C:\\", absolute);
+}
+
+void DriveTable::Assign(char letter, std::string host_directory) {
+  assigned_[UpperCaseLetter(letter)] = NormalizeAbsolute(posix::AbsoluteHostPath(host_directory));
+}
+
+void DriveTable::SetCdromDrives(char first_letter, int count) {
+  cdrom_letter_ = count > 0 ? UpperCaseLetter(first_letter) : 0;
+  cdrom_count_ = count > 0 ? count : 0;
+}
+
+char DriveTable::CdromDriveLetter() const {
+  if (cdrom_count_ > 0) return cdrom_letter_;
+  if (detection_ == Detection::OpticalFileSystems && HostHasOpticalFileSystem()) return 'D';
+  return 0;
+}
+
+int DriveTable::CdromDriveCount() const {
+  if (cdrom_count_ > 0) return cdrom_count_;
+  return CdromDriveLetter() != 0 ? 1 : 0;
+}
+
+bool DriveTable::IsDosPath(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':') return false;
+  const char letter = UpperCaseLetter(path[0]);
+  return letter >= 'A' && letter <= 'Z';
+}
+
+std::string DriveTable::ToHostPath(const std::string& path) const {
+  if (!IsDosPath(path)) return path;
+  const char letter = UpperCaseLetter(path[0]);
+  std::string directory;
+  if (letter == 'C') {
+    directory = work_directory_;
+  } else if (const auto found = assigned_.find(letter); found != assigned_.end()) {
+    directory = found->second;
+  } else {
+    return {};  // a drive that stands for no host directory
+  }
+  const std::vector<std::string> components =
+      NormalizeComponents(SplitComponents(path.substr(2), true));
+  if (components.empty()) return directory;
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  return (directory == "/" ? "" : directory) + JoinComponents(components, '/');
+}
+
+std::string DriveTable::ExpandPath(const std::string& path) const {
+  if (IsDosPath(path)) {
+    const std::vector<std::string> components =
+        NormalizeComponents(SplitComponents(path.substr(2), true));
+    return ToDosForm(UpperCaseLetter(path[0]), JoinComponents(components, '/'));
+  }
+  const std::string absolute = NormalizeAbsolute(posix::AbsoluteHostPath(path));
+  const std::string canonical = CanonicalPath(posix::AbsoluteHostPath(path));
+  // An assigned directory is the root of its drive.
+  const AssignedDrive assigned = FindAssignedDrive(assigned_, canonical);
+  if (assigned.letter != 0) {
+    const std::string inside = assigned.canonical_directory == "/"
+                                   ? canonical
+                                   : canonical.substr(assigned.canonical_directory.size());
+    return ToDosForm(assigned.letter, inside.empty() ? "/" : inside);
+  }
+  return ToDosForm(DriveOfHostPath(absolute), absolute);
+}
+
+char DriveTable::DriveOfHostPath(const std::string& absolute_path) const {
+  const std::string canonical = CanonicalPath(absolute_path);
+  const AssignedDrive assigned = FindAssignedDrive(assigned_, canonical);
+  if (assigned.letter != 0) return assigned.letter;
+  if (detection_ == Detection::OpticalFileSystems && LiesOnOpticalFileSystem(canonical)) {
+    const char cdrom = CdromDriveLetter();
+    return cdrom != 0 ? cdrom : 'D';
+  }
+  return 'C';
+}
+
+}  // namespace zobrix

@@ -1,0 +1,304 @@
+// Open files with 32-bit positions, and replacements that take the place
+// of their destination in one step when committed.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/file_replacement.h"
+#include "platform/posix_support.h"
+#include "platform/sys_calls.h"
+
+namespace zobrix {
+
+namespace {
+
+constexpr off_t LargestPosition = std::numeric_limits<std::uint32_t>::max();
+constexpr int TempNameAttempts = 16;
+
+using posix::Operation;
+
+std::string ProcFdPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::string TempFileName() {
+  return ".zobrix-" + posix::RandomToken() + ".tmp";
+}
+
+// The umask without changing it, where the kernel tells it.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// The destination's file system may not know O_TMPFILE, and linking it in
+// needs /proc: without either the temporary file gets a hidden name.
+int OpenUnnamedTempFile(SysCalls& sys, int dir_fd) {
+  const int fd = sys.OpenAt(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::access(ProcFdPath(fd).c_str(), F_OK) != 0) {
+    sys.Close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int OpenNamedTempFile(SysCalls& sys, int dir_fd, std::string& temp_name) {
+  for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
+    temp_name = TempFileName();
+    const int fd = sys.OpenAt(dir_fd, temp_name.c_str(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+[[noreturn]] void ThrowTooLarge(DosError error, const std::string& path) {
+  throw IoError(error, path, std::strerror(EFBIG));
+}
+
+}  // namespace
+
+File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
+                         const std::string& destination_host_path,
+                         const std::optional<struct stat>& replaced) {
+  auto replacement = std::make_unique<File::Replacement>();
+  replacement->directory = posix::AbsoluteHostPath(posix::ParentDirectory(destination_host_path));
+  replacement->name = posix::LastComponent(destination_host_path);
+  replacement->replaced = replaced;
+  replacement->new_file_mode = 0666 & ~CurrentUmask();
+
+  replacement->dir_fd =
+      sys.Open(replacement->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (replacement->dir_fd < 0) {
+    posix::ThrowHostError(errno, Operation::Create, program_path, destination_host_path);
+  }
+  int fd = OpenUnnamedTempFile(sys, replacement->dir_fd);
+  replacement->unnamed = fd >= 0;
+  if (fd < 0) fd = OpenNamedTempFile(sys, replacement->dir_fd, replacement->temp_name);
+  if (fd < 0) {
+    const int error = errno;
+    sys.Close(replacement->dir_fd);
+    posix::ThrowHostError(error, Operation::Create, program_path, destination_host_path);
+  }
+  return File(fd, program_path, &sys, std::move(replacement));
+}
+
+File::File() = default;
+
+File::File(int fd, std::string path, SysCalls* sys, std::unique_ptr<Replacement> replacement)
+    : fd_(fd), path_(std::move(path)), sys_(sys), replacement_(std::move(replacement)) {}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      sys_(other.sys_),
+      replacement_(std::move(other.replacement_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    sys_ = other.sys_;
+    replacement_ = std::move(other.replacement_);
+  }
+  return *this;
+}
+
+File::~File() {
+  Discard();
+}
+
+void File::RequireOpen() const {
+  if (fd_ < 0) throw IoError(DosError::FileNotOpen, path_, "the file is not open");
+}
+
+std::uint32_t File::Read(void* buffer, std::uint32_t count) {
+  RequireOpen();
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position > LargestPosition) ThrowTooLarge(DosError::DiskReadError, path_);
+  // Nothing beyond the largest 32-bit position is ever read.
+  if (position >= 0 && count > LargestPosition - position) {
+    count = static_cast<std::uint32_t>(LargestPosition - position);
+  }
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::uint32_t done = 0;
+  while (done < count) {
+    const ssize_t got = sys_->Read(fd_, bytes + done, count - done);
+    if (got < 0) posix::ThrowHostError(errno, Operation::Read, path_, path_);
+    if (got == 0) break;
+    done += static_cast<std::uint32_t>(got);
+  }
+  return done;
+}
+
+void File::Write(const void* data, std::uint32_t count) {
+  RequireOpen();
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position >= 0 && static_cast<off_t>(count) > LargestPosition - position) {
+    ThrowTooLarge(DosError::DiskWriteError, path_);
+  }
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::uint32_t done = 0;
+  while (done < count) {
+    const ssize_t wrote = sys_->Write(fd_, bytes + done, count - done);
+    if (wrote < 0) posix::ThrowHostError(errno, Operation::Write, path_, path_);
+    if (wrote == 0) {
+      throw IoError(DosError::DiskWriteError, path_,
+                    "short write: " + std::to_string(done) + " of " + std::to_string(count) +
+                        " bytes written");
+    }
+    done += static_cast<std::uint32_t>(wrote);
+  }
+}
+
+void File::WriteTextLine(std::string_view line) {
+  std::string text(line);
+  text += "\r\n";
+  Write(text);
+}
+
+void File::Seek(std::uint32_t position) {
+  RequireOpen();
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
+    posix::ThrowHostError(errno, Operation::Read, path_, path_);
+  }
+}
+
+std::uint32_t File::Position() {
+  RequireOpen();
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position < 0) posix::ThrowHostError(errno, Operation::Read, path_, path_);
+  if (position > LargestPosition) ThrowTooLarge(DosError::DiskReadError, path_);
+  return static_cast<std::uint32_t>(position);
+}
+
+std::uint32_t File::Size() {
+  RequireOpen();
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) posix::ThrowHostError(errno, Operation::Read, path_, path_);
+  if (st.st_size > LargestPosition) ThrowTooLarge(DosError::DiskReadError, path_);
+  return static_cast<std::uint32_t>(st.st_size);
+}
+
+void File::Close() {
+  RequireOpen();
+  if (replacement_) {
+    Discard();
+    return;
+  }
+  const int flags = ::fcntl(fd_, F_GETFL);
+  const bool written = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+  const int result = sys_->Close(std::exchange(fd_, -1));
+  // A file system may report a failed write only when the file is closed.
+  if (result != 0 && written && errno != EINTR) {
+    posix::ThrowHostError(errno, Operation::Write, path_, path_);
+  }
+}
+
+void File::Commit(const std::optional<Attributes>& attributes) {
+  RequireOpen();
+  if (!replacement_) throw std::logic_error("Commit on a file that replaces nothing: " + path_);
+  Replacement& r = *replacement_;
+
+  // Any failure before the rename leaves the destination as it was.
+  auto fail = [this](int error, Operation operation) {
+    Discard();
+    posix::ThrowHostError(error, operation, path_, path_);
+  };
+
+  if (sys_->Fsync(fd_) != 0) fail(errno, Operation::Write);
+
+  const mode_t base_mode = r.replaced ? (r.replaced->st_mode & 07777) : r.new_file_mode;
+  const mode_t mode = attributes ? posix::ModeForAttributes(base_mode, *attributes) : base_mode;
+  // Root replaces another user's file without taking it over; elsewhere
+  // the change of owner is refused and the file becomes the user's own.
+  if (r.replaced && (r.replaced->st_uid != ::geteuid() || r.replaced->st_gid != ::getegid())) {
+    [[maybe_unused]] int ignored = ::fchown(fd_, r.replaced->st_uid, r.replaced->st_gid);
+  }
+  if (::fchmod(fd_, mode) != 0) fail(errno, Operation::Write);
+
+  // The destination may have become read-only since the replacement began.
+  struct stat now;
+  const bool exists = ::stat(r.DestinationPath().c_str(), &now) == 0;
+  if (exists && (!S_ISREG(now.st_mode) || posix::IsReadOnlyMode(now.st_mode))) {
+    Discard();
+    throw IoError(DosError::AccessDenied, path_,
+                  S_ISREG(now.st_mode) ? "the file is read-only" : "not a regular file");
+  }
+
+  if (r.unnamed) {
+    const std::string proc_path = ProcFdPath(fd_);
+    // A new destination is linked in under its own name at once.
+    if (!exists && sys_->LinkAt(AT_FDCWD, proc_path.c_str(), r.dir_fd, r.name.c_str(),
+                                AT_SYMLINK_FOLLOW) == 0) {
+      FinishCommit();
+      return;
+    }
+    if (!exists && errno != EEXIST) fail(errno, Operation::Rename);
+    int linked = -1;
+    for (int attempt = 0; attempt < TempNameAttempts && linked != 0; ++attempt) {
+      r.temp_name = TempFileName();
+      linked = sys_->LinkAt(AT_FDCWD, proc_path.c_str(), r.dir_fd, r.temp_name.c_str(),
+                            AT_SYMLINK_FOLLOW);
+      if (linked != 0 && errno != EEXIST) break;
+    }
+    if (linked != 0) {
+      const int error = errno;
+      r.temp_name.clear();
+      fail(error, Operation::Rename);
+    }
+    r.unnamed = false;  // from here on the temporary file has a name to remove
+  }
+  if (sys_->Rename(r.TempPath().c_str(), r.DestinationPath().c_str()) != 0) {
+    fail(errno, Operation::Rename);
+  }
+  r.temp_name.clear();
+  FinishCommit();
+}
+
+// After the rename: the directory is flushed so that the new name lasts.
+void File::FinishCommit() {
+  Replacement& r = *replacement_;
+  const int flushed = sys_->Fsync(r.dir_fd);
+  const int error = errno;
+  sys_->Close(std::exchange(fd_, -1));
+  sys_->Close(std::exchange(r.dir_fd, -1));
+  replacement_.reset();
+  // Some file systems cannot flush a directory; that is no failure.
+  if (flushed != 0 && error != EINVAL && error != ENOTSUP && error != EROFS) {
+    throw IoError(
+        DosError::DiskWriteError, path_,
+        std::string("the new content is in place but not flushed: ") + std::strerror(error));
+  }
+}
+
+void File::Discard() noexcept {
+  if (replacement_) {
+    Replacement& r = *replacement_;
+    if (!r.unnamed && !r.temp_name.empty()) sys_->Unlink(r.TempPath().c_str());
+    if (r.dir_fd >= 0) sys_->Close(r.dir_fd);
+    replacement_.reset();
+  }
+  if (fd_ >= 0) sys_->Close(std::exchange(fd_, -1));
+}
+
+}  // namespace zobrix

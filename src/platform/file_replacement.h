@@ -1,0 +1,38 @@
+// The temporary file behind a replacement: where it lies, how it gets its
+// name at the commit, and what the file it replaces was like.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/file.h"
+#include "platform/sys_calls.h"
+
+namespace zobrix {
+
+struct File::Replacement {
+  std::string directory;  // absolute host directory of the destination
+  std::string name;       // the destination's name in it
+  int dir_fd = -1;
+  // An O_TMPFILE file has no name until the commit links it in, so that
+  // even a killed run leaves nothing beside the destination.
+  bool unnamed = false;
+  std::string temp_name;                // the name of the temporary file in directory
+  std::optional<struct stat> replaced;  // the destination as it was, if it existed
+  mode_t new_file_mode = 0644;          // 0666 less the umask
+
+  std::string DestinationPath() const { return directory + "/" + name; }
+  std::string TempPath() const { return directory + "/" + temp_name; }
+};
+
+// Opens a temporary file in the directory of destination_host_path (which
+// is no symbolic link) that File::Commit renames over it. replaced: the
+// destination as it is now, when it exists.
+File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
+                         const std::string& destination_host_path,
+                         const std::optional<struct stat>& replaced);
+
+}  // namespace zobrix

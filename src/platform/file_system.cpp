@@ -1,0 +1,372 @@
+// The DOS file services on POSIX: opening, creating, replacing, deleting,
+// attributes and directory search.
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "platform/file_replacement.h"
+#include "platform/posix_support.h"
+
+namespace zobrix {
+
+namespace {
+
+using posix::Operation;
+
+constexpr int SymbolicLinkLimit = 40;
+
+char UpperCaseLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+bool HasWildcards(const std::string& name) {
+  return name.find_first_of("*?") != std::string::npos;
+}
+
+// Glob match of '*' (any run of bytes) and '?' (one byte), byte for byte.
+bool MatchesGlob(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// DOS rules on top of the glob: a name without a dot has an empty
+// extension, so "GAME.*" and "GAME." match "GAME", and "*.*" matches every
+// name.
+bool MatchesDosPattern(const std::string& pattern, const std::string& name) {
+  if (MatchesGlob(pattern, name)) return true;
+  if (name.find('.') != std::string::npos) return false;
+  std::string_view stem = pattern;
+  if (stem.ends_with(".*")) {
+    stem.remove_suffix(2);
+  } else if (stem.ends_with('.')) {
+    stem.remove_suffix(1);
+  } else {
+    return false;
+  }
+  return MatchesGlob(stem, name);
+}
+
+// DOS reports hidden files, directories and other kinds of entry only to a
+// search whose mask asks for them; other host kinds count as system files.
+bool PassesMask(const struct stat& st, const Attributes& attributes, std::uint8_t mask) {
+  if ((attributes.byte & attribute::Hidden) && !(mask & attribute::Hidden)) return false;
+  if (S_ISREG(st.st_mode)) return true;
+  if (S_ISDIR(st.st_mode)) return (mask & attribute::Directory) != 0;
+  return (mask & attribute::System) != 0;
+}
+
+std::optional<DirEntry> MakeEntry(const std::string& host_path, const std::string& name,
+                                  std::uint8_t mask) {
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  struct stat st;
+  // A symbolic link counts as what it points to; a dangling one is nothing.
+  if (::stat(host_path.c_str(), &st) != 0) return std::nullopt;
+  DirEntry entry;
+  entry.name = name;
+  entry.attributes = posix::AttributesOf(st, name);
+  if (!PassesMask(st, entry.attributes, mask)) return std::nullopt;
+  if (S_ISREG(st.st_mode)) {
+    entry.size = static_cast<std::uint32_t>(
+        std::min<off_t>(st.st_size, std::numeric_limits<std::uint32_t>::max()));
+  }
+  return entry;
+}
+
+std::string JoinHostPath(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory == ".") return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// The file a chain of symbolic links ends at; it need not exist yet.
+std::string ResolveSymbolicLinks(const std::string& program_path, const std::string& host_path) {
+  std::string path = host_path;
+  for (int hop = 0; hop < SymbolicLinkLimit; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) posix::ThrowHostError(errno, Operation::Create, program_path, path);
+    target.resize(static_cast<std::size_t>(length));
+    path = target[0] == '/' ? target : JoinHostPath(posix::ParentDirectory(path), target);
+  }
+  posix::ThrowHostError(ELOOP, Operation::Create, program_path, host_path);
+}
+
+[[noreturn]] void ThrowAccessDenied(const std::string& program_path, const char* reason) {
+  throw IoError(DosError::AccessDenied, program_path, reason);
+}
+
+const char* RefusalFor(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";
+  return "the file is read-only";
+}
+
+// Every new content goes to a regular file that anybody may write.
+bool MayBeReplaced(const struct stat& st) {
+  return S_ISREG(st.st_mode) && !posix::IsReadOnlyMode(st.st_mode);
+}
+
+// Opens are never blocked by a FIFO or a device; a file is only a file.
+int OpenExistingFile(SysCalls& sys, const std::string& host_path, bool no_follow, struct stat& st) {
+  int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (no_follow) flags |= O_NOFOLLOW;
+  const int fd = sys.Open(host_path.c_str(), flags, 0);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    sys.Close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+void ClearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+}  // namespace
+
+FileSystem::FileSystem(DriveTable& drives, SysCalls& sys)
+    : drives_(drives), sys_(sys), work_files_(drives.WorkDirectory(), sys) {}
+
+bool FileSystem::IsOnWorkDrive(const std::string& path) const {
+  return DriveTable::IsDosPath(path) && UpperCaseLetter(path[0]) == 'C';
+}
+
+std::string FileSystem::HostPath(const std::string& path) {
+  if (!DriveTable::IsDosPath(path)) return path;
+  if (IsOnWorkDrive(path)) {
+    drives_.EnsureWorkDirectory();
+    // A file in the root of the work drive is one of this run's own.
+    std::string_view rest = std::string_view(path).substr(2);
+    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+    const bool single = !rest.empty() && rest != "." && rest != ".." &&
+                        std::find_if(rest.begin(), rest.end(), IsSeparator) == rest.end();
+    if (single) return work_files_.HostPathFor(std::string(rest));
+  }
+  std::string host = drives_.ToHostPath(path);
+  if (host.empty()) throw IoError(DosError::PathNotFound, path, "no such drive");
+  return host;
+}
+
+std::optional<File> FileSystem::TryOpenRead(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  try {
+    const std::string host = HostPath(path);
+    struct stat st;
+    const int fd = OpenExistingFile(sys_, host, IsOnWorkDrive(path), st);
+    if (fd < 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) {
+      sys_.Close(fd);
+      return std::nullopt;
+    }
+    ClearNonBlocking(fd);
+    return File(fd, path, &sys_);
+  } catch (const IoError&) {
+    return std::nullopt;
+  }
+}
+
+File FileSystem::OpenRead(const std::string& path) {
+  const std::string host = HostPath(path);
+  struct stat st;
+  const int fd = OpenExistingFile(sys_, host, IsOnWorkDrive(path), st);
+  if (fd < 0) posix::ThrowHostError(errno, Operation::Open, path, host);
+  if (!S_ISREG(st.st_mode)) {
+    sys_.Close(fd);
+    ThrowAccessDenied(path, RefusalFor(st));
+  }
+  ClearNonBlocking(fd);
+  return File(fd, path, &sys_);
+}
+
+File FileSystem::Create(const std::string& path) {
+  const std::string host = HostPath(path);
+  const bool work_drive = IsOnWorkDrive(path);
+  struct stat st;
+  // The work drive never follows a link; elsewhere a link counts as what it
+  // points to.
+  const int found = work_drive ? ::lstat(host.c_str(), &st) : ::stat(host.c_str(), &st);
+  if (found == 0) {
+    if (S_ISDIR(st.st_mode)) ThrowAccessDenied(path, RefusalFor(st));
+    if (S_ISREG(st.st_mode) && posix::IsReadOnlyMode(st.st_mode)) {
+      ThrowAccessDenied(path, RefusalFor(st));
+    }
+  }
+  int fd = -1;
+  if (work_drive) {
+    // A fresh file of our own, so that nothing planted under the name (a
+    // link, a file of another user) is ever written through.
+    if (found == 0 && sys_.Unlink(host.c_str()) != 0 && errno != ENOENT) {
+      posix::ThrowHostError(errno, Operation::Delete, path, host);
+    }
+    fd = sys_.Open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } else {
+    fd = sys_.Open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                   0666);
+  }
+  if (fd < 0) posix::ThrowHostError(errno, Operation::Create, path, host);
+  ClearNonBlocking(fd);
+  return File(fd, path, &sys_);
+}
+
+File FileSystem::CreateReplacement(const std::string& path) {
+  const std::string host = HostPath(path);
+  if (host.empty() || posix::LastComponent(host).empty()) {
+    posix::ThrowHostError(ENOENT, Operation::Create, path, host);
+  }
+  // A link is followed to the file it points to, which is replaced in its
+  // own directory; the link stays as it is.
+  const std::string destination = IsOnWorkDrive(path) ? host : ResolveSymbolicLinks(path, host);
+  struct stat st;
+  std::optional<struct stat> replaced;
+  if (::stat(destination.c_str(), &st) == 0) {
+    if (!MayBeReplaced(st)) ThrowAccessDenied(path, RefusalFor(st));
+    replaced = st;
+  } else if (errno != ENOENT) {
+    posix::ThrowHostError(errno, Operation::Create, path, destination);
+  }
+  return OpenReplacementFile(sys_, path, destination, replaced);
+}
+
+void FileSystem::Delete(const std::string& path) {
+  const std::string host = HostPath(path);
+  struct stat st;
+  if (::lstat(host.c_str(), &st) != 0) posix::ThrowHostError(errno, Operation::Delete, path, host);
+  if (S_ISDIR(st.st_mode)) ThrowAccessDenied(path, RefusalFor(st));
+  struct stat target;
+  const struct stat& checked =
+      (S_ISLNK(st.st_mode) && ::stat(host.c_str(), &target) == 0) ? target : st;
+  if (S_ISREG(checked.st_mode) && posix::IsReadOnlyMode(checked.st_mode)) {
+    ThrowAccessDenied(path, RefusalFor(checked));
+  }
+  if (sys_.Unlink(host.c_str()) != 0) posix::ThrowHostError(errno, Operation::Delete, path, host);
+}
+
+std::optional<Attributes> FileSystem::GetAttributes(const std::string& path) {
+  try {
+    const std::string host = HostPath(path);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return std::nullopt;
+    return posix::AttributesOf(st, posix::LastComponent(host));
+  } catch (const IoError&) {
+    return std::nullopt;
+  }
+}
+
+bool FileSystem::SetAttributes(const std::string& path, Attributes attributes) {
+  try {
+    const std::string host = HostPath(path);
+    struct stat st;
+    if (IsOnWorkDrive(path) && (::lstat(host.c_str(), &st) != 0 || S_ISLNK(st.st_mode))) {
+      return false;
+    }
+    if (::stat(host.c_str(), &st) != 0) return false;
+    const mode_t mode = posix::ModeForAttributes(st.st_mode, attributes);
+    if (mode == (st.st_mode & 07777)) return true;
+    return ::chmod(host.c_str(), mode) == 0;
+  } catch (const IoError&) {
+    return false;
+  }
+}
+
+std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uint8_t mask) {
+  const bool dos = DriveTable::IsDosPath(pattern);
+  const std::size_t start = dos ? 2 : 0;
+  std::size_t split = std::string::npos;
+  for (std::size_t i = pattern.size(); i > start; --i) {
+    if (IsSeparator(pattern[i - 1])) {
+      split = i - 1;
+      break;
+    }
+  }
+  const std::string name =
+      split == std::string::npos ? pattern.substr(start) : pattern.substr(split + 1);
+  std::string directory_text =
+      split == std::string::npos ? pattern.substr(0, start) : pattern.substr(0, split);
+
+  std::vector<DirEntry> entries;
+  try {
+    std::string directory;
+    if (dos) {
+      directory =
+          drives_.ToHostPath(directory_text.size() == 2 ? directory_text + "\\" : directory_text);
+      if (IsOnWorkDrive(pattern)) drives_.EnsureWorkDirectory();
+    } else {
+      // "roms\" + "*.*": backslashes that end the directory are separators.
+      const bool had_separator = split != std::string::npos;
+      while (!directory_text.empty() && directory_text.back() == '\\') directory_text.pop_back();
+      directory = !directory_text.empty() ? directory_text : (had_separator ? "/" : ".");
+    }
+    if (directory.empty()) return entries;
+
+    if (!HasWildcards(name)) {
+      const std::string host = dos ? HostPath(pattern) : JoinHostPath(directory, name);
+      if (auto entry = MakeEntry(host, name, mask)) entries.push_back(std::move(*entry));
+      return entries;
+    }
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return entries;  // no directory, no match
+    while (const dirent* found = ::readdir(dir)) {
+      const std::string found_name = found->d_name;
+      if (!MatchesDosPattern(name, found_name)) continue;
+      if (auto entry = MakeEntry(JoinHostPath(directory, found_name), found_name, mask)) {
+        entries.push_back(std::move(*entry));
+      }
+    }
+    ::closedir(dir);
+  } catch (const IoError&) {
+    return {};
+  }
+  // Byte order, so that a listing is the same on every machine.
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+std::string FileSystem::CurrentDirectory() {
+  return posix::WorkingDirectory();
+}
+
+void FileSystem::DeleteAbandonedWorkFiles() {
+  try {
+    work_files_.DeleteAbandoned();
+  } catch (const IoError&) {
+    // The clean-up is quiet: what it cannot delete now, a later run will.
+  }
+}
+
+}  // namespace zobrix

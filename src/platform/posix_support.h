@@ -1,0 +1,52 @@
+// Helpers of the POSIX file layer: DOS error numbers for host errors and
+// the splitting of host paths.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/dos_types.h"
+
+namespace zobrix::posix {
+
+// What the failing call was doing; it decides the number of errors that
+// have no DOS meaning of their own.
+enum class Operation { Open, Create, Read, Write, Delete, Rename };
+
+// The DOS error for errno after a call on host_path. A missing file whose
+// directory exists is "file not found", otherwise "path not found".
+DosError DosErrorFor(int error_number, Operation operation, const std::string& host_path);
+
+// Throws IoError naming the path as the program named it and the host's
+// reason for errno.
+[[noreturn]] void ThrowHostError(int error_number, Operation operation,
+                                 const std::string& program_path, const std::string& host_path);
+
+// The permission bits that attributes give a file that has current_mode:
+// an exact host_mode when saved, else read-only removes every write
+// permission and its absence gives the owner write permission back.
+mode_t ModeForAttributes(mode_t current_mode, const Attributes& attributes);
+// The attribute byte and permission bits of a file that stat reported,
+// under the name it has in its directory.
+Attributes AttributesOf(const struct stat& st, const std::string& name);
+// True when nobody may write the file: the read-only attribute.
+bool IsReadOnlyMode(mode_t mode);
+
+// The directory part of a host path ("." when it has none, "/" for a file
+// in the root).
+std::string ParentDirectory(const std::string& host_path);
+// The last component of a host path, trailing slashes ignored.
+std::string LastComponent(const std::string& host_path);
+// True for a name that the host hides: it starts with a dot ("." and ".."
+// are no names of their own).
+bool IsHiddenName(const std::string& name);
+// The host's working directory; throws IoError when it has gone.
+std::string WorkingDirectory();
+// path when absolute, else the working directory joined with it.
+std::string AbsoluteHostPath(const std::string& path);
+// 16 random lower-case hex digits, for names that must not collide.
+std::string RandomToken();
+
+}  // namespace zobrix::posix

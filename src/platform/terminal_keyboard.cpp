@@ -1,0 +1,125 @@
+// Reading keys from the terminal or from standard input.
+#include "platform/terminal_keyboard.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/signal_guard.h"
+
+namespace zobrix {
+
+namespace {
+
+// How long a byte that may begin an escape sequence waits for the rest;
+// a lone Esc is the Esc key after this.
+constexpr int EscTimeoutMilliseconds = 50;
+constexpr int WaitForever = -1;
+constexpr std::size_t ReadChunk = 256;
+
+int SetModes(int fd, const termios& modes) {
+  int result;
+  do {
+    result = tcsetattr(fd, TCSANOW, &modes);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+termios MakeRawModes(termios modes) {
+  // ISIG stays on, so that Ctrl+C interrupts; output processing stays as
+  // it is, so that the page draws the same way in and out of a wait.
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+std::uint8_t EraseCharacterOf(int fd) {
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0) return 0x7F;
+  return static_cast<std::uint8_t>(modes.c_cc[VERASE]);
+}
+
+}  // namespace
+
+KeyReader::KeyReader(int fd, KeyDecoder decoder, std::function<void()> on_interrupted_wait)
+    : fd_(fd), decoder_(std::move(decoder)), on_interrupted_wait_(std::move(on_interrupted_wait)) {}
+
+Key KeyReader::WaitForKey() {
+  while (true) {
+    if (std::optional<Key> key = decoder_.NextKey()) return *key;
+    // With the input paused the decoder hands out every byte it holds, so
+    // nothing is left once the input has ended.
+    if (ended_) return CharKey(keys::Escape);
+    ReadMore();
+  }
+}
+
+void KeyReader::ReadMore() {
+  pollfd watched{fd_, POLLIN, 0};
+  const int timeout = decoder_.HasPendingBytes() ? EscTimeoutMilliseconds : WaitForever;
+  const int ready = poll(&watched, 1, timeout);
+  if (ready < 0) {
+    if (errno == EINTR) {
+      if (on_interrupted_wait_) on_interrupted_wait_();
+      return;
+    }
+    EndInput();
+    return;
+  }
+  if (ready == 0) {
+    decoder_.NoteInputPaused();
+    return;
+  }
+  char buffer[ReadChunk];
+  const ssize_t count = read(fd_, buffer, sizeof buffer);
+  if (count < 0) {
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
+    EndInput();
+    return;
+  }
+  if (count == 0) {
+    EndInput();
+    return;
+  }
+  decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+}
+
+void KeyReader::EndInput() {
+  ended_ = true;
+  decoder_.NoteInputPaused();
+}
+
+RawTerminalMode::RawTerminalMode(int fd) : fd_(fd) {
+  if (tcgetattr(fd_, &saved_) != 0) return;
+  NoteTerminalRawMode(fd_, saved_);
+  if (SetModes(fd_, MakeRawModes(saved_)) == 0) {
+    active_ = true;
+  } else {
+    NoteTerminalModesRestored();
+  }
+}
+
+RawTerminalMode::~RawTerminalMode() {
+  if (!active_) return;
+  SetModes(fd_, saved_);
+  NoteTerminalModesRestored();
+}
+
+TerminalKeyboard::TerminalKeyboard(int fd, std::function<void()> on_interrupted_wait)
+    : fd_(fd),
+      reader_(fd, KeyDecoder::ForTerminal(EraseCharacterOf(fd)), std::move(on_interrupted_wait)) {}
+
+Key TerminalKeyboard::WaitForKey() {
+  RawTerminalMode raw(fd_);
+  return reader_.WaitForKey();
+}
+
+StreamKeys::StreamKeys(int fd, std::function<void()> on_interrupted_wait)
+    : reader_(fd, KeyDecoder::ForStream(), std::move(on_interrupted_wait)) {}
+
+}  // namespace zobrix

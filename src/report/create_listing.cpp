@@ -1,0 +1,320 @@
+// The listing command: count, classify and read the images of a directory,
+// ask for the sort key, sort, and write ZOBLIST.DOC.
+#include "report/create_listing.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cartridge/rom_classification.h"
+#include "report/listing_fields.h"
+#include "report/listing_record.h"
+#include "report/listing_sort.h"
+#include "shell/command_frame.h"
+#include "shell/entry.h"
+#include "shell/help_pages.h"
+#include "shell/progress_meter.h"
+#include "shell/screen.h"
+#include "shell/text_helpers.h"
+
+namespace zobrix {
+
+namespace {
+
+// The logo of the listing file: the program's name in block letters,
+// centred over the 77 columns of the table.
+constexpr std::array<std::string_view, 5> ListingLogoLines = {
+    "                     _____  ___  ____  ____    _ __  __",
+    "                     |_  / / _ \\ | _ \\ | _ \\  | |\\ \\/ /",
+    "                      / / | | | ||   / |   /  | | \\  /",
+    "                     / /_ | |_| || _ \\ | |\\ \\ | | /  \\",
+    "                     |___| \\___/ |___/ |_| \\_\\|_|/_/\\_\\",
+};
+constexpr std::string_view ListingVersionLine = "                                ZOBRIX v1.0";
+constexpr std::string_view ColumnHeaderLine =
+    "  FILENAME      GAMEBOY ROM TITLE             LICENSEE             MEGABIT(S)";
+constexpr std::string_view ColumnRuleLine =
+    "------------   -------------------   --------------------------   -----------";
+constexpr std::string_view FooterRuleLine =
+    "-----------------------------------------------------------------------------";
+constexpr std::string_view FooterIndent = "                          ";
+constexpr std::string_view FooterText = " Gameboy Games Listed                      ";
+
+// The gaps between the fields of a row.
+constexpr std::string_view GapBeforeTitle = "   ";
+constexpr std::string_view GapBeforeLicensee = "      ";
+constexpr std::string_view GapBeforeMegabits = "   ";
+
+constexpr std::string_view SearchingLabel = "Searching for Gameboy ROMS";
+constexpr std::string_view WritingLabel = "Writing Gameboy Files";
+constexpr int MeterColumn = 1;
+constexpr int MeterRow = 11;
+constexpr int PromptRow = 9;
+constexpr int FinalCursorRow = 14;
+
+struct PromptPiece {
+  std::string_view text;
+  std::uint8_t colour;
+};
+
+// The sort prompt; the last piece leaves the cursor on a blank cell in
+// the colour of the answer.
+constexpr std::array<PromptPiece, 19> SortPromptPieces = {{
+    {"Which sorting method ", colour::LightGrey},
+    {"(", colour::DarkGrey},
+    {"F", colour::White},
+    {")", colour::DarkGrey},
+    {"ile", colour::LightGrey},
+    {"/(", colour::DarkGrey},
+    {"T", colour::White},
+    {")", colour::DarkGrey},
+    {"itle", colour::LightGrey},
+    {"/(", colour::DarkGrey},
+    {"L", colour::White},
+    {")", colour::DarkGrey},
+    {"icensee", colour::LightGrey},
+    {"/(", colour::DarkGrey},
+    {"M", colour::White},
+    {")", colour::DarkGrey},
+    {"Bit", colour::LightGrey},
+    {": ", colour::DarkGrey},
+    {" \b", colour::LightGreen},
+}};
+
+struct SortChoice {
+  std::uint8_t key;  // upper case
+  std::string_view echo;
+  SortKey sort_key;
+};
+
+constexpr std::array<SortChoice, 4> SortChoices = {{
+    {'F', "File name", SortKey::FileName},
+    {'T', "ROM Title", SortKey::Title},
+    {'L', "Licensee", SortKey::Licensee},
+    {'M', "MegaBit", SortKey::Megabits},
+}};
+
+// The three counters that let the classification, record and writing
+// passes fill one bar from 0 to 100 percent.
+struct Progress {
+  std::int64_t done = 0;
+  std::int64_t total = 0;
+  std::int64_t limit = 0;
+};
+
+// done / total * 100, rounded half away from zero; total is at least the
+// number of files found, so never 0 while the meter is drawn.
+std::uint16_t ProgressPercentOf(const Progress& progress) {
+  if (progress.total <= 0) return 100;
+  const std::int64_t percent = (200 * progress.done + progress.total) / (2 * progress.total);
+  return static_cast<std::uint16_t>(std::min<std::int64_t>(percent, 100));
+}
+
+void ShowProgress(Machine& machine, const Progress& progress, std::string_view label) {
+  ShowProgressMeter(machine, MeterColumn, MeterRow, ProgressPercentOf(progress), label);
+}
+
+// Argument 2 as typed, or the current directory, with a separator
+// appended whatever it ends with.
+std::string DirectoryText(Session& session) {
+  std::string directory = session.Argument(2);
+  if (directory.empty()) directory = session.machine.CurrentDirectory();
+  return directory + "/";
+}
+
+std::vector<DirEntry> SearchDirectory(Machine& machine, const std::string& directory) {
+  return machine.FindFiles(directory + "*.*", attribute::PlainFiles);
+}
+
+void ShowSortPrompt(Machine& machine) {
+  machine.SetColours(colour::LightGrey, colour::Black);
+  machine.ClearScreen();
+  ShowScreenHead(machine, UsageScreenImage());
+  machine.MoveCursor(1, PromptRow);
+  for (const PromptPiece& piece : SortPromptPieces) {
+    machine.SetForeground(piece.colour);
+    machine.Write(piece.text);
+  }
+  machine.ClearToEndOfRow();
+}
+
+std::uint8_t UpperCaseLetter(std::uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
+}
+
+// Waits until a key of the prompt is pressed and echoes its word; Esc
+// ends the program before anything is written.
+SortKey AskSortKey(Session& session) {
+  Machine& machine = session.machine;
+  while (true) {
+    const Key key = machine.WaitForKey();
+    if (key.extended) continue;
+    if (key.code == keys::Escape) {
+      machine.WriteLine("Aborting");
+      machine.WriteLine();
+      EndProgram(session);
+    }
+    const std::uint8_t upper = UpperCaseLetter(key.code);
+    for (const SortChoice& choice : SortChoices) {
+      if (choice.key == upper) {
+        machine.WriteLine(choice.echo);
+        return choice.sort_key;
+      }
+    }
+  }
+}
+
+// Creation is tested quietly: a listing file that cannot be replaced (a
+// read-only one, say) stays as it is and the command ends with a message.
+File CreateListingFile(Session& session) {
+  Machine& machine = session.machine;
+  CheckNotOnCdrom(session, ListingFileName);
+  try {
+    return machine.Create(ListingFileName);
+  } catch (const IoError&) {
+    machine.WriteLine("ERROR: File creation error!");
+    EndProgram(session);
+  }
+}
+
+// Classification pass: counts the ROM images; each other file gives back
+// the two steps it would have taken in the record and writing passes.
+std::int64_t CountRoms(Machine& machine, const std::string& directory, Progress& progress) {
+  std::int64_t roms_found = 0;
+  for (const DirEntry& entry : SearchDirectory(machine, directory)) {
+    if (ClassifyRom(machine, directory + entry.name) == RomKind::NotRom) {
+      progress.total -= 2;
+    } else {
+      ++roms_found;
+    }
+    ++progress.done;
+    ShowProgress(machine, progress, SearchingLabel);
+  }
+  return roms_found;
+}
+
+// Reads count bytes at a file offset; bytes past the end of the file read
+// as zero, so that a truncated image still gets its row.
+void ReadBytesAt(File& file, std::uint32_t offset, char* buffer, std::uint32_t count) {
+  file.Seek(offset);
+  std::uint32_t got = 0;
+  while (got < count) {
+    const std::uint32_t read = file.Read(buffer + got, count - got);
+    if (read == 0) break;
+    got += read;
+  }
+}
+
+ListingRecord ReadListingRecord(Machine& machine, const std::string& path, const DirEntry& entry,
+                                RomKind kind) {
+  const std::uint32_t shift = HeaderShift(kind);
+  std::array<char, TitleLength> title{};
+  char licensee_code = 0;
+  {
+    File image = machine.OpenRead(path);
+    ReadBytesAt(image, shift + rom_offset::Title, title.data(), TitleLength);
+    ReadBytesAt(image, shift + rom_offset::OldLicensee, &licensee_code, 1);
+    image.Close();
+  }
+  ListingRecord record;
+  record.file_name = FixedText<FileNameColumnWidth>(FileNameColumn(entry.name));
+  record.title = FixedText<TitleFieldWidth>(TitleField({title.data(), title.size()}));
+  record.licensee =
+      FixedText<LicenseeFieldWidth>(LicenseeField(static_cast<std::uint8_t>(licensee_code)));
+  record.megabits = FixedText<MegabitsFieldWidth>(MegabitsField(entry.size));
+  return record;
+}
+
+// Record pass: one record per ROM image, its reference entered in the
+// table in the order of the search.
+void BuildRecords(Machine& machine, const std::string& directory, Progress& progress,
+                  std::deque<ListingRecord>& records, RecordTable& table) {
+  for (const DirEntry& entry : SearchDirectory(machine, directory)) {
+    const std::string path = directory + entry.name;
+    const RomKind kind = ClassifyRom(machine, path);
+    if (kind == RomKind::NotRom) continue;
+    records.push_back(ReadListingRecord(machine, path, entry, kind));
+    table.push_back(&records.back());
+    progress.done += 2;
+    if (progress.total < progress.limit) ++progress.total;
+    ShowProgress(machine, progress, SearchingLabel);
+  }
+}
+
+std::string ListingRow(const ListingRecord& record) {
+  std::string row(record.file_name.view());
+  row += GapBeforeTitle;
+  row += record.title.view();
+  row += GapBeforeLicensee;
+  row += record.licensee.view();
+  row += GapBeforeMegabits;
+  row += record.megabits.view();
+  return row;
+}
+
+void WriteListing(Machine& machine, File& listing, const RecordTable& table, Progress& progress) {
+  for (std::string_view line : ListingLogoLines) listing.WriteTextLine(line);
+  listing.WriteTextLine(ListingVersionLine);
+  listing.WriteTextLine("");
+  listing.WriteTextLine(ColumnHeaderLine);
+  listing.WriteTextLine(ColumnRuleLine);
+  for (const ListingRecord* record : table) {
+    listing.WriteTextLine(ListingRow(*record));
+    ++progress.done;
+    ShowProgress(machine, progress, WritingLabel);
+  }
+  listing.WriteTextLine(FooterRuleLine);
+  std::string footer(FooterIndent);
+  footer += std::to_string(table.size());
+  footer += FooterText;
+  listing.WriteTextLine(footer);
+  listing.WriteTextLine(FooterRuleLine);
+}
+
+}  // namespace
+
+void CreateListing(Session& session) {
+  Machine& machine = session.machine;
+  if (IsHelpSwitch(UpperCase(session.Argument(2)))) ShowHelpPage(session, HelpPage::Listing);
+
+  const std::string directory = DirectoryText(session);
+  const std::int64_t files_found =
+      static_cast<std::int64_t>(SearchDirectory(machine, directory).size());
+  if (files_found == 0) {
+    machine.WriteLine("No Gameboy files in directory!");
+    EndProgram(session);
+  }
+
+  Progress progress;
+  progress.total = 3 * files_found;
+  ShowSortPrompt(machine);
+  const SortKey sort_key = AskSortKey(session);
+  File listing = CreateListingFile(session);
+  CursorOff(machine);
+
+  const std::int64_t roms_found = CountRoms(machine, directory, progress);
+  progress.limit = progress.total + roms_found;
+  CursorOff(machine);
+
+  std::deque<ListingRecord> records;  // a deque: references to them stay valid
+  RecordTable table;
+  table.reserve(static_cast<std::size_t>(roms_found));
+  BuildRecords(machine, directory, progress, records, table);
+
+  SortRecords(table, LessByFileName);
+  SortRecords(table, ComparisonFor(sort_key));
+
+  WriteListing(machine, listing, table, progress);
+  listing.Close();
+  if (table.empty()) {
+    CheckNotOnCdrom(session, ListingFileName);
+    machine.Delete(ListingFileName);
+  }
+  machine.MoveCursor(1, FinalCursorRow);
+}
+
+}  // namespace zobrix

@@ -1,0 +1,155 @@
+// The information screen: every header field of one image, read-only.
+#include "report/show_information.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "cartridge/header_tables.h"
+#include "cartridge/rom_classification.h"
+#include "shell/command_frame.h"
+#include "shell/entry.h"
+#include "shell/help_pages.h"
+#include "shell/screen.h"
+#include "shell/screens/screen_image.h"
+#include "shell/text_helpers.h"
+
+namespace zobrix {
+
+namespace {
+
+constexpr int ValueColumn = 35;
+constexpr int ChecksumLowColumn = 38;
+
+// Screen rows of the values, one per label of the form.
+namespace info_row {
+constexpr int Filename = 11;
+constexpr int GameName = 12;
+constexpr int RomSize = 13;
+constexpr int RomType = 14;
+constexpr int SramSize = 15;
+constexpr int Licensee = 16;
+constexpr int Version = 17;
+constexpr int Header = 18;
+constexpr int HeaderChecksum = 19;
+constexpr int GlobalChecksum = 20;
+constexpr int Language = 21;
+}  // namespace info_row
+
+// The header fields are read where the classification put them; a file
+// that ends inside them is a read error.
+class HeaderReader {
+ public:
+  HeaderReader(File& file, std::uint32_t shift) : file_(file), shift_(shift) {}
+
+  void ReadBytes(std::uint32_t rom_offset, std::uint8_t* bytes, std::uint32_t count) {
+    file_.Seek(rom_offset + shift_);
+    if (file_.Read(bytes, count) != count) {
+      throw IoError(DosError::DiskReadError, file_.path(),
+                    "the file ends inside the cartridge header");
+    }
+  }
+
+  std::uint8_t ReadByte(std::uint32_t rom_offset) {
+    std::uint8_t value = 0;
+    ReadBytes(rom_offset, &value, 1);
+    return value;
+  }
+
+ private:
+  File& file_;
+  std::uint32_t shift_;
+};
+
+void WriteValue(Machine& machine, int row, std::string_view text) {
+  WriteAt(machine, ValueColumn, row, text, colour::LightGreen, colour::Black);
+}
+
+// The title up to and including its first zero byte among the first 15,
+// else all 16 bytes; blanks fill it up to 16 characters. The zero shows as
+// an empty cell, so the title looks cut there.
+std::string TitleText(const std::array<std::uint8_t, TitleLength>& bytes) {
+  std::string title;
+  for (std::uint32_t i = 0; i < TitleLength; ++i) {
+    title.push_back(static_cast<char>(bytes[i]));
+    if (bytes[i] == 0 && i < TitleLength - 1) break;
+  }
+  title.resize(TitleLength, ' ');
+  return title;
+}
+
+void ShowNotRomMessage(Machine& machine, const std::string& argument) {
+  machine.SetColours(colour::LightGreen, colour::Black);
+  machine.Write("File not a Gameboy ROM: " + UpperCase(argument));
+  machine.SetForeground(colour::LightGrey);
+  machine.WriteLine();
+}
+
+void DrawHeaderFields(Machine& machine, File& file, RomKind kind) {
+  HeaderReader header(file, HeaderShift(kind));
+
+  std::array<std::uint8_t, TitleLength> title{};
+  header.ReadBytes(rom_offset::Title, title.data(), TitleLength);
+  std::array<std::uint8_t, 2> destination_and_licensee{};
+  header.ReadBytes(rom_offset::Destination, destination_and_licensee.data(), 2);
+  const std::uint8_t destination = destination_and_licensee[0];
+  const std::string licensee_code = HexByte(destination_and_licensee[1]);
+  WriteValue(machine, info_row::GameName, TitleText(title));
+
+  WriteValue(machine, info_row::RomSize, RomSizeText(header.ReadByte(rom_offset::RomSize)));
+  WriteValue(machine, info_row::RomType,
+             CartridgeTypeText(header.ReadByte(rom_offset::CartridgeType)));
+  WriteValue(machine, info_row::SramSize, SramSizeText(header.ReadByte(rom_offset::SramSize)));
+  WriteValue(machine, info_row::Licensee, LicenseeName(licensee_code));
+  WriteValue(machine, info_row::Version, "1." + IntToStr(header.ReadByte(rom_offset::Version)));
+  WriteValue(machine, info_row::Header,
+             kind == RomKind::WithCopierHeader ? "Smart Card Header" : "No Header");
+  WriteValue(machine, info_row::HeaderChecksum,
+             "$" + HexByte(header.ReadByte(rom_offset::HeaderChecksum)));
+
+  std::array<std::uint8_t, 2> global{};
+  header.ReadBytes(rom_offset::GlobalChecksum, global.data(), 2);
+  WriteValue(machine, info_row::GlobalChecksum, "$" + HexByte(global[0]));
+  WriteAt(machine, ChecksumLowColumn, info_row::GlobalChecksum, HexByte(global[1]),
+          colour::LightGreen, colour::Black);
+
+  WriteValue(machine, info_row::Language, LanguageText(destination));
+}
+
+}  // namespace
+
+void ShowInformation(Session& session) {
+  const std::string argument = session.Argument(2);
+  if (UpperCase(argument).empty() || IsHelpSwitch(argument)) {
+    ShowHelpPage(session, HelpPage::Information);
+  }
+  FillInformationScreen(session);
+  EndProgram(session);
+}
+
+void FillInformationScreen(Session& session) {
+  Machine& machine = session.machine;
+  const std::string argument = session.Argument(2);
+  if (!FileExists(machine, argument)) ShowFileNotFound(session, argument);
+  ResetDisplay(session);
+
+  const RomKind kind = ClassifyRom(machine, argument);
+  if (kind == RomKind::NotRom) {
+    ShowNotRomMessage(machine, argument);
+    return;
+  }
+
+  machine.SetBackground(colour::Black);
+  machine.ClearScreen();
+  ShowScreenImage(machine, InfoScreenImage());
+  WriteValue(machine, info_row::Filename, UpperCase(BaseName(argument)));
+
+  File file = machine.OpenRead(argument);
+  DrawHeaderFields(machine, file, kind);
+  file.Close();
+
+  machine.MoveCursor(1, 24);
+  EndProgram(session);
+}
+
+}  // namespace zobrix

@@ -1,0 +1,233 @@
+// The IPS command: checks the whole patch, builds the patched image in the
+// work file while the meter runs, and commits it to the output or the ROM.
+#include "rewrite/apply_ips_patch.h"
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cartridge/rom_classification.h"
+#include "rewrite/command_input.h"
+#include "rewrite/ips_patch.h"
+#include "rewrite/work_file.h"
+#include "shell/command_frame.h"
+#include "shell/entry.h"
+#include "shell/help_pages.h"
+#include "shell/progress_meter.h"
+#include "shell/screen.h"
+#include "shell/text_helpers.h"
+
+namespace zobrix {
+
+namespace {
+
+constexpr std::string_view RecordLabel = "Patching GameBoy ROM: ";
+constexpr std::string_view CopyLabel = "Patching Gameboy ROM";
+constexpr std::string_view SuccessLabel = "Gameboy ROM sucessfully patched";
+
+constexpr std::string_view NotIpsPatchText = " is not an IPS Patch file!";
+constexpr std::string_view DamagedPatchText = " is a damaged IPS Patch file!";
+constexpr std::string_view NotGameboyRomText = " is not a Gameboy ROM!";
+
+constexpr int MeterColumn = 1;
+constexpr int MeterRow = 9;
+constexpr int MessageRow = 9;
+
+// A file of the DOS-like services as a stream for the IPS code.
+class FileByteSource : public IpsByteSource {
+ public:
+  explicit FileByteSource(File& file) : file_(file) {}
+  std::uint32_t Size() override { return file_.Size(); }
+  std::uint32_t Position() override { return file_.Position(); }
+  void Seek(std::uint32_t position) override { file_.Seek(position); }
+  std::uint32_t Read(void* buffer, std::uint32_t count) override {
+    return file_.Read(buffer, count);
+  }
+
+ private:
+  File& file_;
+};
+
+class FileByteSink : public IpsByteSink {
+ public:
+  explicit FileByteSink(File& file) : file_(file) {}
+  void Write(const void* data, std::uint32_t count) override { file_.Write(data, count); }
+
+ private:
+  File& file_;
+};
+
+// The meter's counters. They are kept in 64 bits because twice the size of
+// a large file does not fit the 32-bit percentage function; both are halved
+// until they fit, which keeps their ratio.
+struct PatchProgress {
+  Machine& machine;
+  std::int64_t done = 1;
+  std::int64_t total = 1;
+
+  void Show(std::string_view label) const {
+    std::int64_t shown_done = done;
+    std::int64_t shown_total = total;
+    constexpr std::int64_t Limit = std::numeric_limits<std::int32_t>::max();
+    while (shown_done > Limit || shown_total > Limit) {
+      shown_done /= 2;
+      shown_total /= 2;
+    }
+    ShowProgressMeter(machine, MeterColumn, MeterRow,
+                      ProgressPercent(static_cast<std::int32_t>(shown_done),
+                                      static_cast<std::int32_t>(shown_total)),
+                      label);
+  }
+};
+
+bool NeedsHelp(const std::string& argument) {
+  return argument.empty() || IsHelpSwitch(argument);
+}
+
+// The name as the directory search reports it (no drive, no directory).
+std::string ReportedName(Machine& machine, const std::string& path) {
+  const std::vector<DirEntry> entries = machine.FindFiles(path, attribute::AnyEntry);
+  if (entries.empty()) return BaseName(path);
+  return entries.front().name;
+}
+
+// A file that changed while it was read is a disk read error, not a patch
+// fault.
+[[noreturn]] void ReportChangedFile(const std::string& path) {
+  throw IoError(DosError::DiskReadError, path, "the file changed while it was read");
+}
+
+[[noreturn]] void RefusePatch(Session& session, const std::string& name, std::string_view why) {
+  Machine& machine = session.machine;
+  machine.ClearScreen();
+  ShowScreenHead(machine, UsageScreenImage());
+  machine.SetColours(colour::LightGreen, colour::Black);
+  machine.MoveCursor(1, MessageRow);
+  machine.WriteLine("ERROR: " + name + std::string(why));
+  machine.MoveCursor(1, MessageRow + 1);
+  EndProgram(session);
+}
+
+[[noreturn]] void RefuseRom(Session& session, const std::string& name) {
+  Machine& machine = session.machine;
+  machine.ClearScreen();
+  ShowScreenHead(machine, UsageScreenImage());
+  WriteAt(machine, 1, MessageRow, "ERROR: " + name + std::string(NotGameboyRomText),
+          colour::LightGreen, colour::Black);
+  machine.MoveCursor(1, MessageRow + 2);
+  EndProgram(session);
+}
+
+// Reads and checks the whole patch; refuses it unless it is sound.
+IpsPatch ReadCheckedPatch(Session& session, File& patch_file, const std::string& patch_path,
+                          const std::string& patch_name) {
+  FileByteSource patch(patch_file);
+  IpsCheck check;
+  try {
+    check = CheckIpsPatch(patch);
+  } catch (const IpsSourceEnded&) {
+    ReportChangedFile(patch_path);
+  }
+  if (IsSignatureProblem(check.problem)) RefusePatch(session, patch_name, NotIpsPatchText);
+  if (!check.ok()) RefusePatch(session, patch_name, DamagedPatchText);
+  return std::move(check.patch);
+}
+
+void ShowWorkingScreen(Machine& machine, const std::string& record_label) {
+  machine.ClearScreen();
+  ShowScreenHead(machine, UsageScreenImage());
+  CursorOff(machine);
+  machine.MoveCursor(1, MeterRow);
+  ShowProgressMeter(machine, MeterColumn, MeterRow, ProgressPercent(1, 1000), record_label);
+  machine.WriteLine();
+}
+
+// Pass 1: the patched image into the work file.
+void WritePatchedImage(const IpsPatch& patch, File& patch_file, const std::string& patch_path,
+                       File& rom_file, File& work, PatchProgress& progress,
+                       const std::string& record_label, const CopyStep& copy_step) {
+  FileByteSource patch_source(patch_file);
+  FileByteSource rom(rom_file);
+  FileByteSink out(work);
+  const std::uint32_t rom_size = rom.Size();
+  const std::uint32_t output_size = patch.OutputSize(rom_size);
+  std::vector<std::uint8_t> buffer(MeterBlockSize);
+
+  try {
+    WriteIpsRecords(patch, output_size, rom, patch_source, out, buffer,
+                    [&](std::uint32_t patch_position) {
+                      progress.done = patch_position;
+                      progress.Show(record_label);
+                    });
+  } catch (const IpsSourceEnded&) {
+    ReportChangedFile(patch_path);
+  }
+  patch_file.Close();
+
+  if (output_size >= rom_size) {
+    CopyInBlocks(rom_file, work, MeterBlockSize, copy_step);
+  } else {
+    // A truncation that cuts into the ROM: the copy stops at the new end.
+    CopyRomUpTo(rom, out, output_size, buffer, copy_step);
+  }
+}
+
+}  // namespace
+
+void ApplyIpsPatch(Session& session) {
+  Machine& machine = session.machine;
+  const std::string patch_path = session.Argument(2);
+  const std::string rom_path = session.Argument(3);
+  const std::string output_path = session.Argument(4);
+  if (NeedsHelp(patch_path) || NeedsHelp(rom_path)) ShowHelpPage(session, HelpPage::IpsPatch);
+
+  const std::string patch_name = ReportedName(machine, patch_path);
+  if (!FileExists(machine, patch_path)) ShowFileNotFound(session, patch_path);
+  ResetDisplay(session);
+
+  // The whole patch is checked before the ROM is looked at or anything is
+  // written.
+  File patch_file = machine.OpenRead(patch_path);
+  const IpsPatch patch = ReadCheckedPatch(session, patch_file, patch_path, patch_name);
+
+  const std::string rom_name = ReportedName(machine, rom_path);
+  if (!FileExists(machine, rom_path)) ShowFileNotFound(session, rom_path);
+  // Only a plain image: behind a copier header the offsets would be wrong.
+  if (ClassifyRom(machine, rom_path) != RomKind::Plain) RefuseRom(session, rom_name);
+
+  const std::string record_label = std::string(RecordLabel) + rom_name;
+  ShowWorkingScreen(machine, record_label);
+
+  File rom_file = machine.OpenRead(rom_path);
+  File work = CreateWorkFile(session);
+
+  PatchProgress progress{machine};
+  progress.total = 2 * static_cast<std::int64_t>(rom_file.Size()) +
+                   static_cast<std::int64_t>(patch_file.Size()) - 8;
+  progress.done = 1;
+  const CopyStep copy_step = [&progress](std::uint32_t copied) {
+    progress.done += copied;
+    progress.Show(CopyLabel);
+  };
+
+  WritePatchedImage(patch, patch_file, patch_path, rom_file, work, progress, record_label,
+                    copy_step);
+  rom_file.Close();
+  work.Close();
+
+  // The target loses its attributes so that its replacement may take its
+  // place; they come back only if the commit does not happen.
+  const std::string target = output_path.empty() ? rom_path : output_path;
+  ClearedAttributes cleared(machine, target, machine.GetAttributes(target).value_or(Attributes{}));
+  WriteToTarget(session, target, std::nullopt, MeterBlockSize, copy_step);
+  cleared.MarkCommitted();
+
+  ShowProgressMeter(machine, MeterColumn, MeterRow, 100, SuccessLabel);
+  machine.WriteLine();
+  machine.WriteLine();
+}
+
+}  // namespace zobrix

@@ -1,0 +1,48 @@
+// What the rewriting commands share about their input: its directory entry,
+// the guard that gives it its attributes back when a command ends before its
+// commit, and exact reads of its header parts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos_types.h"
+#include "platform/file.h"
+#include "platform/machine.h"
+
+namespace zobrix {
+
+// Size and attributes of the first directory entry that matches the path
+// (every kind of entry); zero size and no attributes when none matches.
+struct InputEntry {
+  std::uint32_t size = 0;
+  Attributes attributes;
+};
+
+InputEntry FindInputEntry(Machine& machine, const std::string& path);
+
+// Clears the input's attributes so that its replacement may take its place
+// later, and puts the saved attributes back if the command ends (an error,
+// a guard stop) before the commit has done so.
+class ClearedAttributes {
+ public:
+  ClearedAttributes(Machine& machine, std::string path, Attributes saved);
+  ~ClearedAttributes();
+  ClearedAttributes(const ClearedAttributes&) = delete;
+  ClearedAttributes& operator=(const ClearedAttributes&) = delete;
+
+  // The commit has given the file its attributes; nothing left to undo.
+  void MarkCommitted() { committed_ = true; }
+
+ private:
+  Machine& machine_;
+  std::string path_;
+  Attributes saved_;
+  bool committed_ = false;
+};
+
+// Reads exactly count bytes; an image that ends early is a disk read error.
+std::vector<std::uint8_t> ReadExactly(File& file, std::uint32_t count);
+
+}  // namespace zobrix

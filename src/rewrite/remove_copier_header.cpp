@@ -1,0 +1,88 @@
+// The remove command: drops the first 512 bytes of a headered image through
+// the work file, with the progress meter.
+#include "rewrite/remove_copier_header.h"
+
+#include <algorithm>
+#include <string>
+
+#include "cartridge/rom_classification.h"
+#include "rewrite/command_input.h"
+#include "rewrite/work_file.h"
+#include "shell/command_frame.h"
+#include "shell/entry.h"
+#include "shell/help_pages.h"
+#include "shell/progress_meter.h"
+#include "shell/screen.h"
+#include "shell/text_helpers.h"
+
+namespace zobrix {
+
+namespace {
+
+constexpr std::string_view WorkingLabel = "Removing Smart Card Header...";
+constexpr std::string_view RefusalLabel = "No Smart Card Header Found";
+constexpr std::string_view SuccessLabel = "Smart Card Header successfully removed";
+
+constexpr int MeterColumn = 1;
+constexpr int MeterRow = 9;
+
+[[noreturn]] void RefuseUnheaderedFile(Session& session) {
+  Machine& machine = session.machine;
+  ShowScreenHead(machine, UsageScreenImage());
+  machine.MoveCursor(1, 8);
+  ShowProgressMeter(machine, MeterColumn, MeterRow, 0, RefusalLabel);
+  machine.MoveCursor(1, 12);
+  EndProgram(session);
+}
+
+void ShowWorkingScreen(Machine& machine, const std::string& label) {
+  machine.ClearScreen();
+  ShowScreenHead(machine, UsageScreenImage());
+  CursorOff(machine);
+  machine.MoveCursor(1, 8);
+  // 1 over 1000: the meter starts at 0 percent.
+  ShowProgressMeter(machine, MeterColumn, MeterRow, ProgressPercent(1, 1000), label);
+}
+
+}  // namespace
+
+bool IsHeaderedFileSize(std::uint32_t size) {
+  return std::find(HeaderedFileSizes.begin(), HeaderedFileSizes.end(), size) !=
+         HeaderedFileSizes.end();
+}
+
+void RemoveCopierHeader(Session& session) {
+  Machine& machine = session.machine;
+  const std::string path = session.Argument(2);
+  if (path.empty() || IsHelpSwitch(path)) ShowHelpPage(session, HelpPage::RemoveHeader);
+  const InputEntry entry = FindInputEntry(machine, path);
+  if (!FileExists(machine, path)) ShowFileNotFound(session, path);
+  ResetDisplay(session);
+
+  if (!IsHeaderedFileSize(entry.size)) RefuseUnheaderedFile(session);
+
+  const std::string label = std::string(WorkingLabel) + UpperCase(BaseName(path));
+  ShowWorkingScreen(machine, label);
+
+  const std::int32_t total = static_cast<std::int32_t>(2 * entry.size);
+  std::int32_t done = 1;
+  const CopyStep step = [&](std::uint32_t copied) {
+    done += static_cast<std::int32_t>(copied);
+    ShowProgressMeter(machine, MeterColumn, MeterRow, ProgressPercent(done, total), label);
+  };
+
+  File work = CreateWorkFile(session);
+  ClearedAttributes cleared(machine, path, entry.attributes);
+  File input = machine.OpenRead(path);
+  input.Seek(CopierHeaderSize);
+  CopyInBlocks(input, work, MeterBlockSize, step);
+  work.Close();
+
+  ReplaceInput(session, path, input, entry.attributes, MeterBlockSize, step);
+  cleared.MarkCommitted();
+
+  ShowProgressMeter(machine, MeterColumn, MeterRow, 100, SuccessLabel);
+  machine.MoveCursor(1, 12);
+}
+
+}  // namespace zobrix

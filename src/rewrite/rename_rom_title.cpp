@@ -1,0 +1,130 @@
+// The rename command: the box with the title editor, the rewrite of the
+// image through the work file, and the two closing displays.
+#include "rewrite/rename_rom_title.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cartridge/rom_classification.h"
+#include "rewrite/command_input.h"
+#include "rewrite/title_editor.h"
+#include "rewrite/work_file.h"
+#include "shell/command_frame.h"
+#include "shell/entry.h"
+#include "shell/help_pages.h"
+#include "shell/screen.h"
+
+namespace zobrix {
+
+namespace {
+
+constexpr std::string_view WrongSizeMessage = "ERROR: Incorrect file size!";
+constexpr std::string_view AbortMessage = "Renaming process aborted";
+constexpr std::string_view RenamedMessage = "ROM title renamed";
+
+constexpr int BoxRow = 9;
+
+[[noreturn]] void RefuseNonRom(Session& session) {
+  Machine& machine = session.machine;
+  ShowScreenImage(machine, HelpFrameImage());
+  machine.MoveCursor(1, 9);
+  machine.SetForeground(colour::LightGreen);
+  machine.WriteLine(WrongSizeMessage);
+  machine.SetForeground(colour::LightGrey);
+  EndProgram(session);
+}
+
+// The framed box under the screen head, drawn with the console output.
+void ShowRenameBox(Machine& machine) {
+  machine.MoveCursor(1, BoxRow);
+  machine.SetColours(colour::LightGrey, colour::Black);
+  machine.Write("\xDA\xC4\xBF ");
+  machine.SetForeground(colour::White);
+  machine.Write(" Rename ROM title");
+  machine.SetForeground(colour::LightGrey);
+  machine.Write(" \xDA\xC4\xBF");
+  machine.WriteLine();
+
+  machine.Write("\xB3" + std::string(20, ' '));
+  machine.SetForeground(colour::DarkGrey);
+  machine.Write("   \xB3");
+  machine.WriteLine();
+
+  machine.Write("\xC0" + std::string(23, '\xC4') + "\xD9");
+  machine.MoveCursor(TitleFieldColumn, TitleFieldRow);
+  machine.SetColours(colour::White, colour::Green);
+}
+
+EditorOutcome RunTitleEditor(Machine& machine, TitleEditor& editor) {
+  CursorOn(machine);
+  for (;;) {
+    editor.Draw(machine);
+    const EditorOutcome outcome = editor.HandleKey(machine.WaitForKey());
+    if (outcome != EditorOutcome::Editing) return outcome;
+  }
+}
+
+[[noreturn]] void AbortRenaming(Session& session, File& work) {
+  Machine& machine = session.machine;
+  work.Close();
+  DeleteWorkFile(session);
+  machine.WriteLine();
+  machine.WriteLine();
+  WriteAt(machine, 1, machine.CursorRow() + 1, AbortMessage, colour::LightGreen, colour::Black);
+  machine.WriteLine();
+  machine.WriteLine();
+  EndProgram(session);
+}
+
+// The new title on a green bar of 21 cells, and the box's new label.
+void ShowRenamedTitle(Machine& machine, const TitleBuffer& title) {
+  machine.SetColours(colour::LightGreen, colour::Black);
+  const std::string text(title.begin(), title.begin() + LastTitleCell);
+  WriteAt(machine, TitleFieldColumn, TitleFieldRow, text, colour::White, colour::Green);
+  WriteAt(machine, TitleFieldColumn + LastTitleCell, TitleFieldRow, std::string(5, ' '),
+          colour::White, colour::Green);
+  WriteAt(machine, 5, BoxRow, RenamedMessage, colour::White, colour::Black);
+  machine.MoveCursor(1, 12);
+}
+
+}  // namespace
+
+void RenameRomTitle(Session& session) {
+  Machine& machine = session.machine;
+  const std::string path = session.Argument(2);
+  if (path.empty() || IsHelpSwitch(path)) ShowHelpPage(session, HelpPage::RenameTitle);
+  const InputEntry entry = FindInputEntry(machine, path);
+  if (!FileExists(machine, path)) ShowFileNotFound(session, path);
+  ResetDisplay(session);
+
+  const RomKind kind = ClassifyRom(machine, path);
+  if (kind == RomKind::NotRom) RefuseNonRom(session);
+
+  machine.SetBackground(colour::Black);
+  machine.ClearScreen();
+  ShowScreenHead(machine, UsageScreenImage());
+  ShowRenameBox(machine);
+
+  // The input's attributes stay: a read-only input cannot be replaced and
+  // ends the run at the commit with the file intact.
+  File input = machine.OpenRead(path);
+  File work = CreateWorkFile(session);
+  const std::uint32_t title_offset = rom_offset::Title + HeaderShift(kind);
+  work.Write(ReadExactly(input, title_offset).data(), title_offset);
+  TitleBuffer title;
+  const std::vector<std::uint8_t> stored_title = ReadExactly(input, TitleBufferCells);
+  std::copy(stored_title.begin(), stored_title.end(), title.begin());
+
+  TitleEditor editor(title);
+  if (RunTitleEditor(machine, editor) == EditorOutcome::Aborted) AbortRenaming(session, work);
+
+  work.Write(editor.buffer().data(), TitleBufferCells);
+  CopyInBlocks(input, work, PlainBlockSize, {});
+  work.Close();
+  ReplaceInput(session, path, input, entry.attributes, PlainBlockSize, {});
+
+  ShowRenamedTitle(machine, editor.buffer());
+}
+
+}  // namespace zobrix

@@ -1,0 +1,140 @@
+// The checksum repair command: prints the stored and the computed global
+// checksum and, when they differ, commits a copy with the computed value.
+#include "rewrite/repair_checksum.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cartridge/checksums.h"
+#include "cartridge/header_tables.h"
+#include "cartridge/rom_classification.h"
+#include "rewrite/command_input.h"
+#include "rewrite/work_file.h"
+#include "shell/command_frame.h"
+#include "shell/entry.h"
+#include "shell/help_pages.h"
+#include "shell/screen.h"
+
+namespace zobrix {
+
+namespace {
+
+constexpr std::string_view CalculatingLabel = "Calculating CheckSum Code: ";
+constexpr std::string_view StoredLabel = "Stored     CheckSum Code: $";
+constexpr std::string_view CalculatedLabel = "Calculated CheckSum Code: $";
+constexpr std::string_view CorrectMessage = "Checksum Correct!";
+constexpr std::string_view RepairedMessage = "Checksum Correctted!";
+constexpr std::string_view WrongSizeMessage = "ERROR: Incorrect file size!";
+
+// The progress report stands behind the label, over its trailing blank.
+constexpr int PercentColumn = 27;
+
+[[noreturn]] void RefuseNonRom(Session& session) {
+  Machine& machine = session.machine;
+  ShowScreenImage(machine, HelpFrameImage());
+  machine.MoveCursor(1, 9);
+  machine.SetForeground(colour::LightGreen);
+  machine.WriteLine(WrongSizeMessage);
+  machine.SetForeground(colour::LightGrey);
+  EndProgram(session);
+}
+
+// position / size * 100 with one decimal, right-aligned in six characters.
+std::string FormatPercent(std::uint32_t position, std::uint32_t size) {
+  const double percent = static_cast<double>(position) / static_cast<double>(size) * 100.0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%6.1f", percent);
+  return text;
+}
+
+void ShowChecksumProgress(Machine& machine, std::uint32_t position, std::uint32_t size) {
+  machine.MoveCursor(PercentColumn, machine.CursorRow() - 1);
+  machine.Write(FormatPercent(position, size));
+  machine.Write("%");
+  machine.WriteLine();
+}
+
+void ShowChecksums(Machine& machine, std::uint16_t stored, std::uint16_t computed) {
+  machine.MoveCursor(1, machine.CursorRow() - 1);
+  machine.WriteLine(std::string(StoredLabel) + WordToHex(stored) + "  ");
+  machine.WriteLine(std::string(CalculatedLabel) + WordToHex(computed) + "  ");
+}
+
+void ShowClosingMessage(Machine& machine, std::string_view message) {
+  machine.WriteLine();
+  machine.Write(message);
+  machine.SetForeground(colour::LightGrey);
+  machine.WriteLine();
+}
+
+// Pass 1: the image up to the header checksum unchanged, the computed value
+// high byte first, then the rest of the image.
+void WriteRepairedImage(File& input, File& work, RomKind kind, std::uint16_t computed) {
+  const std::uint32_t checksum_offset = rom_offset::GlobalChecksum + HeaderShift(kind);
+  input.Seek(0);
+  work.Write(ReadExactly(input, checksum_offset).data(), checksum_offset);
+  ReadExactly(input, 2);  // the stored value, replaced below
+  const std::uint8_t value[2] = {static_cast<std::uint8_t>(computed >> 8),
+                                 static_cast<std::uint8_t>(computed & 0xFF)};
+  work.Write(value, 2);
+  CopyInBlocks(input, work, PlainBlockSize, {});
+}
+
+}  // namespace
+
+std::string WordToHex(std::uint16_t value) {
+  std::string text;
+  for (int digit = 0; digit < 4; ++digit) {
+    text.insert(text.begin(), HexDigits[value & 0x0F]);
+    value = static_cast<std::uint16_t>(value >> 4);
+  }
+  return text;
+}
+
+void RepairChecksum(Session& session) {
+  Machine& machine = session.machine;
+  const std::string path = session.Argument(2);
+  const std::string output_path = session.Argument(3);
+  if (IsHelpSwitch(path)) ShowHelpPage(session, HelpPage::ChecksumRepair);
+  if (!FileExists(machine, path)) ShowFileNotFound(session, path);
+  ResetDisplay(session);
+
+  const RomKind kind = ClassifyRom(machine, path);
+  if (kind == RomKind::NotRom) RefuseNonRom(session);
+
+  machine.SetColours(colour::LightGreen, colour::Black);
+  machine.ClearScreen();
+  ShowScreenHead(machine, UsageScreenImage());
+  machine.MoveCursor(1, 10);
+
+  machine.SetAttributes(path, attribute::Archive);
+  File input = machine.OpenRead(path);
+  const std::uint16_t stored = ReadStoredGlobalChecksum(input, kind);
+  machine.Write(CalculatingLabel);
+  machine.WriteLine();
+  const std::uint16_t computed =
+      ComputeGlobalChecksum(input, kind, [&](std::uint32_t position, std::uint32_t size) {
+        ShowChecksumProgress(machine, position, size);
+      });
+  ShowChecksums(machine, stored, computed);
+
+  if (stored == computed) {
+    ShowClosingMessage(machine, CorrectMessage);
+    return;
+  }
+
+  File work = CreateWorkFile(session);
+  WriteRepairedImage(input, work, kind, computed);
+  input.Close();
+  work.Close();
+  machine.SetAttributes(path, Attributes{});
+
+  const std::string& target = output_path.empty() ? path : output_path;
+  WriteToTarget(session, target, Attributes{attribute::Archive, 0}, PlainBlockSize, {});
+  DeleteWorkFile(session);
+
+  ShowClosingMessage(machine, RepairedMessage);
+}
+
+}  // namespace zobrix

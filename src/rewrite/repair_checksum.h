@@ -1,0 +1,20 @@
+// The checksum repair command (c): recomputes the global checksum and
+// writes a repaired copy when the stored value is wrong.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shell/session.h"
+
+namespace zobrix {
+
+// Four upper-case hexadecimal digits, most significant first, leading
+// zeros kept.
+std::string WordToHex(std::uint16_t value);
+
+// Checks the image named by argument 2; a wrong checksum is repaired into
+// argument 3 when it is given, else into the input itself.
+void RepairChecksum(Session& session);
+
+}  // namespace zobrix

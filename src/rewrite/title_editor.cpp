@@ -1,0 +1,104 @@
+// The title editor's key rules and its drawing of the title field.
+#include "rewrite/title_editor.h"
+
+#include <string_view>
+
+#include "shell/screen.h"
+
+namespace zobrix {
+
+namespace {
+
+constexpr std::uint8_t Blank = 0x20;
+constexpr std::uint8_t LightShade = 0xB0;
+constexpr int CellPastTitle = TitleBufferCells;
+
+bool IsPrintable(std::uint8_t character) { return character >= 0x20 && character <= 0x7E; }
+
+void DrawCell(Machine& machine, int cell, std::uint8_t byte, std::uint8_t foreground,
+              std::uint8_t background) {
+  const char glyph = static_cast<char>(byte);
+  WriteAt(machine, cell + TitleFieldColumn - 1, TitleFieldRow, std::string_view(&glyph, 1),
+          foreground, background);
+}
+
+}  // namespace
+
+EditorOutcome TitleEditor::HandleKey(const Key& key) {
+  EditorOutcome outcome = EditorOutcome::Editing;
+  if (key.extended) {
+    HandleExtendedKey(key.code);
+  } else if (key.code == keys::Enter) {
+    outcome = EditorOutcome::Accepted;
+  } else if (key.code == keys::Escape) {
+    outcome = EditorOutcome::Aborted;
+  } else {
+    HandleCharacter(key.code);
+  }
+  fresh_ = false;
+  return outcome;
+}
+
+void TitleEditor::HandleExtendedKey(std::uint8_t scan_code) {
+  switch (scan_code) {
+    case scan::Left:
+      if (cursor_ > 1) --cursor_;
+      break;
+    case scan::Right:
+      if (cursor_ < CellPastTitle) ++cursor_;
+      break;
+    case scan::Delete:
+      DeleteAtCursor();
+      break;
+    default:
+      break;  // no other extended key edits the title
+  }
+}
+
+void TitleEditor::HandleCharacter(std::uint8_t character) {
+  if (character == keys::Backspace) {
+    if (cursor_ > 1) {
+      --cursor_;
+      CellRef(cursor_) = Blank;
+    }
+  } else if (character == keys::CtrlBackspace) {
+    ClearTitle();
+    cursor_ = 1;
+  } else if (IsPrintable(character)) {
+    // The first key typed replaces the old title instead of editing it.
+    if (fresh_) ClearTitle();
+    if (cursor_ <= LastTitleCell) {
+      CellRef(cursor_) = character;
+      ++cursor_;
+    }
+  }
+}
+
+void TitleEditor::DeleteAtCursor() {
+  if (cursor_ > LastTitleCell) return;
+  for (int cell = cursor_; cell < LastTitleCell; ++cell) CellRef(cell) = Cell(cell + 1);
+  CellRef(LastTitleCell) = Blank;
+}
+
+void TitleEditor::ClearTitle() {
+  for (int cell = 1; cell <= LastTitleCell; ++cell) CellRef(cell) = Blank;
+}
+
+void TitleEditor::Draw(Machine& machine) const {
+  for (int cell = 1; cell <= LastTitleCell; ++cell) {
+    if (fresh_) {
+      DrawCell(machine, cell, Cell(cell), colour::White, colour::Green);
+    } else if (cell == cursor_) {
+      DrawCell(machine, cell, Cell(cell), colour::White, colour::Black);
+    } else {
+      DrawCell(machine, cell, Cell(cell), colour::LightGreen, colour::Black);
+    }
+  }
+  // Trailing blanks show as light shade, so the title's real end is seen.
+  for (int cell = LastTitleCell; cell >= 1 && Cell(cell) == Blank; --cell) {
+    DrawCell(machine, cell, LightShade, colour::LightGreen, colour::Black);
+  }
+  machine.MoveCursor(cursor_ + TitleFieldColumn - 1, TitleFieldRow);
+}
+
+}  // namespace zobrix

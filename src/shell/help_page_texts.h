@@ -1,0 +1,27 @@
+// The fixed texts of the help pages and the form of each page's example.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "shell/help_pages.h"
+
+namespace zobrix {
+
+// Where a page writes its example, and where it leaves the cursor.
+enum class ExampleForm {
+  Block,           // two lines on the rows below the label, each with a line end
+  SameLine,        // on the label's row after the label, then a line end
+  SameLinePlaced,  // on the label's row after the label, then the cursor to column 1 below
+};
+
+struct HelpPageText {
+  std::string_view title;
+  std::span<const std::string_view> body;
+  ExampleForm form;
+  std::span<const std::string_view> example;  // one text on the same line, or two lines
+};
+
+const HelpPageText& HelpPageTextOf(HelpPage page);
+
+}  // namespace zobrix

@@ -1,0 +1,76 @@
+// Builds a screen image from readable rows: per row its text and its colours.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "shell/screens/screen_image.h"
+
+namespace zobrix {
+
+// One row of an image as written in the source: the text (code page 437
+// bytes, padded with blanks to 80 cells) and the foreground colour of each
+// cell as one hex digit. The last digit of the colours runs on to column 80,
+// so a blank row needs only one digit. Every background is black. indent
+// puts that many light grey blanks before both, so that one piece of art
+// can stand at different columns.
+struct ImageRow {
+  std::string_view text;
+  std::string_view colours;
+  std::size_t indent = 0;
+};
+
+constexpr std::uint8_t BlankCellColour = 0x07;
+
+// The same row moved columns further right.
+constexpr ImageRow Indented(ImageRow row, std::size_t columns) {
+  row.indent += columns;
+  return row;
+}
+
+using ImageRows = std::array<ImageRow, PageRows>;
+
+namespace image_rows_detail {
+
+constexpr std::uint8_t HexDigitValue(char digit) {
+  if (digit >= '0' && digit <= '9') return static_cast<std::uint8_t>(digit - '0');
+  if (digit >= 'A' && digit <= 'F') return static_cast<std::uint8_t>(digit - 'A' + 10);
+  if (digit >= 'a' && digit <= 'f') return static_cast<std::uint8_t>(digit - 'a' + 10);
+  // Reached only while the image is built at compile time: a bad digit is
+  // then a compile error.
+  throw "colour digit must be 0-9 or A-F";
+}
+
+}  // namespace image_rows_detail
+
+// Combines the rows into the 4000-byte page. Meant for constant evaluation,
+// so that a row longer than the screen or a wrong digit stops the build.
+constexpr ScreenImage BuildScreenImage(const ImageRows& rows) {
+  ScreenImage image{};
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const ImageRow& source = rows[row];
+    if (source.indent + source.text.size() > PageColumns) throw "row text wider than 80 columns";
+    if (source.colours.empty() || source.indent + source.colours.size() > PageColumns) {
+      throw "row colours must hold 1 to 80 digits";
+    }
+    for (std::size_t column = 0; column < PageColumns; ++column) {
+      const std::size_t offset = (row * PageColumns + column) * 2;
+      if (column < source.indent) {
+        image[offset] = ' ';
+        image[offset + 1] = BlankCellColour;
+        continue;
+      }
+      const std::size_t cell = column - source.indent;
+      const char glyph = cell < source.text.size() ? source.text[cell] : ' ';
+      const char digit =
+          cell < source.colours.size() ? source.colours[cell] : source.colours.back();
+      image[offset] = static_cast<std::uint8_t>(glyph);
+      image[offset + 1] = image_rows_detail::HexDigitValue(digit);
+    }
+  }
+  return image;
+}
+
+}  // namespace zobrix

@@ -1,0 +1,504 @@
+// Tests of the DOS file services on the host: directory search, attributes,
+// the read-only attribute, DOS error numbers, FIFOs and text lines.
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/failing_sys_calls.h"
+#include "support/temp_dir.h"
+
+namespace zobrix {
+namespace {
+
+using testing::FailingSysCalls;
+using testing::FileMode;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::vector<std::string> NamesOf(const std::vector<DirEntry>& entries) {
+  std::vector<std::string> names;
+  for (const DirEntry& entry : entries) names.push_back(entry.name);
+  return names;
+}
+
+// Runs call and returns the DOS error it throws (0 when it throws none).
+template <typename Call>
+int DosErrorOf(Call call) {
+  try {
+    call();
+  } catch (const IoError& error) {
+    return static_cast<int>(error.error());
+  }
+  return 0;
+}
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  TempDir work_;
+  TempDir dir_;
+  DriveTable drives_{work_.path()};
+  FileSystem files_{drives_};
+
+  std::string In(const std::string& name) const { return dir_.File(name); }
+};
+
+// ---- Directory search ----
+
+class FindFilesTest : public FileSystemTest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"GAME.GB", "game.gb", "README", "a.b.c", "Tetris.gbc", "x.g",
+                             "\xFF\x01name", ".hidden", ".hidden.gb"}) {
+      WriteFile(In(name), "12345");
+    }
+    ASSERT_EQ(mkdir(In("sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(In("sub.gb").c_str(), 0755), 0);
+  }
+};
+
+struct SearchCase {
+  const char* pattern;
+  std::uint8_t mask;
+  std::vector<std::string> expected;
+};
+
+TEST_F(FindFilesTest, MatchesDosWildcardsWithMasksInByteOrder) {
+  const std::vector<SearchCase> cases = {
+      // "*.*" matches every name, with a dot or without; byte order.
+      {"*.*",
+       attribute::PlainFiles,
+       {"GAME.GB", "README", "Tetris.gbc", "a.b.c", "game.gb", "x.g", "\xFF\x01name"}},
+      {"*",
+       attribute::PlainFiles,
+       {"GAME.GB", "README", "Tetris.gbc", "a.b.c", "game.gb", "x.g", "\xFF\x01name"}},
+      // Every kind of entry, hidden ones and directories included, never . or ..
+      {"*.*",
+       attribute::AnyEntry,
+       {".hidden", ".hidden.gb", "GAME.GB", "README", "Tetris.gbc", "a.b.c", "game.gb", "sub",
+        "sub.gb", "x.g", "\xFF\x01name"}},
+      // Names are compared as the host has them.
+      {"*.gb", attribute::PlainFiles, {"game.gb"}},
+      {"*.GB", attribute::PlainFiles, {"GAME.GB"}},
+      {"*.gb", attribute::AnyEntry, {".hidden.gb", "game.gb", "sub.gb"}},
+      {"?ame.gb", attribute::PlainFiles, {"game.gb"}},
+      {"*.g?", attribute::PlainFiles, {"game.gb"}},
+      {"*.g", attribute::PlainFiles, {"x.g"}},
+      {"*.??", attribute::PlainFiles, {"GAME.GB", "game.gb"}},
+      // A name without a dot has an empty extension.
+      {"README.*", attribute::PlainFiles, {"README"}},
+      {"*.", attribute::PlainFiles, {"README", "\xFF\x01name"}},
+      {"a*c", attribute::PlainFiles, {"a.b.c"}},
+      {"T*", attribute::PlainFiles, {"Tetris.gbc"}},
+      {"\xFF*", attribute::PlainFiles, {"\xFF\x01name"}},
+      {"z*", attribute::AnyEntry, {}},
+      // Directories need the directory bit of the mask.
+      {"s*", attribute::PlainFiles, {}},
+      {"s*", attribute::Directory, {"sub", "sub.gb"}},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(NamesOf(files_.FindFiles(In(c.pattern), c.mask)), c.expected);
+  }
+}
+
+TEST_F(FindFilesTest, ReportsSizeAndAttributes) {
+  ASSERT_EQ(chmod(In("README").c_str(), 0444), 0);
+  const std::vector<DirEntry> entries = files_.FindFiles(In("*.*"), attribute::AnyEntry);
+  auto find = [&](const std::string& name) {
+    for (const DirEntry& entry : entries) {
+      if (entry.name == name) return entry;
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return DirEntry{};
+  };
+  EXPECT_EQ(find("GAME.GB").size, 5u);
+  EXPECT_EQ(find("GAME.GB").attributes.byte, attribute::Archive);
+  EXPECT_EQ(find("README").attributes.byte, attribute::Archive | attribute::ReadOnly);
+  EXPECT_EQ(find("README").attributes.host_mode, 0444u);
+  EXPECT_EQ(find(".hidden").attributes.byte, attribute::Archive | attribute::Hidden);
+  EXPECT_EQ(find("sub").attributes.byte, attribute::Directory);
+  EXPECT_EQ(find("sub").size, 0u);
+}
+
+TEST_F(FindFilesTest, PatternWithoutWildcardsNamesOneEntry) {
+  const std::vector<DirEntry> one = files_.FindFiles(In("Tetris.gbc"), attribute::AnyEntry);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].name, "Tetris.gbc");
+  EXPECT_EQ(one[0].size, 5u);
+  EXPECT_TRUE(files_.FindFiles(In("tetris.gbc"), attribute::AnyEntry).empty());
+  EXPECT_TRUE(files_.FindFiles(In("sub"), attribute::PlainFiles).empty());
+  EXPECT_EQ(NamesOf(files_.FindFiles(In("sub"), attribute::AnyEntry)),
+            std::vector<std::string>{"sub"});
+  EXPECT_TRUE(files_.FindFiles(In(".hidden"), attribute::PlainFiles).empty());
+  EXPECT_EQ(files_.FindFiles(In(".hidden"), attribute::AnyEntry).size(), 1u);
+  EXPECT_TRUE(files_.FindFiles(In("missing.gb"), attribute::AnyEntry).empty());
+}
+
+TEST_F(FindFilesTest, MissingDirectoryGivesNoMatch) {
+  EXPECT_TRUE(files_.FindFiles(In("nowhere/*.*"), attribute::AnyEntry).empty());
+  EXPECT_TRUE(files_.FindFiles(In("nowhere/game.gb"), attribute::AnyEntry).empty());
+  EXPECT_TRUE(files_.FindFiles("Q:\\*.*", attribute::AnyEntry).empty());
+}
+
+TEST_F(FindFilesTest, BackslashBeforeTheLastComponentSeparatesIt) {
+  // The listing appends "\" and "*.*" to the directory it was given.
+  const std::vector<std::string> plain =
+      NamesOf(files_.FindFiles(In("*.*"), attribute::PlainFiles));
+  EXPECT_EQ(NamesOf(files_.FindFiles(dir_.path() + "\\*.*", attribute::PlainFiles)), plain);
+  EXPECT_EQ(NamesOf(files_.FindFiles(dir_.path() + "/\\*.*", attribute::PlainFiles)), plain);
+  EXPECT_EQ(NamesOf(files_.FindFiles(dir_.path() + "\\\\*.*", attribute::PlainFiles)), plain);
+  testing::ScopedChdir chdir(dir_.path());
+  EXPECT_EQ(NamesOf(files_.FindFiles("*.*", attribute::PlainFiles)), plain);
+  EXPECT_EQ(NamesOf(files_.FindFiles(".\\*.gb", attribute::PlainFiles)),
+            std::vector<std::string>{"game.gb"});
+}
+
+TEST_F(FindFilesTest, SymbolicLinkCountsAsWhatItPointsTo) {
+  WriteFile(In("sub/big.gb"), std::string(1000, 'x'));
+  ASSERT_EQ(symlink("sub/big.gb", In("link.gb").c_str()), 0);
+  ASSERT_EQ(symlink("sub", In("dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("nothing-here", In("dangling.gb").c_str()), 0);
+  const std::vector<DirEntry> links = files_.FindFiles(In("*link*"), attribute::AnyEntry);
+  ASSERT_EQ(NamesOf(links), (std::vector<std::string>{"dirlink", "link.gb"}));
+  EXPECT_EQ(links[0].attributes.byte, attribute::Directory);
+  EXPECT_EQ(links[1].size, 1000u);
+  EXPECT_EQ(links[1].attributes.byte, attribute::Archive);
+  EXPECT_TRUE(files_.FindFiles(In("dangling*"), attribute::AnyEntry).empty());
+  EXPECT_EQ(NamesOf(files_.FindFiles(In("*.gb"), attribute::PlainFiles)),
+            (std::vector<std::string>{"game.gb", "link.gb"}));
+}
+
+TEST_F(FindFilesTest, FifoIsNoPlainFile) {
+  ASSERT_EQ(mkfifo(In("pipe.gb").c_str(), 0644), 0);
+  EXPECT_EQ(NamesOf(files_.FindFiles(In("*.gb"), attribute::PlainFiles)),
+            std::vector<std::string>{"game.gb"});
+  const std::vector<DirEntry> any = files_.FindFiles(In("pipe.gb"), attribute::AnyEntry);
+  ASSERT_EQ(any.size(), 1u);
+  EXPECT_EQ(any[0].attributes.byte & (attribute::Archive | attribute::System), 0);
+}
+
+// ---- Attributes ----
+
+TEST_F(FileSystemTest, SavedAttributesRestoreThePermissionBitsExactly) {
+  const std::vector<mode_t> modes = {0644, 0600, 0755, 0640, 0604, 0444, 0400, 0000, 0751};
+  const std::string path = In("rom.gb");
+  WriteFile(path, "data");
+  for (mode_t mode : modes) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    const std::optional<Attributes> saved = files_.GetAttributes(path);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->host_mode, mode);
+    EXPECT_EQ((saved->byte & attribute::ReadOnly) != 0, (mode & 0222) == 0);
+    // Cleared for the rewrite: the owner may write.
+    EXPECT_TRUE(files_.SetAttributes(path, Attributes{}));
+    EXPECT_NE(FileMode(path) & 0200, 0u);
+    EXPECT_TRUE(files_.SetAttributes(path, *saved));
+    EXPECT_EQ(FileMode(path), mode);
+  }
+}
+
+struct AttributeByteCase {
+  mode_t before;
+  std::uint8_t byte;
+  mode_t after;
+};
+
+TEST_F(FileSystemTest, ReadOnlyAttributeRemovesEveryWritePermission) {
+  const std::vector<AttributeByteCase> cases = {
+      {0666, attribute::ReadOnly, 0444},
+      {0644, attribute::ReadOnly | attribute::Archive, 0444},
+      {0755, attribute::ReadOnly, 0555},
+      {0444, 0, 0644},  // cleared: the owner writes again
+      {0400, attribute::Archive, 0600},
+      {0664, 0, 0664},  // already writable: unchanged
+      {0664, attribute::Archive | attribute::Hidden | attribute::System, 0664},
+  };
+  const std::string path = In("rom.gb");
+  WriteFile(path, "data");
+  for (const AttributeByteCase& c : cases) {
+    SCOPED_TRACE(c.before);
+    ASSERT_EQ(chmod(path.c_str(), c.before), 0);
+    EXPECT_TRUE(files_.SetAttributes(path, Attributes{c.byte, 0}));
+    EXPECT_EQ(FileMode(path), c.after);
+    EXPECT_EQ(files_.GetAttributes(path)->byte & attribute::Hidden, 0);
+  }
+}
+
+TEST_F(FileSystemTest, AttributesOfHiddenFilesAndDirectories) {
+  WriteFile(In(".secret"), "x");
+  ASSERT_EQ(mkdir(In("dir").c_str(), 0755), 0);
+  EXPECT_EQ(files_.GetAttributes(In(".secret"))->byte, attribute::Archive | attribute::Hidden);
+  EXPECT_EQ(files_.GetAttributes(In("dir"))->byte, attribute::Directory);
+  EXPECT_FALSE(files_.GetAttributes(In("missing")));
+}
+
+TEST_F(FileSystemTest, SettingAttributesNeverThrows) {
+  EXPECT_FALSE(files_.SetAttributes(In("missing"), Attributes{attribute::ReadOnly, 0}));
+  EXPECT_FALSE(files_.SetAttributes(In("no/dir/file"), Attributes{}));
+  EXPECT_FALSE(files_.SetAttributes("Q:\\FILE", Attributes{}));
+  EXPECT_FALSE(files_.SetAttributes("", Attributes{}));
+}
+
+// ---- The read-only attribute holds for everybody ----
+
+TEST_F(FileSystemTest, ReadOnlyFileCannotBeCreatedOverDeletedOrReplaced) {
+  const std::string path = In("rom.gb");
+  WriteFile(path, "original");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(DosErrorOf([&] { files_.Create(path); }), 5);
+  EXPECT_EQ(DosErrorOf([&] { files_.Delete(path); }), 5);
+  EXPECT_EQ(DosErrorOf([&] { files_.CreateReplacement(path); }), 5);
+  EXPECT_EQ(ReadFile(path), "original");
+  EXPECT_EQ(FileMode(path), 0444u);
+  EXPECT_EQ(testing::ListDirectory(dir_.path()), std::vector<std::string>{"rom.gb"});
+}
+
+TEST_F(FileSystemTest, ReadOnlyTargetOfSymbolicLinkIsProtected) {
+  WriteFile(In("rom.gb"), "original");
+  ASSERT_EQ(chmod(In("rom.gb").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("rom.gb", In("link.gb").c_str()), 0);
+  EXPECT_EQ(DosErrorOf([&] { files_.Create(In("link.gb")); }), 5);
+  EXPECT_EQ(DosErrorOf([&] { files_.CreateReplacement(In("link.gb")); }), 5);
+  EXPECT_EQ(ReadFile(In("rom.gb")), "original");
+}
+
+TEST_F(FileSystemTest, WritableFilesAreCreatedAndDeleted) {
+  const std::string path = In("rom.gb");
+  WriteFile(path, "original content");
+  {
+    File file = files_.Create(path);
+    EXPECT_EQ(file.Size(), 0u);
+    file.Write("new");
+    file.Close();
+  }
+  EXPECT_EQ(ReadFile(path), "new");
+  files_.Delete(path);
+  EXPECT_FALSE(testing::PathExists(path));
+}
+
+// ---- DOS error numbers ----
+
+TEST_F(FileSystemTest, FailuresGiveDosErrorNumbers) {
+  WriteFile(In("file"), "x");
+  ASSERT_EQ(mkdir(In("dir").c_str(), 0755), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"open missing file", [&] { files_.OpenRead(In("missing")); }, 2},
+      {"open in missing directory", [&] { files_.OpenRead(In("nodir/file")); }, 3},
+      {"open below a file", [&] { files_.OpenRead(In("file/x")); }, 3},
+      {"open a directory", [&] { files_.OpenRead(In("dir")); }, 5},
+      {"open on no drive", [&] { files_.OpenRead("Q:\\GAME.GB"); }, 3},
+      {"create in missing directory", [&] { files_.Create(In("nodir/file")); }, 3},
+      {"create over a directory", [&] { files_.Create(In("dir")); }, 5},
+      {"replace in missing directory", [&] { files_.CreateReplacement(In("nodir/f")); }, 3},
+      {"replace a directory", [&] { files_.CreateReplacement(In("dir")); }, 5},
+      {"replace a device", [&] { files_.CreateReplacement("/dev/null"); }, 5},
+      {"delete missing file", [&] { files_.Delete(In("missing")); }, 2},
+      {"delete in missing directory", [&] { files_.Delete(In("nodir/file")); }, 3},
+      {"delete a directory", [&] { files_.Delete(In("dir")); }, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DosErrorOf(c.call), c.expected);
+  }
+}
+
+TEST_F(FileSystemTest, ErrorNamesThePathAsGivenAndTheHostReason) {
+  try {
+    files_.OpenRead("missing.gb");
+    FAIL() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.error(), DosError::FileNotFound);
+    EXPECT_EQ(error.path(), "missing.gb");
+    EXPECT_EQ(error.host_reason(), std::strerror(ENOENT));
+    EXPECT_NE(std::string(error.what()).find("missing.gb"), std::string::npos);
+  }
+  EXPECT_EQ(DescribeDosError(DosError::AccessDenied), "access denied");
+  EXPECT_EQ(DescribeDosError(DosError::DiskWriteProtected), "disk is write-protected");
+}
+
+// A read-only file system refuses every change with EROFS.
+TEST(FileSystemFaultTest, ReadOnlyFileSystemIsWriteProtected) {
+  TempDir work, dir;
+  const std::string path = dir.File("rom.gb");
+  WriteFile(path, "content");
+  FailingSysCalls sys;
+  DriveTable drives(work.path());
+  FileSystem files(drives, sys);
+  sys.FailNth(FailingSysCalls::Call::Open, 1, EROFS);
+  EXPECT_EQ(DosErrorOf([&] { files.Create(path); }), 150);
+  sys.FailNth(FailingSysCalls::Call::Unlink, 1, EROFS);
+  EXPECT_EQ(DosErrorOf([&] { files.Delete(path); }), 150);
+  sys.FailNth(FailingSysCalls::Call::Rename, 1, EROFS);
+  EXPECT_EQ(DosErrorOf([&] {
+              File file = files.CreateReplacement(path);
+              file.Write("new");
+              file.Commit(std::nullopt);
+            }),
+            150);
+  EXPECT_EQ(ReadFile(path), "content");
+}
+
+TEST(FileSystemFaultTest, HostErrorsOfTheCallsGiveDosNumbers) {
+  TempDir work, dir;
+  const std::string path = dir.File("rom.gb");
+  WriteFile(path, "content");
+  struct Case {
+    FailingSysCalls::Call call;
+    int error_number;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {FailingSysCalls::Call::Open, EROFS, 150},   {FailingSysCalls::Call::Open, EACCES, 5},
+      {FailingSysCalls::Call::Write, ENOSPC, 101}, {FailingSysCalls::Call::Write, EFBIG, 101},
+      {FailingSysCalls::Call::Write, EIO, 101},    {FailingSysCalls::Call::Write, EROFS, 150},
+      {FailingSysCalls::Call::Read, EIO, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::strerror(c.error_number));
+    FailingSysCalls sys;
+    DriveTable drives(work.path());
+    FileSystem files(drives, sys);
+    sys.FailNth(c.call, 1, c.error_number);
+    EXPECT_EQ(DosErrorOf([&] {
+                if (c.call == FailingSysCalls::Call::Read) {
+                  File file = files.OpenRead(path);
+                  char buffer[16];
+                  file.Read(buffer, sizeof buffer);
+                } else {
+                  File file = files.Create(dir.File("out.gb"));
+                  file.Write("bytes");
+                }
+              }),
+              c.expected);
+    EXPECT_EQ(sys.Triggered(), 1);
+  }
+}
+
+TEST(FileSystemFaultTest, ShortWriteIsDiskWriteError) {
+  TempDir work, dir;
+  FailingSysCalls sys;
+  DriveTable drives(work.path());
+  FileSystem files(drives, sys);
+  File file = files.Create(dir.File("out.gb"));
+  sys.ShortenNthWrite(1, 0);
+  EXPECT_EQ(DosErrorOf([&] { file.Write("bytes"); }), 101);
+}
+
+TEST(FileSystemFaultTest, PartialWriteIsCompleted) {
+  TempDir work, dir;
+  FailingSysCalls sys;
+  DriveTable drives(work.path());
+  FileSystem files(drives, sys);
+  {
+    File file = files.Create(dir.File("out.gb"));
+    sys.ShortenNthWrite(1, 3);
+    file.Write("0123456789");
+    file.Close();
+  }
+  EXPECT_EQ(ReadFile(dir.File("out.gb")), "0123456789");
+  EXPECT_EQ(sys.Count(FailingSysCalls::Call::Write), 2);
+}
+
+// ---- Open files ----
+
+TEST_F(FileSystemTest, ClosedFileIsNotOpen) {
+  WriteFile(In("rom.gb"), "abc");
+  File file = files_.OpenRead(In("rom.gb"));
+  file.Close();
+  char buffer[4];
+  EXPECT_EQ(DosErrorOf([&] { file.Read(buffer, 4); }), 103);
+  EXPECT_EQ(DosErrorOf([&] { file.Close(); }), 103);
+  File never;
+  EXPECT_EQ(DosErrorOf([&] { never.Write("x"); }), 103);
+}
+
+TEST_F(FileSystemTest, WriteToFileOpenForReadingIsDenied) {
+  WriteFile(In("rom.gb"), "abc");
+  File file = files_.OpenRead(In("rom.gb"));
+  EXPECT_EQ(DosErrorOf([&] { file.Write("x"); }), 5);
+  EXPECT_EQ(ReadFile(In("rom.gb")), "abc");
+}
+
+TEST_F(FileSystemTest, SeekPositionSizeAndReadsAtTheEnd) {
+  WriteFile(In("rom.gb"), "0123456789");
+  File file = files_.OpenRead(In("rom.gb"));
+  EXPECT_EQ(file.Size(), 10u);
+  file.Seek(6);
+  EXPECT_EQ(file.Position(), 6u);
+  char buffer[8] = {};
+  EXPECT_EQ(file.Read(buffer, 8), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(file.Read(buffer, 8), 0u);
+  EXPECT_EQ(file.Position(), 10u);
+}
+
+TEST_F(FileSystemTest, DirectoriesFifosAndDevicesAreNoFiles) {
+  ASSERT_EQ(mkdir(In("dir").c_str(), 0755), 0);
+  // Opening a FIFO that no writer holds would block a plain open.
+  ASSERT_EQ(mkfifo(In("pipe").c_str(), 0644), 0);
+  EXPECT_FALSE(files_.TryOpenRead(In("dir")));
+  EXPECT_FALSE(files_.TryOpenRead(In("pipe")));
+  EXPECT_FALSE(files_.TryOpenRead("/dev/null"));
+  EXPECT_FALSE(files_.TryOpenRead(In("missing")));
+  EXPECT_FALSE(files_.TryOpenRead(""));
+  EXPECT_EQ(DosErrorOf([&] { files_.OpenRead(In("pipe")); }), 5);
+  WriteFile(In("rom.gb"), "x");
+  EXPECT_TRUE(files_.TryOpenRead(In("rom.gb")));
+}
+
+TEST_F(FileSystemTest, FifoWithAWriterIsNotReadEither) {
+  ASSERT_EQ(mkfifo(In("pipe").c_str(), 0644), 0);
+  // A writer that never writes: a read would wait for it for ever.
+  const int writer = open(In("pipe").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  EXPECT_FALSE(files_.TryOpenRead(In("pipe")));
+  close(writer);
+}
+
+TEST_F(FileSystemTest, TextLinesEndInCarriageReturnAndLineFeed) {
+  {
+    File file = files_.Create(In("ZOBLIST.DOC"));
+    file.WriteTextLine("first");
+    file.WriteTextLine("");
+    file.WriteTextLine("\xFF last");
+    file.Close();
+  }
+  EXPECT_EQ(ReadFile(In("ZOBLIST.DOC")), "first\r\n\r\n\xFF last\r\n");
+}
+
+TEST_F(FileSystemTest, NamesArePassedUnchanged) {
+  const std::string name = In("\xFF\x01 Odd Name.GB");
+  {
+    File file = files_.Create(name);
+    file.Write("x");
+    file.Close();
+  }
+  EXPECT_EQ(ReadFile(name), "x");
+  EXPECT_TRUE(files_.TryOpenRead(name));
+}
+
+TEST_F(FileSystemTest, CurrentDirectoryIsTheHostsWorkingDirectory) {
+  testing::ScopedChdir chdir(dir_.path());
+  char buffer[4096];
+  ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+  EXPECT_EQ(files_.CurrentDirectory(), buffer);
+}
+
+}  // namespace
+}  // namespace zobrix

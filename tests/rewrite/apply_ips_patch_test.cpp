@@ -1,0 +1,397 @@
+// Tests of the IPS command run whole on the test machine: results, refusals
+// that change nothing, the commit's attributes and the screens.
+#include "rewrite/apply_ips_patch.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sys_calls.h"
+#include "rewrite/ips_test_support.h"
+#include "rewrite/rewrite_fixture.h"
+#include "shell/help_pages.h"
+#include "shell/screen.h"
+
+namespace zobrix::testing {
+namespace {
+
+const std::string SuccessLabel = "Gameboy ROM sucessfully patched";
+
+// Remembers which files were opened for writing and can make chosen writes
+// fail, as a full disk would.
+class RecordingSysCalls : public SysCalls {
+ public:
+  int Open(const char* path, int flags, mode_t mode) override {
+    return Note(SysCalls::Open(path, flags, mode), path, flags);
+  }
+  int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override {
+    return Note(SysCalls::OpenAt(dir_fd, path, flags, mode), path, flags);
+  }
+  ssize_t Write(int fd, const void* data, size_t count) override {
+    const auto it = paths_.find(fd);
+    if (fail_write && fail_write(it == paths_.end() ? std::string() : it->second)) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return SysCalls::Write(fd, data, count);
+  }
+  int Close(int fd) override {
+    paths_.erase(fd);
+    return SysCalls::Close(fd);
+  }
+
+  // Paths opened with intent to write, the run's lock files left out.
+  std::vector<std::string> opened_for_writing;
+  std::function<bool(const std::string& path)> fail_write;
+
+ private:
+  int Note(int fd, const char* path, int flags) {
+    const std::string name = path;
+    if (fd >= 0) paths_[fd] = name;
+    const bool writing = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+    if (writing && name.find(".lock") == std::string::npos) opened_for_writing.push_back(name);
+    return fd;
+  }
+  std::map<int, std::string> paths_;
+};
+
+bool IsWorkFile(const std::string& path) {
+  return path.find("ZOBRIX") != std::string::npos;
+}
+
+class ApplyIpsPatchTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  ScopedChdir cd{dir.path()};
+  RecordingSysCalls sys;
+  std::unique_ptr<TestMachine> m;
+
+  int Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "p");
+    m = std::make_unique<TestMachine>(std::move(arguments), sys);
+    return RunZobrix(*m);
+  }
+
+  // The screen head of the usage screen: rows 1-6 and 33 cells of row 7.
+  void ExpectUsageScreenHead() {
+    const ScreenImage& image = UsageScreenImage();
+    for (std::size_t cell = 0; cell < ScreenHeadBytes / 2; ++cell) {
+      const int column = static_cast<int>(cell % 80) + 1;
+      const int row = static_cast<int>(cell / 80) + 1;
+      ASSERT_EQ(m->CharAt(column, row), image[2 * cell]) << column << "," << row;
+      ASSERT_EQ(m->AttributeAt(column, row), image[2 * cell + 1]) << column << "," << row;
+    }
+  }
+
+  // Nothing but the lock was ever opened for writing: no work file, no
+  // output, no replacement of the ROM.
+  void ExpectNothingWritten() {
+    EXPECT_TRUE(sys.opened_for_writing.empty())
+        << sys.opened_for_writing.size() << " opened, first " << sys.opened_for_writing.front();
+    EXPECT_TRUE(WorkFilesLeft(*m).empty());
+  }
+};
+
+// The Part's worked examples and the records around the ROM's end, each
+// with its expected image spelled out.
+struct ResultCase {
+  const char* name;
+  std::uint32_t rom_size;
+  std::string patch;
+  std::function<std::string(std::string rom)> expected;
+};
+
+class ApplyIpsPatchResultTest : public ApplyIpsPatchTest,
+                                public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ApplyIpsPatchResultTest, ReplacesTheRomWithThePatchedImage) {
+  const ResultCase& c = GetParam();
+  const std::string rom = PlainRom(c.rom_size);
+  WriteFile("game.gb", rom);
+  WriteFile("fix.ips", c.patch);
+  EXPECT_EQ(Run({"fix.ips", "game.gb"}), 0);
+  EXPECT_EQ(ReadFile("game.gb"), c.expected(rom));
+  EXPECT_EQ(ReadFile("fix.ips"), c.patch);
+  EXPECT_TRUE(WorkFilesLeft(*m).empty());
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"fix.ips", "game.gb"}));
+}
+
+TEST_P(ApplyIpsPatchResultTest, WritesANewOutputAndLeavesTheRom) {
+  const ResultCase& c = GetParam();
+  const std::string rom = PlainRom(c.rom_size);
+  WriteFile("game.gb", rom);
+  WriteFile("fix.ips", c.patch);
+  EXPECT_EQ(Run({"fix.ips", "game.gb", "patched.gb"}), 0);
+  EXPECT_EQ(ReadFile("patched.gb"), c.expected(rom));
+  EXPECT_EQ(ReadFile("game.gb"), rom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyIpsPatchResultTest,
+    ::testing::Values(
+        ResultCase{"ThreeBytesAt0150", 32768,
+                   IpsFile(std::string("\x00\x01\x50\x00\x03"
+                                       "abc",
+                                       8)),
+                   [](std::string rom) { return rom.replace(0x150, 3, "abc"); }},
+        ResultCase{"SignatureAndEndMarkerOnlyCopies", 32768, IpsFile(""),
+                   [](std::string rom) { return rom; }},
+        ResultCase{"OffsetBytes010000Are65536", 131072,
+                   IpsFile(std::string("\x01\x00\x00\x00\x02", 5) + "zz"),
+                   [](std::string rom) { return rom.replace(65536, 2, "zz"); }},
+        ResultCase{"RecordOf5000Bytes", 32768, IpsFile(DataRecord(0x4000, PatternBytes(5000))),
+                   [](std::string rom) { return rom.replace(0x4000, 5000, PatternBytes(5000)); }},
+        ResultCase{"RunRecord", 32768, IpsFile(RunRecord(0x2000, 700, '\xAA')),
+                   [](std::string rom) { return rom.replace(0x2000, 700, 700, '\xAA'); }},
+        ResultCase{"RecordAtTheEnd", 32768, IpsFile(DataRecord(32765, "xyz")),
+                   [](std::string rom) { return rom.replace(32765, 3, "xyz"); }},
+        ResultCase{"OffsetAtTheRomSizeAppends", 32768, IpsFile(DataRecord(32768, "tail")),
+                   [](std::string rom) { return rom + "tail"; }},
+        ResultCase{"BeyondTheEndFillsTheGapWithZeros", 32768,
+                   IpsFile(DataRecord(32768 + 5000, "far") + RunRecord(32768 + 5003, 2, 'r')),
+                   [](std::string rom) { return rom + std::string(5000, '\0') + "farrr"; }},
+        ResultCase{"TruncationShortensTheImage", 32768,
+                   IpsFile(DataRecord(0x150, "abc"), EndWithTruncation(16384)),
+                   [](std::string rom) { return rom.replace(0x150, 3, "abc").substr(0, 16384); }}),
+    [](const ::testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
+
+TEST_F(ApplyIpsPatchTest, MatchesThePlainApplyOnGeneratedPatches) {
+  const std::string rom = PlainRom(65536, 9);
+  const std::vector<std::string> patches = {
+      IpsFile(DataRecord(0x150, PatternBytes(3)) + RunRecord(0x1000, 9000, '\x11') +
+              DataRecord(0x4000, PatternBytes(12000, 2)) + DataRecord(65530, PatternBytes(20, 3))),
+      IpsFile(RunRecord(0x200, 1, '\x01') + DataRecord(0x201, PatternBytes(4092, 4)) +
+              DataRecord(70000, PatternBytes(4093, 5))),
+      IpsFile(DataRecord(0x8000, PatternBytes(64, 6)) + RunRecord(0x9000, 65535, '\x7F'),
+              EndWithTruncation(40000)),
+  };
+  for (std::size_t i = 0; i < patches.size(); ++i) {
+    WriteFile("game.gb", rom);
+    WriteFile("fix.ips", patches[i]);
+    EXPECT_EQ(Run({"fix.ips", "game.gb", "out.gb"}), 0);
+    EXPECT_EQ(ReadFile("out.gb"), ReferenceApply(rom, patches[i])) << "patch " << i;
+  }
+}
+
+TEST_F(ApplyIpsPatchTest, SuccessScreen) {
+  WriteFile("Game.gb", PlainRom(32768));
+  WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
+  EXPECT_EQ(Run({"fix.ips", "Game.gb"}), 0);
+  ExpectUsageScreenHead();
+  EXPECT_EQ(m->RowText(8), std::string(80, ' '));
+  ExpectMeter(*m, 100, SuccessLabel);
+  EXPECT_EQ(m->RowText(12), std::string(80, ' '));
+  EXPECT_EQ(m->CursorColumn(), 1);
+  EXPECT_EQ(m->CursorRow(), 12);
+}
+
+TEST_F(ApplyIpsPatchTest, MeterAfterARecordShowsThePatchPosition) {
+  // 1024-byte ROM; a 2000-byte record at 0x200 and one at 0x1000. The third
+  // write to the work file (the zero gap before the second record) fails,
+  // so the screen keeps the meter drawn after the first record: done is the
+  // patch position 2010, total 2 x 1024 + 2019 - 8 = 4059: 49.5 % gives 50.
+  WriteFile("Game.gb", PlainRom(1024));
+  const std::string rom = ReadFile("Game.gb");
+  WriteFile("fix.ips", IpsFile(DataRecord(0x200, PatternBytes(2000)) + DataRecord(0x1000, "x")));
+  int work_writes = 0;
+  sys.fail_write = [&](const std::string& path) { return IsWorkFile(path) && ++work_writes == 3; };
+  EXPECT_EQ(Run({"fix.ips", "Game.gb"}), static_cast<int>(DosError::DiskWriteError));
+  ExpectMeter(*m, 50, "Patching GameBoy ROM: Game.gb");
+  EXPECT_EQ(m->CursorRow(), 10);
+  EXPECT_EQ(ReadFile("Game.gb"), rom);
+}
+
+TEST_F(ApplyIpsPatchTest, MeterInTheCommitCountsTheCopiedBytes) {
+  // 1024-byte ROM, one 3-byte record at 0x150 (patch of 16 bytes): total
+  // 2 x 1024 + 16 - 8 = 2056. After pass 1 done is 13 + the 685 bytes
+  // behind the record = 698; the first write of the commit fails: 34 %.
+  WriteFile("game.gb", PlainRom(1024));
+  const std::string rom = ReadFile("game.gb");
+  WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
+  sys.fail_write = [&](const std::string& path) { return !IsWorkFile(path); };
+  EXPECT_EQ(Run({"fix.ips", "game.gb"}), static_cast<int>(DosError::DiskWriteError));
+  ExpectMeter(*m, 34, "Patching Gameboy ROM");
+  EXPECT_EQ(ReadFile("game.gb"), rom);
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"fix.ips", "game.gb"}));
+}
+
+TEST_F(ApplyIpsPatchTest, ReadOnlyRomWithoutOutputEndsWithNoAttributes) {
+  WriteFile("game.gb", PlainRom(32768));
+  ASSERT_EQ(chmod("game.gb", 0444), 0);
+  WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
+  EXPECT_EQ(Run({"fix.ips", "game.gb"}), 0);
+  EXPECT_EQ(ReadFile("game.gb").substr(0x150, 3), "abc");
+  // On the host every regular file reports archive; nothing else is set.
+  EXPECT_EQ(m->GetAttributes("game.gb")->byte, attribute::Archive);
+  EXPECT_NE(FileMode("game.gb") & S_IWUSR, 0u);
+}
+
+TEST_F(ApplyIpsPatchTest, ReadOnlyRomWithOutputStaysReadOnly) {
+  WriteFile("game.gb", PlainRom(32768));
+  ASSERT_EQ(chmod("game.gb", 0444), 0);
+  WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
+  EXPECT_EQ(Run({"fix.ips", "game.gb", "out.gb"}), 0);
+  EXPECT_EQ(FileMode("game.gb"), 0444u);
+  EXPECT_EQ(ReadFile("out.gb").substr(0x150, 3), "abc");
+}
+
+TEST_F(ApplyIpsPatchTest, OutputOnTheCdromKeepsTheExistingOutputAndItsAttributes) {
+  TempDir cdrom;
+  WriteFile("game.gb", PlainRom(32768));
+  WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
+  WriteFile(cdrom.File("out.gb"), "old");
+  ASSERT_EQ(chmod(cdrom.File("out.gb").c_str(), 0444), 0);
+  m = std::make_unique<TestMachine>(
+      std::vector<std::string>{"p", "fix.ips", "game.gb", cdrom.File("out.gb")}, sys);
+  m->AssignDrive('D', cdrom.path());
+  m->SetCdromDriveLetter('D');
+  EXPECT_EQ(RunZobrix(*m), 0);
+  EXPECT_EQ(m->TextAt(1, 9, 27), "ERROR: Can't create/modify ");
+  EXPECT_EQ(ReadFile(cdrom.File("out.gb")), "old");
+  EXPECT_EQ(FileMode(cdrom.File("out.gb")), 0444u);
+  EXPECT_TRUE(WorkFilesLeft(*m).empty());
+}
+
+struct HelpCase {
+  const char* name;
+  std::vector<std::string> arguments;
+};
+
+class ApplyIpsPatchHelpTest : public ApplyIpsPatchTest,
+                              public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(ApplyIpsPatchHelpTest, ShowsTheIpsHelpPage) {
+  TestMachine expected;
+  Session session{expected};
+  EXPECT_THROW(ShowHelpPage(session, HelpPage::IpsPatch), ProgramEnd);
+  WriteFile("fix.ips", IpsFile(""));
+  WriteFile("game.gb", PlainRom(32768));
+  EXPECT_EQ(Run(GetParam().arguments), 0);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(m->RowText(row), expected.RowText(row)) << row;
+  ExpectNothingWritten();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ApplyIpsPatchHelpTest,
+                         ::testing::Values(HelpCase{"NoArguments", {}},
+                                           HelpCase{"NoRom", {"fix.ips"}},
+                                           HelpCase{"EmptyPatch", {"", "game.gb"}},
+                                           HelpCase{"SwitchForPatch", {"?", "game.gb"}},
+                                           HelpCase{"SwitchForRom", {"fix.ips", "/h"}},
+                                           HelpCase{"WordForRom", {"fix.ips", "Help", "out.gb"}}),
+                         [](const ::testing::TestParamInfo<HelpCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST_F(ApplyIpsPatchTest, MissingFilesAreNamedUpperCased) {
+  WriteFile("game.gb", PlainRom(32768));
+  WriteFile("fix.ips", IpsFile(""));
+  EXPECT_EQ(Run({"nofix.ips", "game.gb"}), 0);
+  EXPECT_EQ(m->TextAt(1, 9, 33), "ERROR: File not found 'NOFIX.IPS'");
+  EXPECT_EQ(Run({"fix.ips", "nogame.gb"}), 0);
+  EXPECT_EQ(m->TextAt(1, 9, 33), "ERROR: File not found 'NOGAME.GB'");
+  ExpectNothingWritten();
+}
+
+// Patches refused before anything is written; the message names the patch
+// as the directory search reports it.
+struct RefusedPatchCase {
+  const char* name;
+  std::string patch;
+  std::string message;
+};
+
+class ApplyIpsPatchRefusalTest : public ApplyIpsPatchTest,
+                                 public ::testing::WithParamInterface<RefusedPatchCase> {};
+
+TEST_P(ApplyIpsPatchRefusalTest, RefusesAndChangesNothing) {
+  ASSERT_EQ(mkdir("patches", 0755), 0);
+  const std::string rom = PlainRom(32768);
+  WriteFile("game.gb", rom);
+  WriteFile("out.gb", "old output");
+  WriteFile("patches/Fix.ips", GetParam().patch);
+  EXPECT_EQ(Run({"patches/Fix.ips", "game.gb", "out.gb"}), 0);
+  EXPECT_EQ(m->TextAt(1, 9, 80),
+            GetParam().message + std::string(80 - GetParam().message.size(), ' '));
+  EXPECT_EQ(m->AttributeAt(1, 9), 0x0A);
+  EXPECT_EQ(m->AttributeAt(1, 15), 0x07);  // cleared in light grey
+  ExpectUsageScreenHead();
+  EXPECT_EQ(m->CursorColumn(), 1);
+  EXPECT_EQ(m->CursorRow(), 10);
+  EXPECT_EQ(ReadFile("game.gb"), rom);
+  EXPECT_EQ(ReadFile("out.gb"), "old output");
+  ExpectNothingWritten();
+}
+
+const std::string NotIps = "ERROR: Fix.ips is not an IPS Patch file!";
+const std::string Damaged = "ERROR: Fix.ips is a damaged IPS Patch file!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyIpsPatchRefusalTest,
+    ::testing::Values(
+        RefusedPatchCase{"NoSignature", "PATCX" + DataRecord(0x150, "abc") + EndMarker, NotIps},
+        RefusedPatchCase{"ShorterThanTheSignature", "PATC", NotIps},
+        RefusedPatchCase{"EmptyFile", "", NotIps},
+        RefusedPatchCase{"OutOfOrder", IpsFile(DataRecord(0x200, "ab") + DataRecord(0x150, "cd")),
+                         Damaged},
+        RefusedPatchCase{"Overlapping",
+                         IpsFile(DataRecord(0x150, "abcd") + RunRecord(0x152, 9, 'x')), Damaged},
+        RefusedPatchCase{"DataPastTheEnd",
+                         "PATCH" + BigEndian(0x150, 3) + BigEndian(300, 2) + "abc" + EndMarker,
+                         Damaged},
+        RefusedPatchCase{
+            "RunHeaderPastTheEnd",
+            "PATCH" + DataRecord(0x150, "abc") + BigEndian(0x200, 3) + BigEndian(0, 2) + "\x01",
+            Damaged},
+        RefusedPatchCase{"NoEndMarker", "PATCH" + DataRecord(0x150, "abc"), Damaged},
+        RefusedPatchCase{"BytesAfterTheEndMarker", IpsFile(DataRecord(0x150, "abc"), "EOF\x01\x02"),
+                         Damaged}),
+    [](const ::testing::TestParamInfo<RefusedPatchCase>& info) { return info.param.name; });
+
+TEST_F(ApplyIpsPatchTest, DamagedPatchIsRefusedBeforeTheRomIsLookedAt) {
+  WriteFile("fix.ips", IpsFile(DataRecord(0x200, "ab") + DataRecord(0x150, "cd")));
+  EXPECT_EQ(Run({"fix.ips", "missing.gb"}), 0);
+  EXPECT_EQ(m->TextAt(1, 9, 43), "ERROR: fix.ips is a damaged IPS Patch file!");
+}
+
+struct RefusedRomCase {
+  const char* name;
+  std::function<std::string()> content;
+};
+
+class ApplyIpsPatchRomRefusalTest : public ApplyIpsPatchTest,
+                                    public ::testing::WithParamInterface<RefusedRomCase> {};
+
+TEST_P(ApplyIpsPatchRomRefusalTest, RefusesAndChangesNothing) {
+  ASSERT_EQ(mkdir("roms", 0755), 0);
+  const std::string rom = GetParam().content();
+  WriteFile("roms/My Game.gb", rom);
+  WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
+  EXPECT_EQ(Run({"fix.ips", "roms/My Game.gb"}), 0);
+  const std::string message = "ERROR: My Game.gb is not a Gameboy ROM!";
+  EXPECT_EQ(m->TextAt(1, 9, 80), message + std::string(80 - message.size(), ' '));
+  EXPECT_EQ(m->AttributeAt(1, 9), 0x0A);
+  EXPECT_EQ(m->AttributeAt(message.size() + 1, 9), 0x07);
+  ExpectUsageScreenHead();
+  EXPECT_EQ(m->CursorColumn(), 1);
+  EXPECT_EQ(m->CursorRow(), 11);
+  EXPECT_EQ(ReadFile("roms/My Game.gb"), rom);
+  ExpectNothingWritten();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyIpsPatchRomRefusalTest,
+    ::testing::Values(RefusedRomCase{"CopierHeadered",
+                                     [] { return tools::WithCopierHeader(PlainRom(32768)); }},
+                      RefusedRomCase{"NoRom", [] { return PatternBytes(32768); }}),
+    [](const ::testing::TestParamInfo<RefusedRomCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zobrix::testing

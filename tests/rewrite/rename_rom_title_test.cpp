@@ -1,0 +1,230 @@
+// Tests of the rename command (e): the box, the rewritten file, the two
+// closing displays, the attributes and the guards.
+#include "rewrite/rename_rom_title.h"
+
+#include <gtest/gtest.h>
+
+#include "rewrite/rewrite_fixture.h"
+
+namespace zobrix::testing {
+namespace {
+
+// An image whose title ends in zero bytes and whose byte 0x144 is not 0.
+std::string TitledRom(std::uint32_t size = 32768) {
+  std::string image = PlainRom(size, 3);
+  const std::string title = std::string("ZELDA") + std::string(11, '\0');
+  image.replace(0x134, 16, title);
+  image[0x144] = '\x7E';
+  return image;
+}
+
+std::string Title16(const std::string& file, std::size_t shift = 0) {
+  return file.substr(0x134 + shift, 16);
+}
+
+void ExpectBoxFrame(const TestMachine& m) {
+  EXPECT_EQ(m.TextAt(1, 9, 4), "\xDA\xC4\xBF ");
+  EXPECT_EQ(m.AttributeAt(1, 9), 0x07);
+  EXPECT_EQ(m.TextAt(22, 9, 4), " \xDA\xC4\xBF");
+  EXPECT_EQ(m.AttributeAt(25, 9), 0x07);
+  EXPECT_EQ(m.CharAt(1, 10), 0xB3);
+  EXPECT_EQ(m.AttributeAt(1, 10), 0x07);
+  EXPECT_EQ(m.TextAt(24, 10, 2), " \xB3");
+  EXPECT_EQ(m.AttributeAt(25, 10), 0x08);
+  EXPECT_EQ(m.TextAt(1, 11, 25), "\xC0" + std::string(23, '\xC4') + "\xD9");
+  EXPECT_EQ(m.AttributeAt(1, 11), 0x08);
+  EXPECT_EQ(m.AttributeAt(25, 11), 0x08);
+  EXPECT_EQ(m.RowText(8), std::string(80, ' '));
+}
+
+void ExpectRenamedDisplay(const TestMachine& m, const std::string& title16) {
+  ExpectBoxFrame(m);
+  EXPECT_EQ(m.TextAt(5, 9, 17), "ROM title renamed");
+  EXPECT_EQ(m.AttributeAt(5, 9), 0x0F);
+  EXPECT_EQ(m.AttributeAt(21, 9), 0x0F);
+  EXPECT_EQ(m.TextAt(3, 10, 16), title16);
+  EXPECT_EQ(m.TextAt(19, 10, 5), "     ");
+  for (int column = 3; column <= 23; ++column) {
+    EXPECT_EQ(m.AttributeAt(column, 10), 0x2F) << column;  // the green bar
+  }
+  EXPECT_EQ(m.CursorColumn(), 1);
+  EXPECT_EQ(m.CursorRow(), 12);
+  EXPECT_EQ(m.page().text_attribute(), 0x0A);
+}
+
+struct RenameCase {
+  const char* keys;
+  const char* title;  // 16 bytes, as written back
+};
+
+class RewriteRenameTest : public ::testing::TestWithParam<RenameCase> {};
+
+TEST_P(RewriteRenameTest, EditedTitleIsWrittenBackAndNothingElseChanges) {
+  TempDir dir;
+  const std::string path = dir.File("zelda.gb");
+  const std::string image = TitledRom();
+  WriteFile(path, image);
+  ::chmod(path.c_str(), 0640);
+  TestMachine m({"e", path});
+  m.PushKeys(GetParam().keys);
+  EXPECT_EQ(RunZobrix(m), 0);
+  const std::string title(GetParam().title, 16);
+  std::string expected = image;
+  expected.replace(0x134, 16, title);
+  EXPECT_EQ(ReadFile(path), expected);  // byte 0x144 and both checksums unchanged
+  EXPECT_EQ(FileMode(path), 0640u);
+  ExpectRenamedDisplay(m, title);
+  EXPECT_TRUE(WorkFilesLeft(m).empty());
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"zelda.gb"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, RewriteRenameTest,
+    ::testing::Values(RenameCase{"\r", "ZELDA\0\0\0\0\0\0\0\0\0\0\0"},
+                      RenameCase{"ABC\r", "ABC             "},
+                      RenameCase{"\x7F\r", "                "},
+                      RenameCase{" \r", "                "},
+                      RenameCase{"LINK'S AWAKENING!\r", "LINK'S AWAKENING"}));
+
+TEST(RewriteRenameTest, HeaderedImageKeepsItsHeaderAndChangesTheTitleBehindIt) {
+  TempDir dir;
+  const std::string path = dir.File("h.gb");
+  const std::string file = tools::WithCopierHeader(TitledRom());
+  WriteFile(path, file);
+  TestMachine m({"E", path});
+  m.PushKeys("MARIO\r");
+  EXPECT_EQ(RunZobrix(m), 0);
+  std::string expected = file;
+  expected.replace(0x334, 16, "MARIO           ");
+  EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST(RewriteRenameTest, FreshTitleShowsHighlightedWithTrailingBlanksShaded) {
+  TempDir dir;
+  const std::string path = dir.File("t.gb");
+  std::string image = TitledRom();
+  image.replace(0x134, 16, "TETRIS          ");
+  WriteFile(path, image);
+  TestMachine m({"e", path});
+  m.PushKey(CharKey(keys::Escape));
+  EXPECT_EQ(RunZobrix(m), 0);
+  // The last drawing before the first key stands on row 10.
+  EXPECT_EQ(m.TextAt(3, 10, 6), "TETRIS");
+  for (int column = 3; column <= 8; ++column) EXPECT_EQ(m.AttributeAt(column, 10), 0x2F);
+  for (int column = 9; column <= 18; ++column) {
+    EXPECT_EQ(m.CharAt(column, 10), 0xB0) << column;
+    EXPECT_EQ(m.AttributeAt(column, 10), 0x0A) << column;
+  }
+  EXPECT_EQ(m.TextAt(5, 9, 17), " Rename ROM title");
+  EXPECT_EQ(m.AttributeAt(5, 9), 0x0F);
+  ExpectBoxFrame(m);
+}
+
+TEST(RewriteRenameTest, EscLeavesTheFileAndNoWorkFile) {
+  TempDir dir;
+  const std::string path = dir.File("keep.gb");
+  const std::string image = TitledRom();
+  WriteFile(path, image);
+  TestMachine m({"e", path});
+  m.PushKeys("NEW NAME");
+  m.PushKey(CharKey(keys::Escape));
+  EXPECT_EQ(RunZobrix(m), 0);
+  EXPECT_EQ(ReadFile(path), image);
+  EXPECT_EQ(m.TextAt(1, 13, 24), "Renaming process aborted");
+  EXPECT_EQ(m.AttributeAt(1, 13), 0x0A);
+  EXPECT_EQ(m.CursorRow(), 14);
+  EXPECT_EQ(m.CursorColumn(), 1);
+  EXPECT_TRUE(WorkFilesLeft(m).empty());
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"keep.gb"}));
+}
+
+TEST(RewriteRenameTest, EndOfKeysIsEscAndAborts) {
+  TempDir dir;
+  const std::string path = dir.File("keep.gb");
+  const std::string image = TitledRom();
+  WriteFile(path, image);
+  TestMachine m({"e", path});
+  m.PushKeys("HALF");
+  EXPECT_EQ(RunZobrix(m), 0);
+  EXPECT_EQ(ReadFile(path), image);
+  EXPECT_EQ(m.TextAt(1, 13, 24), "Renaming process aborted");
+}
+
+TEST(RewriteRenameTest, ReadOnlyInputEndsWithAccessDeniedAtTheCommitAndStaysIntact) {
+  TempDir dir;
+  const std::string path = dir.File("ro.gb");
+  const std::string image = TitledRom();
+  WriteFile(path, image);
+  ::chmod(path.c_str(), 0444);
+  TestMachine m({"e", path});
+  m.PushKeys("NEW\r");
+  EXPECT_EQ(RunZobrix(m), 5);
+  EXPECT_FALSE(m.RuntimeErrorReport().empty());
+  EXPECT_EQ(ReadFile(path), image);
+  EXPECT_EQ(FileMode(path), 0444u);
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"ro.gb"}));
+}
+
+TEST(RewriteRenameTest, ThirdArgumentIsIgnored) {
+  TempDir dir;
+  const std::string image = TitledRom();
+  WriteFile(dir.File("in.gb"), image);
+  TestMachine m({"e", dir.File("in.gb"), dir.File("out.gb")});
+  m.PushKeys("X\r");
+  EXPECT_EQ(RunZobrix(m), 0);
+  EXPECT_EQ(Title16(ReadFile(dir.File("in.gb"))), "X               ");
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in.gb"}));
+}
+
+TEST(RewriteRenameTest, InputOnTheCdromDriveCanBeEditedButIsNotRewritten) {
+  TempDir dir;
+  const std::string path = dir.File("cd.gb");
+  const std::string image = TitledRom();
+  WriteFile(path, image);
+  TestMachine m({"e", path});
+  m.AssignDrive('D', dir.path());
+  m.SetCdromDriveLetter('D');
+  m.PushKeys("NEW\r");
+  EXPECT_EQ(RunZobrix(m), 0);
+  const std::string message = CdromMessage(path);
+  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(message.size())), message);
+  EXPECT_EQ(ReadFile(path), image);
+  EXPECT_TRUE(WorkFilesLeft(m).empty());
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"cd.gb"}));
+}
+
+TEST(RewriteRenameTest, WorkFileOnTheCdromDriveStopsBeforeTheEditor) {
+  TempDir dir;
+  const std::string path = dir.File("c.gb");
+  const std::string image = TitledRom();
+  WriteFile(path, image);
+  TestMachine m({"e", path});
+  m.SetCdromDriveLetter('C');
+  m.PushKeys("NEW\r");
+  EXPECT_EQ(RunZobrix(m), 0);
+  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(WorkFileCdromMessage.size())), WorkFileCdromMessage);
+  EXPECT_EQ(m.script().keys_read(), 0u);
+  EXPECT_EQ(ReadFile(path), image);
+}
+
+TEST(RewriteRenameTest, FileThatIsNoRomGetsTheSizeError) {
+  TempDir dir;
+  const std::string path = dir.File("short.gb");
+  const std::string content = PlainRom(32768).substr(0, 819);
+  WriteFile(path, content);
+  TestMachine m({"e", path});
+  EXPECT_EQ(RunZobrix(m), 0);
+  EXPECT_EQ(m.TextAt(1, 9, 27), "ERROR: Incorrect file size!");
+  EXPECT_EQ(m.AttributeAt(1, 9), 0x0A);
+  EXPECT_EQ(ReadFile(path), content);
+}
+
+TEST(RewriteRenameTest, EmptyArgumentShowsTheHelpPage) {
+  TestMachine m({"e"});
+  EXPECT_EQ(RunZobrix(m), 0);
+  EXPECT_EQ(m.script().keys_read(), 0u);
+  EXPECT_TRUE(WorkFilesLeft(m).empty());
+}
+
+}  // namespace
+}  // namespace zobrix::testing

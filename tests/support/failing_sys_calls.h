@@ -1,0 +1,70 @@
+// A file layer seam for fault tests: counts the calls of each kind and
+// makes chosen calls fail with a chosen errno.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "platform/sys_calls.h"
+
+namespace zobrix::testing {
+
+class FailingSysCalls : public SysCalls {
+ public:
+  enum class Call { Open, Read, Write, Fsync, Close, Rename, LinkAt, Unlink };
+  static constexpr std::size_t CallKinds = 8;
+
+  // The nth call (from 1, counted from now on) of this kind fails with
+  // error_number and does nothing. Open counts OpenAt too.
+  void FailNth(Call call, int nth, int error_number);
+  // The nth write from now on writes only its first `bytes` bytes (0: none)
+  // and reports that count, as a full disk would.
+  void ShortenNthWrite(int nth, std::size_t bytes);
+  // Every open whose flags hold all of these bits fails, e.g. O_TMPFILE on
+  // a file system that does not know it.
+  void FailOpensWithFlags(int flags, int error_number);
+  // Forgets every planned failure; the counts go on.
+  void ClearFailures();
+
+  int Count(Call call) const { return counts_[Index(call)]; }
+  // How many failures planned with FailNth and ShortenNthWrite have
+  // happened.
+  int Triggered() const { return triggered_; }
+
+  int Open(const char* path, int flags, mode_t mode) override;
+  int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override;
+  ssize_t Read(int fd, void* buffer, size_t count) override;
+  ssize_t Write(int fd, const void* data, size_t count) override;
+  int Fsync(int fd) override;
+  int Close(int fd) override;
+  int Rename(const char* from, const char* to) override;
+  int LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path,
+             int flags) override;
+  int Unlink(const char* path) override;
+
+ private:
+  struct PlannedFailure {
+    Call call;
+    int at_count;  // the value of the count at which it happens
+    int error_number;
+    std::optional<std::size_t> short_write_bytes;
+  };
+  struct FlagFailure {
+    int flags;
+    int error_number;
+  };
+
+  static std::size_t Index(Call call) { return static_cast<std::size_t>(call); }
+  // Counts the call; the planned failure for it, if any.
+  const PlannedFailure* CountAndCheck(Call call);
+  bool FailsForFlags(int flags);
+
+  std::array<int, CallKinds> counts_{};
+  std::vector<PlannedFailure> failures_;
+  std::vector<FlagFailure> flag_failures_;
+  int triggered_ = 0;
+};
+
+}  // namespace zobrix::testing
