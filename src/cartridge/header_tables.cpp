@@ -1,5 +1,4 @@
-// The constant tables that name the coded header bytes, and the small
-// formatting functions that go with them.
+// The tables that name the coded header bytes, and HexByte and PadField.
 #include "cartridge/header_tables.h"
 
 #include <array>

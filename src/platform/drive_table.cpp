@@ -1,5 +1,4 @@
-// Drive letters on the host: DOS paths to host directories, host paths to
-// drive letters, and the CD-ROM drive.
+// Drive letters on the host: DOS paths, host paths and the CD-ROM drive.
 #include "platform/drive_table.h"
 
 #include <sys/stat.h>

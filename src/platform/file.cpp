@@ -1,5 +1,4 @@
-// Open files with 32-bit positions, and replacements that take the place
-// of their destination in one step when committed.
+// Open files with 32-bit positions, and replacements committed in one step.
 #include "platform/file.h"
 
 #include <fcntl.h>

@@ -1,5 +1,4 @@
-// The temporary file behind a replacement: where it lies, how it gets its
-// name at the commit, and what the file it replaces was like.
+// The temporary file behind a replacement and the file it replaces.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,5 +1,4 @@
-// The DOS file services on POSIX: opening, creating, replacing, deleting,
-// attributes and directory search.
+// The DOS file services on POSIX: open, create, replace, delete, search.
 #include "platform/file_system.h"
 
 #include <dirent.h>
@@ -169,13 +168,18 @@ bool FileSystem::IsOnWorkDrive(const std::string& path) const {
 std::string FileSystem::HostPath(const std::string& path) {
   if (!DriveTable::IsDosPath(path)) return path;
   if (IsOnWorkDrive(path)) {
-    drives_.EnsureWorkDirectory();
-    // A file in the root of the work drive is one of this run's own.
-    std::string_view rest = std::string_view(path).substr(2);
-    while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-    const bool single = !rest.empty() && rest != "." && rest != ".." &&
-                        std::find_if(rest.begin(), rest.end(), IsSeparator) == rest.end();
-    if (single) return work_files_.HostPathFor(std::string(rest));
+    try {
+      drives_.EnsureWorkDirectory();
+      // A file in the root of the work drive is one of this run's own.
+      std::string_view rest = std::string_view(path).substr(2);
+      while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+      const bool single = !rest.empty() && rest != "." && rest != ".." &&
+                          std::find_if(rest.begin(), rest.end(), IsSeparator) == rest.end();
+      if (single) return work_files_.HostPathFor(std::string(rest));
+    } catch (const IoError& error) {
+      // Reported under the name the program knows.
+      throw IoError(error.error(), path, error.host_reason());
+    }
   }
   std::string host = drives_.ToHostPath(path);
   if (host.empty()) throw IoError(DosError::PathNotFound, path, "no such drive");

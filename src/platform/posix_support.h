@@ -1,5 +1,4 @@
-// Helpers of the POSIX file layer: DOS error numbers for host errors and
-// the splitting of host paths.
+// Helpers of the POSIX file layer: DOS error numbers and host path parts.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,6 +1,4 @@
-// Per-run work files: names of this run's own behind the program's one
-// work file name, a lock that marks the run as alive, and the clean-up of
-// the files of runs that have ended.
+// Per-run work files, the lock that marks a run alive, and their clean-up.
 #include "platform/work_files.h"
 
 #include <dirent.h>
@@ -121,6 +119,7 @@ void WorkFiles::TakeLock() {
 
 std::string WorkFiles::HostPathFor(const std::string& dos_file_name) {
   if (lock_fd_ < 0) TakeLock();
+  dos_file_names_.insert(dos_file_name);
   return InDirectory(WorkFileName(dos_file_name, token_));
 }
 
@@ -141,6 +140,9 @@ int WorkFiles::ClaimEndedRun(const std::string& token) {
 
 void WorkFiles::DeleteAbandoned() {
   const std::vector<std::string> names = ListNames(work_directory_);
+  for (const std::string& name : names) {
+    if (dos_file_names_.contains(name)) sys_.Unlink(InDirectory(name).c_str());
+  }
   std::set<std::string> tokens;
   for (const std::string& name : names) {
     const std::string token = TokenOfName(name);

@@ -3,6 +3,7 @@
 // lives, so that runs at the same time never share a work file.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "platform/sys_calls.h"
@@ -21,7 +22,9 @@ class WorkFiles {
   // first use.
   std::string HostPathFor(const std::string& dos_file_name);
   // Deletes every work file in the work directory that no live run holds,
-  // read-only ones included; this run's own file is left alone.
+  // read-only ones included; this run's own file is left alone. A file
+  // under the bare name the program uses (as a run without a name of its
+  // own left it) is held by nobody and goes too.
   void DeleteAbandoned();
 
  private:
@@ -33,6 +36,7 @@ class WorkFiles {
   SysCalls& sys_;
   std::string token_;
   int lock_fd_ = -1;
+  std::set<std::string> dos_file_names_;  // the names asked for so far
 };
 
 }  // namespace zobrix

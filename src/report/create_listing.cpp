@@ -2,6 +2,7 @@
 // ask for the sort key, sort, and write ZOBLIST.DOC.
 #include "report/create_listing.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>

@@ -49,6 +49,13 @@ bool IsPrintableAscii(char c) {
   return byte >= 32 && byte <= 126;
 }
 
+// A host file name may hold control characters (a line end, say) that
+// would break the lines of the listing file; they show as '?'.
+char ListableNameByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 32 || byte == 127) ? '?' : c;
+}
+
 std::string FillTo(std::string_view text, std::size_t width) {
   std::string field(text.substr(0, width));
   field.resize(width, ' ');
@@ -68,7 +75,9 @@ std::string FileNameColumn(std::string_view name) {
   }
   std::string column = FillTo(base.substr(0, BaseNameLength), ExtensionColumn);
   column += extension.substr(0, ExtensionLength);
-  return FillTo(column, FileNameColumnWidth);
+  column = FillTo(column, FileNameColumnWidth);
+  std::transform(column.begin(), column.end(), column.begin(), ListableNameByte);
+  return column;
 }
 
 std::string TitleField(std::string_view title_bytes) {

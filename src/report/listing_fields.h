@@ -10,7 +10,8 @@
 namespace zobrix {
 
 // A file name as the directory search reports it, as the 12-character
-// column: base cut to 8 and filled to 9, extension cut to 3, dot dropped.
+// column: base cut to 8 and filled to 9, extension cut to 3, dot dropped;
+// control characters show as '?'.
 std::string FileNameColumn(std::string_view name);
 // The longest leading run of printable ASCII (32 to 126) of the 16 title
 // bytes, filled with spaces to 16 characters.

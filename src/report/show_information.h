@@ -1,5 +1,4 @@
-// The information command: the cartridge header of one image on a
-// full-screen form.
+// The information command: one image's cartridge header on a full screen.
 #pragma once
 
 #include "shell/session.h"

@@ -12,7 +12,7 @@ namespace zobrix {
 // The file sizes that count as an image behind a copier header: 32, 64,
 // 128, 256 and 512 KB, each plus 512 bytes.
 inline constexpr std::array<std::uint32_t, 5> HeaderedFileSizes = {33280, 66048, 131584, 262656,
-                                                                    524800};
+                                                                   524800};
 
 bool IsHeaderedFileSize(std::uint32_t size);
 

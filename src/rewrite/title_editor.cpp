@@ -13,7 +13,9 @@ constexpr std::uint8_t Blank = 0x20;
 constexpr std::uint8_t LightShade = 0xB0;
 constexpr int CellPastTitle = TitleBufferCells;
 
-bool IsPrintable(std::uint8_t character) { return character >= 0x20 && character <= 0x7E; }
+bool IsPrintable(std::uint8_t character) {
+  return character >= 0x20 && character <= 0x7E;
+}
 
 void DrawCell(Machine& machine, int cell, std::uint8_t byte, std::uint8_t foreground,
               std::uint8_t background) {

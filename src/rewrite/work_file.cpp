@@ -13,7 +13,9 @@ namespace zobrix {
 
 namespace {
 
-std::string WorkFileName() { return std::string(WorkFilePath); }
+std::string WorkFileName() {
+  return std::string(WorkFilePath);
+}
 
 // Copies the finished work file into a replacement of destination_path and
 // puts it in place in one step; until then the destination is untouched.
@@ -35,7 +37,9 @@ File CreateWorkFile(Session& session) {
   return session.machine.Create(path);
 }
 
-File OpenWorkFile(Session& session) { return session.machine.OpenRead(WorkFileName()); }
+File OpenWorkFile(Session& session) {
+  return session.machine.OpenRead(WorkFileName());
+}
 
 void DeleteWorkFile(Session& session) {
   const std::string path = WorkFileName();
@@ -43,8 +47,7 @@ void DeleteWorkFile(Session& session) {
   session.machine.Delete(path);
 }
 
-void CopyInBlocks(File& source, File& destination, std::uint32_t block_size,
-                  const CopyStep& step) {
+void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, const CopyStep& step) {
   std::vector<std::uint8_t> buffer(block_size);
   for (;;) {
     const std::uint32_t copied = source.Read(buffer.data(), block_size);
@@ -59,7 +62,7 @@ void CopyInBlocks(File& source, File& destination, std::uint32_t block_size,
 std::uint16_t ProgressPercent(std::int32_t done, std::int32_t total) {
   const double percent = static_cast<double>(done) / static_cast<double>(total) * 100.0;
   const double rounded = std::round(percent);  // halves away from zero
-  if (!(rounded > 0.0)) return 0;  // NaN included
+  if (!(rounded > 0.0)) return 0;              // NaN included
   if (rounded >= std::numeric_limits<std::uint16_t>::max()) {
     return std::numeric_limits<std::uint16_t>::max();
   }

@@ -1,5 +1,4 @@
-// ClassifyRom: the size bound, the two logo places, the listing file's
-// name, and files that are no ROM at all.
+// ClassifyRom: size bound, logo places, the listing file, non-files.
 #include "cartridge/rom_classification.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +22,7 @@ constexpr std::size_t HeaderedLogo = 0x0304;
 
 // size bytes of 0x55 with the standard logo at the chosen places; a
 // corrupt index changes one byte of the logo at 0x0104 or 0x0304.
-struct FileSpec {
+struct FileLayout {
   std::size_t size;
   bool logo_at_0104;
   bool logo_at_0304;
@@ -31,8 +30,8 @@ struct FileSpec {
   int corrupt_0304 = -1;
 };
 
-std::string MakeBytes(const FileSpec& spec) {
-  std::string bytes(spec.size, '\x55');
+std::string MakeBytes(const FileLayout& layout) {
+  std::string bytes(layout.size, '\x55');
   auto put_logo = [&](std::size_t offset, int corrupt) {
     for (std::size_t i = 0; i < 48 && offset + i < bytes.size(); ++i) {
       std::uint8_t b = tools::StandardLogo[i];
@@ -40,8 +39,8 @@ std::string MakeBytes(const FileSpec& spec) {
       bytes[offset + i] = static_cast<char>(b);
     }
   };
-  if (spec.logo_at_0104) put_logo(PlainLogo, spec.corrupt_0104);
-  if (spec.logo_at_0304) put_logo(HeaderedLogo, spec.corrupt_0304);
+  if (layout.logo_at_0104) put_logo(PlainLogo, layout.corrupt_0104);
+  if (layout.logo_at_0304) put_logo(HeaderedLogo, layout.corrupt_0304);
   return bytes;
 }
 
@@ -54,7 +53,7 @@ TEST(RomClassificationTest, LogoTableIsTheStandardBitmap) {
 TEST(RomClassificationTest, SizeBoundAndLogoPlaces) {
   const struct {
     const char* what;
-    FileSpec spec;
+    FileLayout layout;
     RomKind expected;
   } cases[] = {
       {"819 bytes, logo at 0104", {819, true, false}, RomKind::NotRom},
@@ -77,7 +76,7 @@ TEST(RomClassificationTest, SizeBoundAndLogoPlaces) {
   int n = 0;
   for (const auto& c : cases) {
     const std::string path = dir.File("case" + std::to_string(n++) + ".gb");
-    WriteFile(path, MakeBytes(c.spec));
+    WriteFile(path, MakeBytes(c.layout));
     EXPECT_EQ(ClassifyRom(machine, path), c.expected) << c.what;
   }
 }

@@ -1,5 +1,4 @@
-// Tests of the drive table: DOS paths to host directories, path expansion
-// with assigned drives, and the CD-ROM drive.
+// Tests of the drive table: DOS paths, path expansion, CD-ROM drives.
 #include "platform/drive_table.h"
 
 #include <gtest/gtest.h>

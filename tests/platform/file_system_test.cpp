@@ -1,5 +1,4 @@
-// Tests of the DOS file services on the host: directory search, attributes,
-// the read-only attribute, DOS error numbers, FIFOs and text lines.
+// Tests of the DOS file services: search, attributes, errors, FIFOs, text.
 #include "platform/file_system.h"
 
 #include <fcntl.h>

@@ -1,6 +1,4 @@
-// Tests of replacement files: the destination changes only at the commit,
-// in one step, and no failure leaves it half-written or a temporary file
-// beside it.
+// Tests that a replacement changes its destination only whole, at commit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,5 +1,4 @@
-// Tests of the per-run work files: two runs never share one, and the
-// clean-up deletes only the files of runs that have ended.
+// Tests of the per-run work files and the clean-up of ended runs' files.
 #include "platform/work_files.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +217,17 @@ TEST(WorkFilesTest, CleanUpTakesOverAWorkFileWhoseLockFileIsGone) {
   ProgramRun cleaner(work.path());
   cleaner.files.DeleteAbandonedWorkFiles();
   EXPECT_TRUE(ListDirectory(work.path()).empty());
+}
+
+TEST(WorkFilesTest, CleanUpDeletesAWorkFileUnderTheBareName) {
+  TempDir work;
+  const std::string bare = work.File(WorkFileName.substr(3));
+  WriteFile(bare, "left by a run without a name of its own");
+  ASSERT_EQ(chmod(bare.c_str(), 0444), 0);
+  ProgramRun run(work.path());
+  run.files.GetAttributes(WorkFileName);  // the exit clean-up's probe
+  run.files.DeleteAbandonedWorkFiles();
+  EXPECT_FALSE(testing::PathExists(bare));
 }
 
 }  // namespace

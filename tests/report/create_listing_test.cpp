@@ -38,11 +38,11 @@ constexpr char WritingLabel[] = "Writing Gameboy Files";
 constexpr std::uint8_t LightGreenOnBlack = 0x0A;
 
 std::string Rom(std::uint32_t size, std::string title, std::uint8_t licensee) {
-  RomSpec spec;
-  spec.size = size;
-  spec.title = std::move(title);
-  spec.old_licensee = licensee;
-  return BuildRom(spec);
+  RomSpec image;
+  image.size = size;
+  image.title = std::move(title);
+  image.old_licensee = licensee;
+  return BuildRom(image);
 }
 
 // The lines of a text file whose lines all end in CR LF.

@@ -1,5 +1,4 @@
-// Expectations on the information screen shared by its tests: the value
-// rows 11 to 21 and the template cells around them.
+// Shared checks of the information screen: value rows and template cells.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -35,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // extension.
                       TextCase{"A.B.C", "A        B.C"}, TextCase{"POKEMON.RED.GB", "POKEMON  RED"},
                       TextCase{"NAME.", "NAME        "}, TextCase{"tetris.gb", "tetris   gb "},
-                      TextCase{"", "            "}));
+                      TextCase{"", "            "},
+                      // Host names may hold control characters; the listing's
+                      // lines must stay whole.
+                      TextCase{"BAD\r\nNAME.G\tB", "BAD??NAM G?B"},
+                      TextCase{"DEL\x7F.GB", "DEL?     GB "}));
 
 // Test values as the 16 bytes at the title's offset.
 std::string TitleBytes(std::string text) {

@@ -17,7 +17,7 @@
 namespace zobrix {
 namespace {
 
-struct RecordSpec {
+struct RecordValues {
   std::string file_name;
   std::string title;
   std::string licensee = "Nintendo";
@@ -27,13 +27,13 @@ struct RecordSpec {
 // Records held in a deque so that the table's references stay valid.
 class Records {
  public:
-  explicit Records(const std::vector<RecordSpec>& specs) {
-    for (const RecordSpec& spec : specs) {
+  explicit Records(const std::vector<RecordValues>& rows) {
+    for (const RecordValues& values : rows) {
       ListingRecord record;
-      record.file_name = FixedText<FileNameColumnWidth>(spec.file_name);
-      record.title = FixedText<TitleFieldWidth>(spec.title);
-      record.licensee = FixedText<LicenseeFieldWidth>(spec.licensee);
-      record.megabits = FixedText<MegabitsFieldWidth>(spec.megabits);
+      record.file_name = FixedText<FileNameColumnWidth>(values.file_name);
+      record.title = FixedText<TitleFieldWidth>(values.title);
+      record.licensee = FixedText<LicenseeFieldWidth>(values.licensee);
+      record.megabits = FixedText<MegabitsFieldWidth>(values.megabits);
       records_.push_back(record);
       table_.push_back(&records_.back());
     }
@@ -56,7 +56,7 @@ class Records {
 
 struct OrderCase {
   const char* name;
-  std::vector<RecordSpec> records;  // in the table's order before the sort
+  std::vector<RecordValues> records;  // in the table's order before the sort
   SortKey key;
   std::vector<std::string> expected;
 };
@@ -120,22 +120,22 @@ INSTANTIATE_TEST_SUITE_P(
 // The listing sorts by file name first, then by the chosen key; with equal
 // keys the second sort's result depends only on the set of records.
 TEST(ListingSortTest, EqualTitlesEndInTheSameOrderWhateverTheDirectoryOrder) {
-  const std::vector<RecordSpec> specs = {
+  const std::vector<RecordValues> rows = {
       {"C", "SAME"}, {"A", "SAME"}, {"E", "SAME"}, {"B", "SAME"}, {"D", "SAME"}};
-  Records records(specs);
+  Records records(rows);
   SortRecords(records.table(), LessByFileName);
   SortRecords(records.table(), LessByTitle);
   EXPECT_EQ(records.FileNames(), (std::vector<std::string>{"D", "E", "C", "A", "B"}));
 }
 
 TEST(ListingSortTest, SortingByFileNameTwiceGivesTheOrderOfSortingOnce) {
-  std::vector<RecordSpec> specs;
+  std::vector<RecordValues> rows;
   for (int i = 0; i < 40; ++i) {
-    specs.push_back({"F" + std::to_string((i * 17) % 40 + 10), "T"});
+    rows.push_back({"F" + std::to_string((i * 17) % 40 + 10), "T"});
   }
-  Records once(specs);
+  Records once(rows);
   SortRecords(once.table(), LessByFileName);
-  Records twice(specs);
+  Records twice(rows);
   SortRecords(twice.table(), LessByFileName);
   SortRecords(twice.table(), LessByFileName);
   const std::vector<std::string> names = once.FileNames();
@@ -146,15 +146,15 @@ TEST(ListingSortTest, SortingByFileNameTwiceGivesTheOrderOfSortingOnce) {
 // More records than 16-bit positions could count: every record is kept
 // and the table ends sorted.
 TEST(ListingSortTest, SortsTablesBeyondSixteenBitPositions) {
-  std::vector<RecordSpec> specs;
+  std::vector<RecordValues> rows;
   constexpr int Count = 40000;
   for (int i = 0; i < Count; ++i) {
     const int n = (i * 7919) % Count;  // a permutation of 0..Count-1
     char name[16];
     std::snprintf(name, sizeof name, "N%06d", n);
-    specs.push_back({name, std::string(1, static_cast<char>('A' + n % 3))});
+    rows.push_back({name, std::string(1, static_cast<char>('A' + n % 3))});
   }
-  Records records(specs);
+  Records records(rows);
   SortRecords(records.table(), LessByFileName);
   std::vector<std::string> names = records.FileNames();
   ASSERT_EQ(names.size(), static_cast<std::size_t>(Count));
@@ -170,8 +170,8 @@ TEST(ListingSortTest, SortsTablesBeyondSixteenBitPositions) {
 struct LessCase {
   const char* name;
   RecordLess less;
-  RecordSpec first;
-  RecordSpec second;
+  RecordValues first;
+  RecordValues second;
   bool expected;
 };
 
@@ -226,13 +226,13 @@ TEST(ListingSortTest, MegabitsOrderFollowsTheSizeForEverySize) {
     sizes.push_back(static_cast<std::uint32_t>(size));
   }
   sizes.push_back(0xFFFFFFFFu);
-  std::vector<RecordSpec> specs;
+  std::vector<RecordValues> rows;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     // Largest first, so that the sort has to move every record.
     const std::uint32_t size = sizes[sizes.size() - 1 - i];
-    specs.push_back({std::to_string(size), "", "", MegabitsField(size)});
+    rows.push_back({std::to_string(size), "", "", MegabitsField(size)});
   }
-  Records records(specs);
+  Records records(rows);
   SortRecords(records.table(), LessByMegabits);
   std::vector<std::uint64_t> sorted_sizes;
   for (const std::string& name : records.FileNames()) sorted_sizes.push_back(std::stoull(name));

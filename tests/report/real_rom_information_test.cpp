@@ -1,6 +1,4 @@
-// Real homebrew and test-suite images: their classification and the
-// information rows that their header bytes call for, plain and behind a
-// copier header.
+// Real images: classification and information rows as their headers say.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,5 +1,4 @@
-// The information screen: each header field in its row, plain and behind
-// a copier header, the not-a-ROM line, short files, and an untouched input.
+// The information command: rows, not-a-ROM line, short files, input kept.
 #include "report/show_information.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +37,15 @@ class ShowInformationTest : public ::testing::Test {
   // A Tetris-like image: ROM + MBC1, 1 MBit, Japanese, Nintendo, with
   // stored checksums 5C and AB01.
   static std::string TetrisImage() {
-    tools::RomSpec spec;
-    spec.title = std::string("TETRIS") + std::string(10, '\0');
-    spec.cartridge_type = 0x01;
-    spec.rom_size_code = 0x02;
-    spec.sram_size_code = 0x00;
-    spec.destination = 0x00;
-    spec.old_licensee = 0x01;
-    spec.version = 0x00;
-    std::string image = tools::BuildRom(spec);
+    tools::RomSpec rom;
+    rom.title = std::string("TETRIS") + std::string(10, '\0');
+    rom.cartridge_type = 0x01;
+    rom.rom_size_code = 0x02;
+    rom.sram_size_code = 0x00;
+    rom.destination = 0x00;
+    rom.old_licensee = 0x01;
+    rom.version = 0x00;
+    std::string image = tools::BuildRom(rom);
     image[0x14D] = '\x5C';
     image[0x14E] = '\xAB';
     image[0x14F] = '\x01';
@@ -130,9 +129,9 @@ TEST_F(ShowInformationTest, TitleEndsAtItsFirstZeroByte) {
   };
   int n = 0;
   for (const auto& c : cases) {
-    tools::RomSpec spec;
-    spec.title = c.title;
-    const std::string path = Put("title" + std::to_string(n++) + ".gb", tools::BuildRom(spec));
+    tools::RomSpec rom;
+    rom.title = c.title;
+    const std::string path = Put("title" + std::to_string(n++) + ".gb", tools::BuildRom(rom));
     InfoRun run = RunInformation(path);
     EXPECT_EQ(run.machine->TextAt(35, 12, 16), c.cells);
     // The row goes on with the template after the 16 cells.
@@ -143,7 +142,7 @@ TEST_F(ShowInformationTest, TitleEndsAtItsFirstZeroByte) {
 TEST_F(ShowInformationTest, CodedFieldsAndVersions) {
   const struct {
     const char* what;
-    tools::RomSpec spec;
+    tools::RomSpec rom;
     int row;
     std::string text;
   } cases[] = {
@@ -169,7 +168,7 @@ TEST_F(ShowInformationTest, CodedFieldsAndVersions) {
   };
   int n = 0;
   for (const auto& c : cases) {
-    const std::string path = Put("coded" + std::to_string(n++) + ".gb", tools::BuildRom(c.spec));
+    const std::string path = Put("coded" + std::to_string(n++) + ".gb", tools::BuildRom(c.rom));
     InfoRun run = RunInformation(path);
     EXPECT_EQ(run.machine->TextAt(35, c.row, static_cast<int>(c.text.size())), c.text) << c.what;
     EXPECT_EQ(run.machine->AttributeAt(35 + static_cast<int>(c.text.size()) - 1, c.row),
@@ -179,11 +178,11 @@ TEST_F(ShowInformationTest, CodedFieldsAndVersions) {
 }
 
 TEST_F(ShowInformationTest, CodesBeyondTheTablesShowTheirTexts) {
-  tools::RomSpec spec;
-  spec.cartridge_type = 0x1B;
-  spec.rom_size_code = 0x54;
-  spec.sram_size_code = 0x2A;
-  InfoRun run = RunInformation(Put("later.gb", tools::BuildRom(spec)));
+  tools::RomSpec rom;
+  rom.cartridge_type = 0x1B;
+  rom.rom_size_code = 0x54;
+  rom.sram_size_code = 0x2A;
+  InfoRun run = RunInformation(Put("later.gb", tools::BuildRom(rom)));
   const std::string type(CartridgeTypeText(0x1B));
   EXPECT_NE(type.find("MBC5"), std::string::npos);
   EXPECT_EQ(run.machine->TextAt(35, 14, static_cast<int>(type.size())), type);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "rewrite/remove_copier_header.h"
 #include "rewrite/rewrite_fixture.h"
@@ -19,6 +20,9 @@ const std::string RefusalLabel = "Smart Card Header already exists";
 struct SizeCase {
   std::uint32_t image_size;
   std::uint8_t blocks;
+  friend std::ostream& operator<<(std::ostream& out, const SizeCase& c) {
+    return out << c.image_size << " bytes";
+  }
 };
 
 class RewriteAddSizeTest : public ::testing::TestWithParam<SizeCase> {};
@@ -31,9 +35,9 @@ TEST_P(RewriteAddSizeTest, SizeIn8KBlocksFollowsTheSizeTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, RewriteAddSizeTest,
-    ::testing::Values(SizeCase{820, 4}, SizeCase{32768, 4}, SizeCase{65535, 4},
-                      SizeCase{65536, 8}, SizeCase{98304, 8},  // 96 KB: like 64 KB
+    RewriteTable, RewriteAddSizeTest,
+    ::testing::Values(SizeCase{820, 4}, SizeCase{32768, 4}, SizeCase{65535, 4}, SizeCase{65536, 8},
+                      SizeCase{98304, 8},  // 96 KB: like 64 KB
                       SizeCase{131071, 8}, SizeCase{131072, 16}, SizeCase{262143, 16},
                       SizeCase{262144, 32}, SizeCase{524287, 32}, SizeCase{524288, 64},
                       SizeCase{1048575, 64}, SizeCase{1048576, 0}, SizeCase{4194304, 0}));
@@ -64,7 +68,7 @@ TEST_P(RewriteAddImageTest, PlainImageGetsTheHeaderInFrontOfItUnchanged) {
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"game.gb"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, RewriteAddImageTest,
+INSTANTIATE_TEST_SUITE_P(RewriteImages, RewriteAddImageTest,
                          ::testing::Values(SizeCase{32768, 0x04}, SizeCase{98304, 0x08},
                                            SizeCase{1048576, 0x00}));
 

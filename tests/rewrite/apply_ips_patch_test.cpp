@@ -100,7 +100,7 @@ class ApplyIpsPatchTest : public ::testing::Test {
   }
 };
 
-// The Part's worked examples and the records around the ROM's end, each
+// Worked examples and records around the ROM's end, each
 // with its expected image spelled out.
 struct ResultCase {
   const char* name;

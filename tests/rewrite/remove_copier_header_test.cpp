@@ -39,13 +39,12 @@ TEST_P(RewriteRemoveSizeTest, EveryHeaderedSizeLosesItsFirst512Bytes) {
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"any.bin"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(HeaderedFileSizes, RewriteRemoveSizeTest,
+INSTANTIATE_TEST_SUITE_P(RewriteHeaderedFileSizes, RewriteRemoveSizeTest,
                          ::testing::Values(33280u, 66048u, 131584u, 262656u, 524800u));
 
 TEST(RewriteRemoveTest, HeaderedFileSizesAreTheFiveStandardSizesPlus512) {
-  EXPECT_EQ(HeaderedFileSizes,
-            (std::array<std::uint32_t, 5>{32768 + 512, 65536 + 512, 131072 + 512,
-                                          262144 + 512, 524288 + 512}));
+  EXPECT_EQ(HeaderedFileSizes, (std::array<std::uint32_t, 5>{32768 + 512, 65536 + 512, 131072 + 512,
+                                                             262144 + 512, 524288 + 512}));
 }
 
 class RewriteRemoveRefusalTest : public ::testing::TestWithParam<std::uint32_t> {};
@@ -53,9 +52,9 @@ class RewriteRemoveRefusalTest : public ::testing::TestWithParam<std::uint32_t> 
 TEST_P(RewriteRemoveRefusalTest, OtherSizesAreRefusedAndLeftUntouched) {
   TempDir dir;
   const std::string path = dir.File("rom.gb");
-  const std::string content =
-      GetParam() >= 33280 ? tools::WithCopierHeader(PlainRom(GetParam() - 512))
-                          : PlainRom(GetParam());
+  const std::string content = GetParam() >= 33280
+                                  ? tools::WithCopierHeader(PlainRom(GetParam() - 512))
+                                  : PlainRom(GetParam());
   WriteFile(path, content);
   ::chmod(path.c_str(), 0444);
   TestMachine m({"r", path});
@@ -72,7 +71,7 @@ TEST_P(RewriteRemoveRefusalTest, OtherSizesAreRefusedAndLeftUntouched) {
 
 // A plain 32 KB image, a headered 1 MB image, and sizes next to a headered
 // size.
-INSTANTIATE_TEST_SUITE_P(Sizes, RewriteRemoveRefusalTest,
+INSTANTIATE_TEST_SUITE_P(RewriteSizes, RewriteRemoveRefusalTest,
                          ::testing::Values(32768u, 1048576u + 512u, 33281u, 66047u, 98304u + 512u));
 
 TEST(RewriteRemoveTest, ReadOnlyInputIsRewrittenAndKeepsItsExactMode) {

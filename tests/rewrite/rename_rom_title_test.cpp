@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "rewrite/rewrite_fixture.h"
 
 namespace zobrix::testing {
@@ -55,11 +57,14 @@ void ExpectRenamedDisplay(const TestMachine& m, const std::string& title16) {
 struct RenameCase {
   const char* keys;
   const char* title;  // 16 bytes, as written back
+  friend std::ostream& operator<<(std::ostream& out, const RenameCase& c) {
+    return out << "title " << std::string(c.title, 16);
+  }
 };
 
-class RewriteRenameTest : public ::testing::TestWithParam<RenameCase> {};
+class RewriteRenameTitleTest : public ::testing::TestWithParam<RenameCase> {};
 
-TEST_P(RewriteRenameTest, EditedTitleIsWrittenBackAndNothingElseChanges) {
+TEST_P(RewriteRenameTitleTest, EditedTitleIsWrittenBackAndNothingElseChanges) {
   TempDir dir;
   const std::string path = dir.File("zelda.gb");
   const std::string image = TitledRom();
@@ -78,13 +83,12 @@ TEST_P(RewriteRenameTest, EditedTitleIsWrittenBackAndNothingElseChanges) {
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"zelda.gb"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Titles, RewriteRenameTest,
-    ::testing::Values(RenameCase{"\r", "ZELDA\0\0\0\0\0\0\0\0\0\0\0"},
-                      RenameCase{"ABC\r", "ABC             "},
-                      RenameCase{"\x7F\r", "                "},
-                      RenameCase{" \r", "                "},
-                      RenameCase{"LINK'S AWAKENING!\r", "LINK'S AWAKENING"}));
+INSTANTIATE_TEST_SUITE_P(RewriteTitles, RewriteRenameTitleTest,
+                         ::testing::Values(RenameCase{"\r", "ZELDA\0\0\0\0\0\0\0\0\0\0\0"},
+                                           RenameCase{"ABC\r", "ABC             "},
+                                           RenameCase{"\x7F\r", "                "},
+                                           RenameCase{" \r", "                "},
+                                           RenameCase{"LINK'S AWAKENING!\r", "LINK'S AWAKENING"}));
 
 TEST(RewriteRenameTest, HeaderedImageKeepsItsHeaderAndChangesTheTitleBehindIt) {
   TempDir dir;

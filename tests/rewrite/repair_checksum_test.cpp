@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 
 #include "rewrite/rewrite_fixture.h"
 #include "shell/screens/screen_image.h"
@@ -16,6 +17,7 @@ namespace {
 struct HexCase {
   std::uint16_t value;
   const char* text;
+  friend std::ostream& operator<<(std::ostream& out, const HexCase& c) { return out << c.text; }
 };
 
 class RewriteWordToHexTest : public ::testing::TestWithParam<HexCase> {};
@@ -24,7 +26,7 @@ TEST_P(RewriteWordToHexTest, FourUpperCaseDigitsWithLeadingZeros) {
   EXPECT_EQ(WordToHex(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RewriteWordToHexTest,
+INSTANTIATE_TEST_SUITE_P(RewriteTable, RewriteWordToHexTest,
                          ::testing::Values(HexCase{0x0000, "0000"}, HexCase{0x00AF, "00AF"},
                                            HexCase{0x1234, "1234"}, HexCase{0x7E02, "7E02"},
                                            HexCase{0xA000, "A000"}, HexCase{0x000F, "000F"},

@@ -20,15 +20,38 @@ namespace {
 
 using Call = FailingSysCalls::Call;
 
-// One command run on fresh files: the files it starts with, its arguments,
-// its keys, the destination it changes and the content it must get.
+// A file a scenario starts with.
+struct PreparedFile {
+  std::string name;
+  std::string content;
+  mode_t mode = 0644;
+};
+
+// One command run on fresh files: the files it starts with, its command
+// word and file arguments, its keys, the destination it changes and the
+// content that the destination must get.
 struct Scenario {
   const char* name;
-  std::function<void(const TempDir&)> prepare;
-  std::function<std::vector<std::string>(const TempDir&)> arguments;
+  std::vector<PreparedFile> files;
+  const char* command;
+  std::vector<std::string> argument_files;
   const char* keys;
-  const char* destination;
-  std::function<std::string(const TempDir&)> expected;  // from the prepared files
+  std::string destination;
+  std::string expected;
+  bool keeps_mode = true;  // the destination's permission bits, after any run
+
+  void Prepare(const TempDir& dir) const {
+    for (const PreparedFile& file : files) {
+      ::chmod(dir.File(file.name).c_str(), 0600);
+      WriteFile(dir.File(file.name), file.content);
+      ::chmod(dir.File(file.name).c_str(), file.mode);
+    }
+  }
+  std::vector<std::string> Arguments(const TempDir& dir) const {
+    std::vector<std::string> arguments = {command};
+    for (const std::string& name : argument_files) arguments.push_back(dir.File(name));
+    return arguments;
+  }
 };
 
 std::string TitledImage() {
@@ -50,35 +73,62 @@ std::string WithChecksumFixed(std::string image) {
   return image;
 }
 
+std::string Renamed(std::string image, const std::string& title16) {
+  image.replace(0x134, 16, title16);
+  return image;
+}
+
 std::vector<Scenario> Scenarios() {
+  const std::string headered = PatternBytes(33280);
+  const std::string headered_64k = PatternBytes(66048, 2);
+  const std::string plain = PlainRom(32768, 9);
+  const std::string wrong = ImageWithWrongChecksum();
   return {
-      {"remove", [](const TempDir& d) { WriteFile(d.File("game.gb"), PatternBytes(33280)); },
-       [](const TempDir& d) { return std::vector<std::string>{"r", d.File("game.gb")}; }, "",
-       "game.gb", [](const TempDir&) { return PatternBytes(33280).substr(512); }},
-      {"add", [](const TempDir& d) { WriteFile(d.File("game.gb"), PlainRom(32768, 9)); },
-       [](const TempDir& d) { return std::vector<std::string>{"a", d.File("game.gb")}; }, "",
-       "game.gb", [](const TempDir&) { return tools::WithCopierHeader(PlainRom(32768, 9)); }},
+      {"remove", {{"game.gb", headered}}, "r", {"game.gb"}, "", "game.gb", headered.substr(512)},
+      {"remove_read_only",
+       {{"game.gb", headered_64k, 0444}},
+       "r",
+       {"game.gb"},
+       "",
+       "game.gb",
+       headered_64k.substr(512)},
+      {"add",
+       {{"game.gb", plain}},
+       "a",
+       {"game.gb"},
+       "",
+       "game.gb",
+       tools::WithCopierHeader(plain)},
+      {"add_read_only",
+       {{"game.gb", plain, 0440}},
+       "a",
+       {"game.gb"},
+       "",
+       "game.gb",
+       tools::WithCopierHeader(plain)},
+      // The checksum command sets its input's attributes by rules of its own.
       {"checksum",
-       [](const TempDir& d) { WriteFile(d.File("game.gb"), ImageWithWrongChecksum()); },
-       [](const TempDir& d) { return std::vector<std::string>{"c", d.File("game.gb")}; }, "",
-       "game.gb", [](const TempDir&) { return WithChecksumFixed(ImageWithWrongChecksum()); }},
+       {{"game.gb", wrong}},
+       "c",
+       {"game.gb"},
+       "",
+       "game.gb",
+       WithChecksumFixed(wrong),
+       false},
       {"checksum_output",
-       [](const TempDir& d) {
-         WriteFile(d.File("game.gb"), ImageWithWrongChecksum());
-         WriteFile(d.File("out.gb"), "an older output");
-       },
-       [](const TempDir& d) {
-         return std::vector<std::string>{"c", d.File("game.gb"), d.File("out.gb")};
-       },
-       "", "out.gb", [](const TempDir&) { return WithChecksumFixed(ImageWithWrongChecksum()); }},
-      {"rename", [](const TempDir& d) { WriteFile(d.File("game.gb"), TitledImage()); },
-       [](const TempDir& d) { return std::vector<std::string>{"e", d.File("game.gb")}; },
-       "NEW\r", "game.gb",
-       [](const TempDir&) {
-         std::string image = TitledImage();
-         image.replace(0x134, 16, "NEW             ");
-         return image;
-       }},
+       {{"game.gb", wrong}, {"out.gb", "an older output", 0640}},
+       "c",
+       {"game.gb", "out.gb"},
+       "",
+       "out.gb",
+       WithChecksumFixed(wrong)},
+      {"rename",
+       {{"game.gb", TitledImage(), 0604}},
+       "e",
+       {"game.gb"},
+       "NEW\r",
+       "game.gb",
+       Renamed(TitledImage(), "NEW             ")},
   };
 }
 
@@ -86,17 +136,19 @@ struct Outcome {
   int exit_code;
   std::string report;
   std::string destination;
+  mode_t mode;
   std::vector<std::string> names;  // in the destination's directory
   int renames;                     // renames and links that happened
 };
 
 Outcome RunScenario(const Scenario& s, const TempDir& dir, FailingSysCalls& sys) {
-  TestMachine m(s.arguments(dir), sys);
+  TestMachine m(s.Arguments(dir), sys);
   m.PushKeys(s.keys);
   Outcome outcome;
   outcome.exit_code = RunZobrix(m);
   outcome.report = m.RuntimeErrorReport();
   outcome.destination = ReadFile(dir.File(s.destination));
+  outcome.mode = FileMode(dir.File(s.destination));
   outcome.names = ListDirectory(dir.path());
   outcome.renames = sys.Count(Call::Rename) + sys.Count(Call::LinkAt);
   return outcome;
@@ -110,12 +162,9 @@ struct FaultKind {
 };
 
 const FaultKind FaultKinds[] = {
-    {"write_eio", Call::Write, false, EIO},
-    {"write_enospc", Call::Write, false, ENOSPC},
-    {"short_write", Call::Write, true, 0},
-    {"fsync", Call::Fsync, false, EIO},
-    {"rename", Call::Rename, false, EIO},
-    {"linkat", Call::LinkAt, false, EIO},
+    {"write_eio", Call::Write, false, EIO}, {"write_enospc", Call::Write, false, ENOSPC},
+    {"short_write", Call::Write, true, 0},  {"fsync", Call::Fsync, false, EIO},
+    {"rename", Call::Rename, false, EIO},   {"linkat", Call::LinkAt, false, EIO},
 };
 
 class RewriteFaultTest : public ::testing::TestWithParam<bool> {};
@@ -128,20 +177,24 @@ TEST_P(RewriteFaultTest, FailingAnyCallLeavesTheDestinationAsItWas) {
   for (const Scenario& s : Scenarios()) {
     // A clean run first, to count the calls and to check the result.
     TempDir clean_dir;
-    s.prepare(clean_dir);
+    s.Prepare(clean_dir);
     const std::vector<std::string> names_before = ListDirectory(clean_dir.path());
+    const mode_t mode_before = FileMode(clean_dir.File(s.destination));
     FailingSysCalls counting;
     if (named_temp_files) counting.FailOpensWithFlags(O_TMPFILE, EOPNOTSUPP);
     const Outcome clean = RunScenario(s, clean_dir, counting);
     ASSERT_EQ(clean.exit_code, 0) << s.name << ": " << clean.report;
-    ASSERT_EQ(clean.destination, s.expected(clean_dir)) << s.name;
+    ASSERT_EQ(clean.destination, s.expected) << s.name;
+    if (s.keeps_mode) {
+      EXPECT_EQ(clean.mode, mode_before) << s.name;
+    }
     const int clean_renames = clean.renames;
 
     for (const FaultKind& kind : FaultKinds) {
       const int calls = counting.Count(kind.call);
       for (int n = 1; n <= calls; ++n) {
         TempDir dir;
-        s.prepare(dir);
+        s.Prepare(dir);
         const std::string before = ReadFile(dir.File(s.destination));
         FailingSysCalls sys;
         if (named_temp_files) sys.FailOpensWithFlags(O_TMPFILE, EOPNOTSUPP);
@@ -154,12 +207,17 @@ TEST_P(RewriteFaultTest, FailingAnyCallLeavesTheDestinationAsItWas) {
         const std::string where = std::string(s.name) + " " + kind.name + " #" + std::to_string(n);
         EXPECT_NE(out.exit_code, 0) << where;
         EXPECT_FALSE(out.report.empty()) << where;
-        if (kind.short_write) EXPECT_EQ(out.exit_code, 101) << where;
+        if (kind.short_write) {
+          EXPECT_EQ(out.exit_code, 101) << where;
+        }
         EXPECT_EQ(out.names, names_before) << where;
+        if (s.keeps_mode) {
+          EXPECT_EQ(out.mode, mode_before) << where;
+        }
         // Only a failure after the rename (the flush of the directory) may
         // find the new content already in place, and then complete.
         if (kind.call == Call::Fsync && out.renames == clean_renames) {
-          EXPECT_TRUE(out.destination == before || out.destination == s.expected(dir)) << where;
+          EXPECT_TRUE(out.destination == before || out.destination == s.expected) << where;
         } else {
           EXPECT_EQ(out.destination, before) << where;
         }
@@ -168,7 +226,7 @@ TEST_P(RewriteFaultTest, FailingAnyCallLeavesTheDestinationAsItWas) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TempFiles, RewriteFaultTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(RewriteTempFiles, RewriteFaultTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("Named") : std::string("Unnamed");
                          });
@@ -183,12 +241,11 @@ TEST(RewriteConcurrencyTest, MachinesInThreadsEachRewriteTheirOwnFile) {
     threads.emplace_back([&, i] {
       for (int round = 0; round < Rounds; ++round) {
         TempDir& dir = dirs[i];
-        std::filesystem::remove(dir.File("game.gb"));
-        scenarios[i].prepare(dir);
-        TestMachine m(scenarios[i].arguments(dir));
+        scenarios[i].Prepare(dir);
+        TestMachine m(scenarios[i].Arguments(dir));
         m.PushKeys(scenarios[i].keys);
         if (RunZobrix(m) != 0) failures[i] += "exit code; ";
-        if (ReadFile(dir.File(scenarios[i].destination)) != scenarios[i].expected(dir)) {
+        if (ReadFile(dir.File(scenarios[i].destination)) != scenarios[i].expected) {
           failures[i] += "content; ";
         }
       }
@@ -200,36 +257,60 @@ TEST(RewriteConcurrencyTest, MachinesInThreadsEachRewriteTheirOwnFile) {
   }
 }
 
-// Runs the built program with a work drive under state_home; returns the
-// wait status.
-pid_t StartProgram(const std::vector<std::string>& arguments, const std::string& state_home,
-                   const std::string& keys) {
+// The built program, started with a work drive under state_home and keys
+// on its standard input; its output goes nowhere.
+struct RunningProgram {
+  pid_t pid = -1;
+  int key_fd = -1;  // open while the program may still wait for keys
+};
+
+extern "C" char** environ;
+
+RunningProgram StartProgramWithKeysOpen(const std::vector<std::string>& arguments,
+                                        const std::string& state_home) {
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> strings = {ZOBRIX_BINARY};
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : strings) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = {"XDG_STATE_HOME=" + state_home};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable).rfind("XDG_STATE_HOME=", 0) != 0) {
+      environment.emplace_back(*variable);
+    }
+  }
+  std::vector<char*> envp;
+  for (std::string& text : environment) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
   int key_pipe[2];
-  if (::pipe(key_pipe) != 0) return -1;
+  if (::pipe(key_pipe) != 0) return {};
+  const int null_fd = ::open("/dev/null", O_WRONLY);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(key_pipe[0], STDIN_FILENO);
-    ::close(key_pipe[0]);
-    ::close(key_pipe[1]);
-    const int null_fd = ::open("/dev/null", O_WRONLY);
     ::dup2(null_fd, STDOUT_FILENO);
     ::dup2(null_fd, STDERR_FILENO);
-    ::setenv("XDG_STATE_HOME", state_home.c_str(), 1);
-    std::vector<char*> argv;
-    std::string program = ZOBRIX_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::close(key_pipe[0]);
+    ::close(key_pipe[1]);
+    ::close(null_fd);
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(key_pipe[0]);
+  ::close(null_fd);
+  return RunningProgram{pid, key_pipe[1]};
+}
+
+pid_t StartProgram(const std::vector<std::string>& arguments, const std::string& state_home,
+                   const std::string& keys) {
+  const RunningProgram program = StartProgramWithKeysOpen(arguments, state_home);
   if (!keys.empty()) {
-    [[maybe_unused]] ssize_t ignored = ::write(key_pipe[1], keys.data(), keys.size());
+    [[maybe_unused]] ssize_t ignored = ::write(program.key_fd, keys.data(), keys.size());
   }
-  ::close(key_pipe[1]);
-  return pid;
+  ::close(program.key_fd);
+  return program.pid;
 }
 
 int WaitForProgram(pid_t pid) {
@@ -246,15 +327,15 @@ TEST(RewriteConcurrencyTest, ProgramsSharingOneWorkDriveEachRewriteTheirOwnFile)
     std::vector<TempDir> dirs(scenarios.size());
     std::vector<pid_t> pids;
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
-      scenarios[i].prepare(dirs[i]);
-      pids.push_back(StartProgram(scenarios[i].arguments(dirs[i]), state_home.path(),
-                                  scenarios[i].keys));
+      scenarios[i].Prepare(dirs[i]);
+      pids.push_back(
+          StartProgram(scenarios[i].Arguments(dirs[i]), state_home.path(), scenarios[i].keys));
     }
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
       const int status = WaitForProgram(pids[i]);
       ASSERT_TRUE(WIFEXITED(status)) << scenarios[i].name;
       EXPECT_EQ(WEXITSTATUS(status), 0) << scenarios[i].name;
-      EXPECT_EQ(ReadFile(dirs[i].File(scenarios[i].destination)), scenarios[i].expected(dirs[i]))
+      EXPECT_EQ(ReadFile(dirs[i].File(scenarios[i].destination)), scenarios[i].expected)
           << scenarios[i].name;
     }
   }
@@ -311,6 +392,43 @@ TEST(RewriteKillTest, RunKilledDuringPass2LeavesTheInputAndTheNextRunCleansUp) {
   // ... until the next run, whatever it does, cleans the work drive.
   const int status = WaitForProgram(StartProgram({}, state_home.path(), ""));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(ListDirectory(state_home.File("zobrix")).empty());
+}
+
+// The state letter of /proc/<pid>/stat: R running, S sleeping, ...
+char ProcessState(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+TEST(RewriteKillTest, InterruptedTitleEditLeavesTheInputAsItWas) {
+  TempDir state_home;
+  TempDir dir;
+  const std::string input = dir.File("edit.gb");
+  const std::string image = TitledImage();
+  WriteFile(input, image);
+  RunningProgram program = StartProgramWithKeysOpen({"e", input}, state_home.path());
+  ASSERT_GT(program.pid, 0);
+  // Some keys are typed, none that ends the edit.
+  [[maybe_unused]] ssize_t ignored = ::write(program.key_fd, "NEW", 3);
+  // The work file exists from before the editor starts.
+  while (ListDirectory(state_home.File("zobrix")).size() < 2) {
+    int status = 0;
+    ASSERT_NE(::waitpid(program.pid, &status, WNOHANG), program.pid) << "ended too early";
+  }
+  // Then it sleeps, waiting for the key that ends the edit.
+  for (char state = ProcessState(program.pid); state != 'S'; state = ProcessState(program.pid)) {
+    ASSERT_TRUE(state == 'R' || state == 'D') << "the program is in state " << state;
+  }
+  ::kill(program.pid, SIGINT);
+  const int status = WaitForProgram(program.pid);
+  ::close(program.key_fd);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(ReadFile(input), image);
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"edit.gb"}));
+  EXPECT_EQ(WaitForProgram(StartProgram({}, state_home.path(), "")), 0);
   EXPECT_TRUE(ListDirectory(state_home.File("zobrix")).empty());
 }
 

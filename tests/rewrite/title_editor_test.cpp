@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ std::vector<Key> Chars(std::string_view text) {
   return keys;
 }
 
-std::vector<Key> Repeat(Key key, int count) { return std::vector<Key>(count, key); }
+std::vector<Key> Repeat(Key key, int count) {
+  return std::vector<Key>(count, key);
+}
 
 std::vector<Key> operator+(std::vector<Key> a, const std::vector<Key>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -45,7 +48,9 @@ const Key CtrlBackspace = CharKey(keys::CtrlBackspace);
 const Key Enter = CharKey(keys::Enter);
 const Key Esc = CharKey(keys::Escape);
 
-std::string Blanks(int n) { return std::string(n, ' '); }
+std::string Blanks(int n) {
+  return std::string(n, ' ');
+}
 
 struct EditorCase {
   const char* name;
@@ -53,6 +58,7 @@ struct EditorCase {
   std::string title;  // the 16 title bytes afterwards
   int cursor;
   EditorOutcome outcome;  // of the last key
+  friend std::ostream& operator<<(std::ostream& out, const EditorCase& c) { return out << c.name; }
 };
 
 class RewriteTitleEditorTest : public ::testing::TestWithParam<EditorCase> {};
@@ -76,7 +82,7 @@ TEST_P(RewriteTitleEditorTest, ScriptGivesTitle) {
 const std::string Zeros9(9, '\0');
 
 INSTANTIATE_TEST_SUITE_P(
-    Keys, RewriteTitleEditorTest,
+    RewriteKeys, RewriteTitleEditorTest,
     ::testing::Values(
         EditorCase{"EnterFirstKeepsTitle", {Enter}, StartTitle, 1, EditorOutcome::Accepted},
         EditorCase{"TypingFirstReplacesTitle", Chars("ABC\r"), "ABC" + Blanks(13), 4,
@@ -87,8 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "POKEMON" + std::string(8, '\0') + " ", 16, EditorOutcome::Editing},
         EditorCase{"DeleteAtCell17ChangesNothing", Repeat(Right, 16) + std::vector<Key>{Delete},
                    StartTitle, 17, EditorOutcome::Editing},
-        EditorCase{"DeleteAtCell1ShiftsTheRestLeft", {Delete},
-                   "OKEMON" + Zeros9 + " ", 1, EditorOutcome::Editing},
+        EditorCase{"DeleteAtCell1ShiftsTheRestLeft",
+                   {Delete},
+                   "OKEMON" + Zeros9 + " ",
+                   1,
+                   EditorOutcome::Editing},
         EditorCase{"DeleteInTheMiddle", Repeat(Right, 3) + std::vector<Key>{Delete, Delete},
                    "POKON" + Zeros9 + "  ", 4, EditorOutcome::Editing},
         EditorCase{"BackspaceBlanksTheCellBefore", Chars("AB") + std::vector<Key>{Backspace},
@@ -96,25 +105,24 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"BackspaceAtCell1DoesNothingButEndsFresh",
                    std::vector<Key>{Backspace} + Chars("Z"), "ZOKEMON" + Zeros9, 2,
                    EditorOutcome::Editing},
-        EditorCase{"BackspaceDoesNotShift",
-                   Repeat(Right, 3) + std::vector<Key>{Backspace},
+        EditorCase{"BackspaceDoesNotShift", Repeat(Right, 3) + std::vector<Key>{Backspace},
                    "PO EMON" + Zeros9, 3, EditorOutcome::Editing},
-        EditorCase{"CtrlBackspaceBlanksAll", {CtrlBackspace}, Blanks(16), 1,
-                   EditorOutcome::Editing},
+        EditorCase{
+            "CtrlBackspaceBlanksAll", {CtrlBackspace}, Blanks(16), 1, EditorOutcome::Editing},
         EditorCase{"CtrlBackspaceThenType",
-                   std::vector<Key>{Right, Right, CtrlBackspace} + Chars("Z"), "Z" + Blanks(15),
-                   2, EditorOutcome::Editing},
+                   std::vector<Key>{Right, Right, CtrlBackspace} + Chars("Z"), "Z" + Blanks(15), 2,
+                   EditorOutcome::Editing},
         EditorCase{"BlankFirstClearsTheField", Chars(" \r"), Blanks(16), 2,
                    EditorOutcome::Accepted},
-        EditorCase{"SeventeenthCharacterIsDropped", Chars("ABCDEFGHIJKLMNOPQ"),
-                   "ABCDEFGHIJKLMNOP", 17, EditorOutcome::Editing},
-        EditorCase{"ExtendedKeysIgnored",
-                   std::vector<Key>{ExtendedKey(scan::Up), ExtendedKey(scan::Home),
-                                    ExtendedKey(scan::End), ExtendedKey(scan::F1),
-                                    ExtendedKey(scan::PageDown), ExtendedKey(scan::Insert),
-                                    ExtendedKey(scan::Unknown), ExtendedKey(keys::Enter),
-                                    ExtendedKey(keys::Escape), ExtendedKey('A')},
-                   StartTitle, 1, EditorOutcome::Editing},
+        EditorCase{"SeventeenthCharacterIsDropped", Chars("ABCDEFGHIJKLMNOPQ"), "ABCDEFGHIJKLMNOP",
+                   17, EditorOutcome::Editing},
+        EditorCase{
+            "ExtendedKeysIgnored",
+            std::vector<Key>{ExtendedKey(scan::Up), ExtendedKey(scan::Home), ExtendedKey(scan::End),
+                             ExtendedKey(scan::F1), ExtendedKey(scan::PageDown),
+                             ExtendedKey(scan::Insert), ExtendedKey(scan::Unknown),
+                             ExtendedKey(keys::Enter), ExtendedKey(keys::Escape), ExtendedKey('A')},
+            StartTitle, 1, EditorOutcome::Editing},
         EditorCase{"ExtendedKeyEndsFreshSoTypingOverwrites",
                    std::vector<Key>{ExtendedKey(scan::Up)} + Chars("Z"), "ZOKEMON" + Zeros9, 2,
                    EditorOutcome::Editing},

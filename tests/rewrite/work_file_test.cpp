@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "rewrite/rewrite_fixture.h"
@@ -15,6 +16,9 @@ struct PercentCase {
   std::int32_t done;
   std::int32_t total;
   std::uint16_t percent;
+  friend std::ostream& operator<<(std::ostream& out, const PercentCase& c) {
+    return out << c.done << "/" << c.total;
+  }
 };
 
 class RewriteProgressPercentTest : public ::testing::TestWithParam<PercentCase> {};
@@ -25,17 +29,17 @@ TEST_P(RewriteProgressPercentTest, RoundsHalvesAwayFromZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, RewriteProgressPercentTest,
-    ::testing::Values(PercentCase{1, 1000, 0},     // the remove command's start
-                      PercentCase{0, 66560, 0},    // the add command's start
-                      PercentCase{1, 200, 1},      // 0.5
-                      PercentCase{1, 400, 0},      // 0.25
-                      PercentCase{15, 1000, 2},    // 1.5
-                      PercentCase{25, 1000, 3},    // 2.5, not 2
-                      PercentCase{1, 8, 13},       // 12.5, not 12
-                      PercentCase{5, 8, 63},       // 62.5, not 62
-                      PercentCase{7, 8, 88},       // 87.5
-                      PercentCase{995, 1000, 100}, // 99.5
+    RewriteTable, RewriteProgressPercentTest,
+    ::testing::Values(PercentCase{1, 1000, 0},      // the remove command's start
+                      PercentCase{0, 66560, 0},     // the add command's start
+                      PercentCase{1, 200, 1},       // 0.5
+                      PercentCase{1, 400, 0},       // 0.25
+                      PercentCase{15, 1000, 2},     // 1.5
+                      PercentCase{25, 1000, 3},     // 2.5, not 2
+                      PercentCase{1, 8, 13},        // 12.5, not 12
+                      PercentCase{5, 8, 63},        // 62.5, not 62
+                      PercentCase{7, 8, 88},        // 87.5
+                      PercentCase{995, 1000, 100},  // 99.5
                       PercentCase{1, 2, 50}, PercentCase{2, 2, 100},
                       PercentCase{65537, 66560, 98},     // last block of a remove of 33,280
                       PercentCase{66048, 65536, 101}));  // the add command overshoots
@@ -89,8 +93,8 @@ TEST_F(RewriteCommitTest, WriteToTargetReplacesTheTargetAndLeavesNothingBeside) 
   const std::string image = PatternBytes(9000);
   BuildWorkFile(image);
   std::uint32_t copied = 0;
-  WriteToTarget(session, dir.File("target.gb"), Attributes{attribute::Archive, 0},
-                PlainBlockSize, [&](std::uint32_t n) { copied += n; });
+  WriteToTarget(session, dir.File("target.gb"), Attributes{attribute::Archive, 0}, PlainBlockSize,
+                [&](std::uint32_t n) { copied += n; });
   EXPECT_EQ(ReadFile(dir.File("target.gb")), image);
   EXPECT_EQ(copied, image.size());
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"target.gb"}));

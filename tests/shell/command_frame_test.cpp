@@ -90,7 +90,7 @@ TEST_F(CdromGuardTest, RelativePathOnTheCurrentCdromDriveIsCaught) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 0);
   }
-  EXPECT_EQ(machine.TextAt(1, 9, 50), "ERROR: Can't create/modify \"GAME.GB\" on CD-ROM Drive");
+  EXPECT_EQ(machine.TextAt(1, 9, 52), "ERROR: Can't create/modify \"GAME.GB\" on CD-ROM Drive");
   EXPECT_EQ(machine.AttributeAt(1, 9), 0x0A);
   // This screen is cleared in light green on black.
   EXPECT_EQ(machine.AttributeAt(40, 20), 0x0A);

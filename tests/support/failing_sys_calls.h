@@ -1,5 +1,4 @@
-// A file layer seam for fault tests: counts the calls of each kind and
-// makes chosen calls fail with a chosen errno.
+// A file layer seam for fault tests: counts calls, fails chosen ones.
 #pragma once
 
 #include <array>

@@ -46,9 +46,9 @@ TmuxPane::TmuxPane(const std::string& working_directory, const std::vector<std::
   std::string env = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + Quote(working_directory) +
                     " TERM=xterm-256color LANG=C.UTF-8 PS1='$ '";
   for (const std::string& setting : extra_env) env += " " + Quote(setting);
+  // No status line: the pane is the whole 80x25 window.
   Tmux("-f /dev/null new-session -d -x 80 -y 25 -c " + Quote(working_directory) + " " +
-       Quote(env + " bash --norc --noprofile"));
-  Tmux("set-option -g status off");
+       Quote(env + " bash --norc --noprofile") + " \\; set-option -g status off");
   if (!WaitForPrompt()) throw std::runtime_error("tmux shell did not start");
   Tmux("send-keys clear Enter");
   WaitForPrompt();
@@ -89,7 +89,7 @@ bool TmuxPane::WaitForPrompt(int timeout_ms) {
   while (std::chrono::steady_clock::now() < deadline) {
     std::vector<std::string> rows = Rows();
     const int row = CursorRow();
-    if (row >= 1 && row <= static_cast<int>(rows.size()) && rows[row - 1].rfind("$ ", 0) == 0 &&
+    if (row >= 1 && row <= static_cast<int>(rows.size()) && rows[row - 1].rfind("$", 0) == 0 &&
         CursorColumn() == 3) {
       return true;
     }
