@@ -1,15 +1,19 @@
 // The directory entry of a rewriting command's input, the attribute guard
-// around its replacement, and exact reads.
+// around its replacement, exact reads and the wrong-size screen.
 #include "rewrite/command_input.h"
 
 #include <utility>
+
+#include "shell/entry.h"
+#include "shell/screen.h"
 
 namespace zobrix {
 
 InputEntry FindInputEntry(Machine& machine, const std::string& path) {
   const std::vector<DirEntry> entries = machine.FindFiles(path, attribute::AnyEntry);
-  if (entries.empty()) return {};
-  return InputEntry{entries.front().size, entries.front().attributes};
+  if (!entries.empty()) return InputEntry{entries.front().size, entries.front().attributes};
+  // Restoring no attributes would make a read-only file writable.
+  return InputEntry{0, machine.GetAttributes(path).value_or(Attributes{})};
 }
 
 ClearedAttributes::ClearedAttributes(Machine& machine, std::string path, Attributes saved)
@@ -28,6 +32,16 @@ std::vector<std::uint8_t> ReadExactly(File& file, std::uint32_t count) {
     throw IoError(DosError::DiskReadError, file.path(), "unexpected end of file");
   }
   return bytes;
+}
+
+void RefuseIncorrectFileSize(Session& session) {
+  Machine& machine = session.machine;
+  ShowScreenImage(machine, HelpFrameImage());
+  machine.MoveCursor(1, 9);
+  machine.SetForeground(colour::LightGreen);
+  machine.WriteLine("ERROR: Incorrect file size!");
+  machine.SetForeground(colour::LightGrey);
+  EndProgram(session);
 }
 
 }  // namespace zobrix

@@ -1,6 +1,7 @@
 // What the rewriting commands share about their input: its directory entry,
 // the guard that gives it its attributes back when a command ends before its
-// commit, and exact reads of its header parts.
+// commit, exact reads of its header parts, and the screen for a file that is
+// no ROM image.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,13 @@
 #include "platform/dos_types.h"
 #include "platform/file.h"
 #include "platform/machine.h"
+#include "shell/session.h"
 
 namespace zobrix {
 
 // Size and attributes of the first directory entry that matches the path
-// (every kind of entry); zero size and no attributes when none matches.
+// (every kind of entry); zero size and the file's own attributes when none
+// matches.
 struct InputEntry {
   std::uint32_t size = 0;
   Attributes attributes;
@@ -44,5 +47,9 @@ class ClearedAttributes {
 
 // Reads exactly count bytes; an image that ends early is a disk read error.
 std::vector<std::uint8_t> ReadExactly(File& file, std::uint32_t count);
+
+// "ERROR: Incorrect file size!" over the help frame, for an input that the
+// classification rejects; ends the program.
+[[noreturn]] void RefuseIncorrectFileSize(Session& session);
 
 }  // namespace zobrix

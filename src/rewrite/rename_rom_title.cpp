@@ -19,21 +19,10 @@ namespace zobrix {
 
 namespace {
 
-constexpr std::string_view WrongSizeMessage = "ERROR: Incorrect file size!";
 constexpr std::string_view AbortMessage = "Renaming process aborted";
 constexpr std::string_view RenamedMessage = "ROM title renamed";
 
 constexpr int BoxRow = 9;
-
-[[noreturn]] void RefuseNonRom(Session& session) {
-  Machine& machine = session.machine;
-  ShowScreenImage(machine, HelpFrameImage());
-  machine.MoveCursor(1, 9);
-  machine.SetForeground(colour::LightGreen);
-  machine.WriteLine(WrongSizeMessage);
-  machine.SetForeground(colour::LightGrey);
-  EndProgram(session);
-}
 
 // The framed box under the screen head, drawn with the console output.
 void ShowRenameBox(Machine& machine) {
@@ -99,7 +88,7 @@ void RenameRomTitle(Session& session) {
   ResetDisplay(session);
 
   const RomKind kind = ClassifyRom(machine, path);
-  if (kind == RomKind::NotRom) RefuseNonRom(session);
+  if (kind == RomKind::NotRom) RefuseIncorrectFileSize(session);
 
   machine.SetBackground(colour::Black);
   machine.ClearScreen();

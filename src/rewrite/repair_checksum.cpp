@@ -25,20 +25,9 @@ constexpr std::string_view StoredLabel = "Stored     CheckSum Code: $";
 constexpr std::string_view CalculatedLabel = "Calculated CheckSum Code: $";
 constexpr std::string_view CorrectMessage = "Checksum Correct!";
 constexpr std::string_view RepairedMessage = "Checksum Correctted!";
-constexpr std::string_view WrongSizeMessage = "ERROR: Incorrect file size!";
 
 // The progress report stands behind the label, over its trailing blank.
 constexpr int PercentColumn = 27;
-
-[[noreturn]] void RefuseNonRom(Session& session) {
-  Machine& machine = session.machine;
-  ShowScreenImage(machine, HelpFrameImage());
-  machine.MoveCursor(1, 9);
-  machine.SetForeground(colour::LightGreen);
-  machine.WriteLine(WrongSizeMessage);
-  machine.SetForeground(colour::LightGrey);
-  EndProgram(session);
-}
 
 // position / size * 100 with one decimal, right-aligned in six characters.
 std::string FormatPercent(std::uint32_t position, std::uint32_t size) {
@@ -101,7 +90,7 @@ void RepairChecksum(Session& session) {
   ResetDisplay(session);
 
   const RomKind kind = ClassifyRom(machine, path);
-  if (kind == RomKind::NotRom) RefuseNonRom(session);
+  if (kind == RomKind::NotRom) RefuseIncorrectFileSize(session);
 
   machine.SetColours(colour::LightGreen, colour::Black);
   machine.ClearScreen();

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <exception>
+#include <string>
 #include <string_view>
+
 #include <unistd.h>
 
 #include "shell/command_frame.h"
@@ -25,6 +27,10 @@ namespace zobrix {
 namespace {
 
 using CommandProcedure = void (*)(Session&);
+
+// The exit code of a run that ends on an error nothing in the program
+// expects (sysexits' EX_SOFTWARE).
+constexpr int InternalErrorExitCode = 70;
 
 struct Command {
   std::string_view word;  // argument 1, upper-cased
@@ -120,6 +126,13 @@ int RunZobrix(Machine& machine) {
     machine.Finish();
     machine.ReportRuntimeError(error);
     return static_cast<int>(error.error());
+  } catch (const std::exception& error) {
+    // Nothing the program expects (out of memory, say): the terminal is
+    // still restored and the reason named.
+    machine.Finish();
+    const std::string line = std::string("zobrix: internal error: ") + error.what() + "\n";
+    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    return InternalErrorExitCode;
   }
   machine.Finish();
   return exit_code;

@@ -94,6 +94,10 @@ TEST(TerminalKeyboardTest, EraseCharacterComesFromTheTerminal) {
     if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal";
     termios modes = ModesOf(pty.slave());
     modes.c_cc[VERASE] = c.erase;
+    // Bytes typed while the terminal still edits lines would be taken by
+    // its line editing (the erase character rubs out the byte before it);
+    // without it they wait as typed, as during a wait for a key.
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON);
     ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &modes), 0);
     TerminalKeyboard keyboard(pty.slave());
     pty.Type("\x08\x7f");

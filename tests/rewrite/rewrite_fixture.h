@@ -84,10 +84,10 @@ inline std::string PatternBytes(std::size_t n, unsigned seed = 7) {
 }
 
 inline std::string PlainRom(std::uint32_t size, std::uint32_t seed = 1) {
-  tools::RomSpec spec;
-  spec.size = size;
-  spec.fill_seed = seed;
-  return tools::BuildRom(spec);
+  tools::RomSpec rom;
+  rom.size = size;
+  rom.fill_seed = seed;
+  return tools::BuildRom(rom);
 }
 
 // Files in the work drive that are work files (not the run lock).
