@@ -1,6 +1,4 @@
-// The host machine: arguments from the command line, the work drive, the
-// CD-ROM probe, the terminal or pipe as display and keyboard, and the
-// signal handling that keeps the terminal sane.
+// The host machine factory: arguments, drives, display, keyboard and signals.
 #include "platform/host_machine.h"
 
 #include <pwd.h>

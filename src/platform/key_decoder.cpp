@@ -1,6 +1,6 @@
-// Decoding of raw input bytes into DOS keys: a few small parsers over a
-// rewindable reader, each of which accepts a key, asks for more bytes or
-// rejects the input so that the next parser tries from the same byte.
+// Decoding of raw input bytes into DOS keys by small rewindable parsers.
+// Each parser accepts a key, asks for more bytes or rejects the input, so
+// that the next parser tries again from the same byte.
 #include "platform/key_decoder.h"
 
 #include <array>

@@ -1,5 +1,4 @@
-// Writing the display's bytes to standard output, giving up quietly once
-// the other end is gone.
+// Display output to standard output, given up quietly once the reader is gone.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,4 @@
-// The text page when standard output is a pipe or a file: console output
-// before any takeover as it comes, and at the end the page as plain text.
+// The text page when standard output is a pipe or a file: text at the end.
 #pragma once
 
 #include <string>

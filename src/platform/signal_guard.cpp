@@ -1,5 +1,4 @@
-// Signal handlers that restore the terminal with async-signal-safe calls
-// only, then end the process with 128 plus the signal number.
+// Signal handlers that restore the terminal with async-signal-safe calls.
 #include "platform/signal_guard.h"
 
 #include <signal.h>

@@ -1,5 +1,4 @@
-// Restores the terminal when SIGINT, SIGTERM or SIGHUP ends the program,
-// and notes terminal resizes (SIGWINCH).
+// Terminal restore on SIGINT, SIGTERM and SIGHUP, and resize notes (SIGWINCH).
 #pragma once
 
 #include <termios.h>

@@ -1,6 +1,4 @@
-// The text page on a terminal: console output at the terminal's cursor
-// until the page is taken over, then the page drawn at the top-left with
-// only the changed cells sent on each redraw.
+// The text page on a terminal, redrawn by sending only the changed cells.
 #pragma once
 
 #include <array>

@@ -1,5 +1,4 @@
-// Keys from the host: the terminal in raw mode while a key is awaited, or
-// standard input when it is not a terminal.
+// Keys from the terminal (raw mode while a key is awaited) or from a stream.
 #pragma once
 
 #include <termios.h>

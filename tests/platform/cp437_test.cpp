@@ -1,5 +1,4 @@
-// Code page 437 glyphs: the graphic glyphs of control bytes, blanks, and
-// that no converted byte is ever a control character.
+// Code page 437 glyphs: graphic glyphs for control bytes, blanks, no controls.
 #include "platform/cp437.h"
 
 #include <gtest/gtest.h>

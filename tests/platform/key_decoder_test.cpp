@@ -1,5 +1,4 @@
-// The key decoder on raw input bytes: a table of byte strings and the DOS
-// keys they must give, fed whole and byte by byte.
+// The key decoder on a table of raw byte strings, fed whole and byte by byte.
 #include "platform/key_decoder.h"
 
 #include <gtest/gtest.h>

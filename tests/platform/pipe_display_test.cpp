@@ -1,5 +1,4 @@
-// The page as text on a pipe: trimmed rows, glyphs, console output before
-// a takeover, and nothing else for a run that never takes the page over.
+// The pipe display: the page as trimmed text, and console text before takeover.
 #include "platform/pipe_display.h"
 
 #include <signal.h>

@@ -1,6 +1,4 @@
-// The terminal renderer's bytes, played on a strict model of a terminal:
-// takeover, redraws of changed cells only, glyphs, colours, clipping to a
-// small terminal, and the cursor at the end.
+// The terminal renderer's bytes, played on a strict model of a terminal.
 #include "platform/terminal_display.h"
 
 #include <fcntl.h>

@@ -1,5 +1,4 @@
-// Keys from a real pseudo-terminal and from a pipe: raw mode only during
-// the wait, the erase character, the lone Esc, and Esc after the input ends.
+// Keys from a pseudo-terminal and from a pipe, and the raw mode around waits.
 #include "platform/terminal_keyboard.h"
 
 #include <fcntl.h>
