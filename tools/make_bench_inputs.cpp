@@ -1,18 +1,14 @@
 // Writes the inputs of the benchmarks: plain and copier-headered images, an
 // image with a wrong global checksum, IPS patches with data and run-length
 // records, and directories of small (sparse) images for the listing.
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "rom_builder.h"
 
@@ -171,7 +167,8 @@ std::string ScrambledTitle(Random& random, std::uint32_t index) {
   static constexpr std::string_view Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string title;
   for (int i = 0; i < 6; ++i) title.push_back(Letters[random.Below(Letters.size())]);
-  title += " " + std::to_string(index);
+  title.push_back(' ');
+  title += std::to_string(index);
   return title;
 }
 
@@ -206,8 +203,10 @@ void WriteInputs(const Options& o) {
   WriteFileBytes((out / "plain_small.gb").string(), small);
   WriteFileBytes((out / "plain_mid.gb").string(), mid);
   WriteFileBytes((out / "plain_big.gb").string(), big);
-  WriteFileBytes((out / "bad_mid.gb").string(), BuildImage(o.mid_size, "BENCH MID", 0x4D494444, false));
-  WriteFileBytes((out / "bad_big.gb").string(), BuildImage(o.big_size, "BENCH BIG", 0x42494747, false));
+  WriteFileBytes((out / "bad_mid.gb").string(),
+                 BuildImage(o.mid_size, "BENCH MID", 0x4D494444, false));
+  WriteFileBytes((out / "bad_big.gb").string(),
+                 BuildImage(o.big_size, "BENCH BIG", 0x42494747, false));
 
   WriteFileBytes((out / "hdr_small.gb").string(), WithCopierHeader(small));
   WriteFileBytes((out / "hdr_largest.gb").string(), WithCopierHeader(largest));
