@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "shell/command_frame.h"
 #include "shell/text_helpers.h"
 
 namespace zobrix {
@@ -17,11 +16,10 @@ const std::array<std::uint8_t, 48> NintendoLogo = {
 namespace {
 
 // The listing file that this program writes is never taken for an image,
-// whatever it holds.
-bool IsListingFile(Machine& machine, const std::string& path) {
-  const std::vector<DirEntry> found = machine.FindFiles(path, attribute::PlainFiles);
-  return !found.empty() && UpperCase(found.front().name) == ListingFileName;
-}
+// whatever it holds. The file's own name is the last part of its path, so
+// no directory search is needed (and a name holding '*' or '?' is never
+// taken for a pattern).
+bool IsListingFile(const std::string& path) { return UpperCase(BaseName(path)) == ListingFileName; }
 
 // True when the 48 bytes at the file offset equal the logo; a short read
 // never matches.
@@ -35,11 +33,9 @@ bool HasLogoAt(File& file, std::uint32_t offset) {
 }  // namespace
 
 RomKind ClassifyRom(Machine& machine, const std::string& path) {
-  if (path.empty()) return RomKind::NotRom;
-  if (IsListingFile(machine, path)) return RomKind::NotRom;
-  if (!FileExists(machine, path)) return RomKind::NotRom;
-
-  // A file that vanished since the existence test is no ROM either.
+  if (path.empty() || IsListingFile(path)) return RomKind::NotRom;
+  // The existence test and the open for reading are one quiet open: a
+  // missing, unreadable or vanished file, or a directory, is no ROM.
   std::optional<File> file = machine.TryOpenRead(path);
   if (!file) return RomKind::NotRom;
   if (file->Size() < MinimumRomFileSize) return RomKind::NotRom;

@@ -1,5 +1,4 @@
-// The listing command: count, classify and read the images of a directory,
-// ask for the sort key, sort, and write ZOBLIST.DOC.
+// The listing command: passes over the directory, sort prompt, ZOBLIST.DOC.
 #include "report/create_listing.h"
 
 #include <algorithm>

@@ -1,5 +1,4 @@
-// The listing command: surveys a directory and writes the sorted table of
-// its Game Boy ROM images to ZOBLIST.DOC.
+// The listing command: the sorted table of a directory's ROM images in ZOBLIST.DOC.
 #pragma once
 
 #include "shell/session.h"

@@ -1,5 +1,4 @@
-// The texts of a listing row: file-name column, title, licensee and
-// megabits, each at its fixed width.
+// The texts of a listing row: file-name column, title, licensee and megabits.
 #pragma once
 
 #include <cstddef>

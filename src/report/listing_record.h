@@ -1,5 +1,4 @@
-// The listing record (the four fixed-width texts of one ROM image in the
-// listing) and the record table that the sort permutes.
+// The listing record (four fixed-width texts per ROM image) and the record table.
 #pragma once
 
 #include <algorithm>

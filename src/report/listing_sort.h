@@ -1,5 +1,4 @@
-// The order of the listing: an in-place quicksort of the record table's
-// references by one field, with one comparison per sort key.
+// The listing's order: an in-place quicksort of the record table by one field.
 #pragma once
 
 #include <cstddef>

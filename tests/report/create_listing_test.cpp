@@ -1,5 +1,4 @@
-// Tests of the listing command run whole on the test machine: the prompt,
-// the sort keys, the listing file, the progress meter and every ending.
+// Tests of the listing command run whole on the test machine.
 #include "report/create_listing.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
-// Tests of the texts of a listing row: file-name column, title, licensee
-// and megabits.
+// Tests of the texts of a listing row: file name, title, licensee, megabits.
 #include "report/listing_fields.h"
 
 #include <gtest/gtest.h>

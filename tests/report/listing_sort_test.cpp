@@ -1,5 +1,4 @@
-// Tests of the listing sort: the order of equal rows that the quicksort
-// makes, the four comparisons and the text order behind them.
+// Tests of the listing sort: the order the quicksort makes and its comparisons.
 #include "report/listing_sort.h"
 
 #include <gtest/gtest.h>

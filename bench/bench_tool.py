@@ -1,0 +1,422 @@
+#!/usr/bin/env python3
+# Helpers of bench/run.sh: a timing loop with medians (where hyperfine is
+# missing), peak memory, bytes written to an 80x25 pseudo-terminal, and the
+# report with its ratios and targets.
+import argparse
+import fcntl
+import json
+import os
+import pty
+import re
+import select
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+
+def append_json(path, record):
+    with open(path, "a", encoding="utf-8") as out:
+        out.write(json.dumps(record) + "\n")
+
+
+def read_json_lines(path):
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as lines:
+        return [json.loads(line) for line in lines if line.strip()]
+
+
+def run_shell(command, check):
+    result = subprocess.run(["bash", "-c", command], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if check and result.returncode != 0:
+        sys.exit(f"bench_tool: command failed ({result.returncode}): {command}")
+    return result.returncode
+
+
+def timed_runs(command, prepare, warmup, runs):
+    times = []
+    for index in range(warmup + runs):
+        if prepare:
+            run_shell(prepare, True)
+        start = time.perf_counter()
+        status = run_shell(command, False)
+        elapsed = time.perf_counter() - start
+        if status != 0:
+            sys.exit(f"bench_tool: command failed ({status}): {command}")
+        if index >= warmup:
+            times.append(elapsed)
+    return times
+
+
+def summary(name, times, tool, shell_median=0.0):
+    # Like hyperfine, the start of the shell that runs the command is taken
+    # off every run.
+    times = [max(t - shell_median, 0.0) for t in times]
+    return {
+        "name": name,
+        "tool": tool,
+        "runs": len(times),
+        "median": statistics.median(times),
+        "mean": statistics.fmean(times),
+        "stddev": statistics.stdev(times) if len(times) > 1 else 0.0,
+        "min": min(times),
+        "max": max(times),
+    }
+
+
+def command_time(args):
+    shell = statistics.median(timed_runs("true", "", 2, max(args.runs, 5)))
+    times = timed_runs(args.command, args.prepare, args.warmup, args.runs)
+    append_json(args.out, summary(args.name, times, "plain loop", shell))
+
+
+def command_hyperfine_result(args):
+    with open(args.json, encoding="utf-8") as source:
+        result = json.load(source)["results"][0]
+    record = summary(args.name, result["times"], "hyperfine")
+    append_json(args.out, record)
+
+
+def peak_rss_with_time(command, stdin_path, cwd):
+    # GNU time's own report, written to a file of its own so that the
+    # command's output cannot mix in.
+    report = os.path.join(cwd, ".time-report")
+    with open(stdin_path or os.devnull, "rb") as stdin:
+        subprocess.run(["/usr/bin/time", "-v", "-o", report] + command, stdin=stdin,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd,
+                       check=False)
+    with open(report, encoding="utf-8") as text:
+        match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text.read())
+    os.unlink(report)
+    if not match:
+        sys.exit("bench_tool: no peak memory in the report of /usr/bin/time")
+    return int(match.group(1)), "/usr/bin/time -v"
+
+
+def peak_rss_with_wait4(command, stdin_path, cwd):
+    with open(stdin_path or os.devnull, "rb") as stdin:
+        child = subprocess.Popen(command, stdin=stdin, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, cwd=cwd)
+        _, _, usage = os.wait4(child.pid, 0)
+        child.returncode = 0  # reaped here; keeps Popen from waiting again
+    return int(usage.ru_maxrss), "wait4 rusage"
+
+
+def command_rss(args):
+    # A rewriting command changes its input: each repeat gets a fresh copy.
+    command = [args.zobrix] + args.arguments
+    use_time = os.access("/usr/bin/time", os.X_OK) and not os.environ.get("ZOBRIX_BENCH_NO_GNU_TIME")
+    measured = []
+    for _ in range(args.repeats):
+        if args.prepare:
+            run_shell(args.prepare, True)
+        if use_time:
+            kib, tool = peak_rss_with_time(command, args.stdin, args.cwd)
+        else:
+            kib, tool = peak_rss_with_wait4(command, args.stdin, args.cwd)
+        measured.append(kib)
+    append_json(args.out, {"name": args.name, "size": args.size,
+                           "kib": int(statistics.median(measured)), "all": measured,
+                           "repeats": args.repeats, "tool": tool})
+
+
+def command_tty(args):
+    # The command's standard output and error are an 80x25 pseudo-terminal;
+    # its keys come from a file, as in `printf 'T' | zobrix l dir`.
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    env = dict(os.environ)
+    env["TERM"] = "xterm-256color"
+    env.pop("NO_COLOR", None)
+    if args.colorterm:
+        env["COLORTERM"] = args.colorterm
+    else:
+        env.pop("COLORTERM", None)
+    stdin = open(args.stdin or os.devnull, "rb")
+    start = time.perf_counter()
+    child = subprocess.Popen([args.zobrix] + args.arguments, stdin=stdin, stdout=slave,
+                             stderr=slave, cwd=args.cwd, env=env, start_new_session=True)
+    os.close(slave)
+    stdin.close()
+    received = 0
+    deadline = start + args.timeout
+    while True:
+        remaining = deadline - time.perf_counter()
+        if remaining <= 0:
+            os.killpg(child.pid, signal.SIGKILL)
+            sys.exit(f"bench_tool: {args.name} did not end within {args.timeout} s")
+        ready, _, _ = select.select([master], [], [], remaining)
+        if not ready:
+            continue
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO: every writer has closed the terminal
+            break
+        if not chunk:
+            break
+        received += len(chunk)
+    status = child.wait()
+    elapsed = time.perf_counter() - start
+    os.close(master)
+    if status != 0:
+        sys.exit(f"bench_tool: {args.name} ended with {status} on the terminal")
+    append_json(args.out, {"name": args.name, "bytes": received, "seconds": elapsed,
+                           "colorterm": args.colorterm or ""})
+
+
+# ---------------------------------------------------------------------------
+# The report
+
+TIMING_ROWS = [
+    # name, what, floor; {big} and the like are the sizes of this run
+    ("r_largest", "`r` on the largest accepted headered image ({largest})", "copy2_largest"),
+    ("r_big_refused", "`r` on {big} + 512 (refused: not an accepted size)", "copy2"),
+    ("a_big", "`a` on {big}", "copy2"),
+    ("c_wrong_big", "`c` on {big}, wrong checksum (repaired)", "copy2"),
+    ("c_right_big", "`c` on {big}, right checksum", "read"),
+    ("e_big", "`printf 'NEW TITLE\\r' | zobrix e` on {big}", "copy2"),
+    ("p_big", "`p` on {big} with the patch", "copy2"),
+    ("l_dir", "`printf 'T' | zobrix l` on {count} images", "heads"),
+]
+
+FLOOR_ROWS = [
+    ("copy2", "two copies of the {big} image, `dd bs=1M conv=fsync` twice"),
+    ("copy2_largest", "two copies of the {largest} image, `dd bs=1M conv=fsync` twice"),
+    ("read", "one plain read of the {big} image, `cat file > /dev/null`"),
+    ("heads", "open each of the {count} images and read its first 848 bytes "
+              "(tools/read_file_heads, C++)"),
+]
+
+# Targets on the ratio to the floor; the refused `r` has none (it reads
+# nothing).
+RATIO_TARGETS = {
+    "r_largest": 1.5, "a_big": 1.5, "c_wrong_big": 1.5, "c_right_big": 1.5,
+    "e_big": 1.5, "p_big": 1.5, "l_dir": 2.0,
+}
+RSS_LIMIT_KIB = 4096
+RSS_GROWTH_LIMIT_KIB = 256
+TTY_LIMIT_BYTES = 100_000
+LISTING_LIMIT_SECONDS = 1.0
+
+
+def milliseconds(seconds):
+    return f"{seconds * 1000:.1f} ms"
+
+
+def verdict(ok):
+    return "ok" if ok else "**MISS**"
+
+
+def report_lines(args):
+    times = {t["name"]: t for t in read_json_lines(args.times)}
+    rss = read_json_lines(args.rss)
+    tty = read_json_lines(args.tty)
+    with open(args.machine, encoding="utf-8") as source:
+        machine = json.load(source)
+    misses = []
+    lines = [f"Run of {machine['date']} ({machine['mode']} mode).", ""]
+    lines += ["| Machine | |", "|---|---|"]
+    for key in ("nproc", "cpu", "kernel", "filesystem", "compiler", "commit", "timing"):
+        lines.append(f"| {key} | {machine.get(key, '?')} |")
+    lines += ["", f"Inputs: {machine['inputs']}", ""]
+
+    lines += ["Floors, measured in the same run:", "", "| Floor | Median | Runs |",
+              "|---|---:|---:|"]
+    labels = machine["labels"]
+    for name, what in FLOOR_ROWS:
+        what = what.format(**labels)
+        if name in times:
+            lines.append(f"| {what} | {milliseconds(times[name]['median'])} "
+                         f"| {times[name]['runs']} |")
+    lines += ["", "| Command | Median | ± stddev | Ratio to floor | Target | |",
+              "|---|---:|---:|---:|---:|---|"]
+    for name, what, floor in TIMING_ROWS:
+        what = what.format(**labels)
+        if name not in times or floor not in times:
+            continue
+        median = times[name]["median"]
+        ratio = median / times[floor]["median"] if times[floor]["median"] > 0 else float("inf")
+        target = RATIO_TARGETS.get(name)
+        ok = target is None or ratio <= target
+        if name == "l_dir":
+            ok = ok and median < LISTING_LIMIT_SECONDS
+        if not ok:
+            misses.append(f"{name}: {ratio:.2f}x its floor ({milliseconds(median)})")
+        target_text = f"≤ {target}×" if target else "—"
+        lines.append(f"| {what} | {milliseconds(median)} | {milliseconds(times[name]['stddev'])} "
+                     f"| {ratio:.2f}× {floor} | {target_text} | {verdict(ok) if target else ''} |")
+
+    lines += ["", f"Peak resident memory, median of "
+              f"{rss[0]['repeats'] if rss else 0} runs (target: below {RSS_LIMIT_KIB // 1024} MiB, "
+              f"the same for {labels['mid']} and {labels['big']}):", "",
+              f"| Command | {labels['mid']} | {labels['big']} | |", "|---|---:|---:|---|"]
+    by_name = {}
+    for entry in rss:
+        by_name.setdefault(entry["name"], {})[entry["size"]] = entry["kib"]
+    for name, sizes in by_name.items():
+        mid, big = sizes.get("mid"), sizes.get("big")
+        other = {k: v for k, v in sizes.items() if k not in ("mid", "big")}
+        values = [v for v in sizes.values() if v is not None]
+        ok = all(v < RSS_LIMIT_KIB for v in values)
+        # Peak memory varies by a few hundred KiB from run to run of the same
+        # command; an image held whole would add megabytes.
+        if mid is not None and big is not None and big - mid > RSS_GROWTH_LIMIT_KIB:
+            ok = False
+        if not ok:
+            misses.append(f"peak memory of {name}: {sizes}")
+        cells = [f"{mid} KiB" if mid is not None else "—", f"{big} KiB" if big is not None else "—"]
+        extra = "".join(f" ({k}: {v} KiB)" for k, v in other.items())
+        lines.append(f"| {name}{extra} | {cells[0]} | {cells[1]} | {verdict(ok)} |")
+    if rss:
+        lines += ["", f"Measured with {rss[0]['tool']} (maximum resident set size)."]
+
+    lines += ["", f"Bytes written to an 80x25 pseudo-terminal (target: below "
+              f"{TTY_LIMIT_BYTES // 1000} KB):", "",
+              "| Run | COLORTERM | Bytes | Wall time | |", "|---|---|---:|---:|---|"]
+    for entry in tty:
+        ok = entry["bytes"] < TTY_LIMIT_BYTES
+        if not ok:
+            misses.append(f"terminal bytes of {entry['name']}: {entry['bytes']}")
+        lines.append(f"| {entry['name']} | {entry['colorterm'] or '(unset)'} | {entry['bytes']} "
+                     f"| {milliseconds(entry['seconds'])} | {verdict(ok)} |")
+    lines += ["", "Missed targets: " + ("; ".join(misses) if misses else "none") + "."]
+    return lines, misses
+
+
+def command_report(args):
+    lines, misses = report_lines(args)
+    text = "\n".join(lines) + "\n"
+    with open(args.output, "w", encoding="utf-8") as out:
+        out.write(text)
+    if args.readme:
+        replace_results_section(args.readme, text)
+    sys.stdout.write(text)
+    if args.strict and misses:
+        sys.exit(1)
+
+
+BEGIN_MARK = "<!-- bench-results:begin -->"
+END_MARK = "<!-- bench-results:end -->"
+
+
+def replace_results_section(readme, text):
+    with open(readme, encoding="utf-8") as source:
+        content = source.read()
+    start = content.find(BEGIN_MARK)
+    end = content.find(END_MARK)
+    if start < 0 or end < start:
+        sys.exit(f"bench_tool: {readme} has no results section to replace")
+    content = content[:start + len(BEGIN_MARK)] + "\n" + text + content[end:]
+    with open(readme, "w", encoding="utf-8") as out:
+        out.write(content)
+
+
+def first_line(command):
+    try:
+        output = subprocess.run(command, capture_output=True, text=True, check=False).stdout
+    except OSError:
+        return "?"
+    return output.strip().splitlines()[0] if output.strip() else "?"
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return first_line(["uname", "-p"])
+
+
+def command_machine(args):
+    df = subprocess.run(["df", "-T", args.work], capture_output=True, text=True, check=False)
+    rows = df.stdout.strip().splitlines()
+    filesystem = rows[-1].split()[1] if len(rows) > 1 else "?"
+    commit = first_line(["git", "-C", args.repo, "rev-parse", "--short", "HEAD"])
+    dirty = subprocess.run(["git", "-C", args.repo, "status", "--porcelain", "--untracked-files=no"],
+                           capture_output=True, text=True, check=False).stdout.strip()
+    machine = {
+        "date": time.strftime("%Y-%m-%d %H:%M:%S %Z"),
+        "mode": args.mode,
+        "nproc": os.cpu_count(),
+        "cpu": cpu_model(),
+        "kernel": " ".join(os.uname()[i] for i in (0, 2)),
+        "filesystem": f"{filesystem} (inputs, work files and copies all on it; page cache warm)",
+        "compiler": first_line([args.compiler, "--version"]) if args.compiler else "?",
+        "commit": commit + (" with local changes" if dirty else ""),
+        "timing": args.timing,
+        "inputs": args.inputs,
+        "labels": dict(label.split("=", 1) for label in args.label),
+    }
+    with open(args.out, "w", encoding="utf-8") as out:
+        json.dump(machine, out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    sub = parser.add_subparsers(dest="command", required=True)
+
+    p = sub.add_parser("time")
+    p.add_argument("--name", required=True)
+    p.add_argument("--prepare", default="")
+    p.add_argument("--warmup", type=int, default=3)
+    p.add_argument("--runs", type=int, default=30)
+    p.add_argument("--out", required=True)
+    p.add_argument("command")
+    p.set_defaults(run=command_time)
+
+    p = sub.add_parser("hyperfine-result")
+    p.add_argument("--name", required=True)
+    p.add_argument("--json", required=True)
+    p.add_argument("--out", required=True)
+    p.set_defaults(run=command_hyperfine_result)
+
+    for name, run in (("rss", command_rss), ("tty", command_tty)):
+        p = sub.add_parser(name)
+        p.add_argument("--name", required=True)
+        p.add_argument("--size", default="")
+        p.add_argument("--stdin", default="")
+        p.add_argument("--cwd", default=".")
+        p.add_argument("--colorterm", default="")
+        p.add_argument("--timeout", type=float, default=120.0)
+        p.add_argument("--prepare", default="")
+        p.add_argument("--repeats", type=int, default=1)
+        p.add_argument("--out", required=True)
+        p.add_argument("zobrix")
+        p.add_argument("arguments", nargs="*")
+        p.set_defaults(run=run)
+
+    p = sub.add_parser("machine")
+    p.add_argument("--work", required=True)
+    p.add_argument("--repo", required=True)
+    p.add_argument("--mode", required=True)
+    p.add_argument("--compiler", default="")
+    p.add_argument("--timing", required=True)
+    p.add_argument("--inputs", required=True)
+    p.add_argument("--label", action="append", default=[], help="NAME=TEXT")
+    p.add_argument("--out", required=True)
+    p.set_defaults(run=command_machine)
+
+    p = sub.add_parser("report")
+    p.add_argument("--times", required=True)
+    p.add_argument("--rss", required=True)
+    p.add_argument("--tty", required=True)
+    p.add_argument("--machine", required=True)
+    p.add_argument("--output", required=True)
+    p.add_argument("--readme", default="")
+    p.add_argument("--strict", action="store_true")
+    p.set_defaults(run=command_report)
+
+    args = parser.parse_args()
+    args.run(args)
+
+
+if __name__ == "__main__":
+    main()

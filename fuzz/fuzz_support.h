@@ -1,0 +1,246 @@
+// Shared pieces of the fuzz targets: a hard failure that libFuzzer reports,
+// in-memory byte streams, a plain reference IPS apply written from the
+// format alone, ROM images with the logo planted, and a scratch directory.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cartridge/rom_classification.h"
+#include "rewrite/ips_patch.h"
+
+namespace zobrix::fuzz {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A broken promise: printed, then abort() so that libFuzzer keeps the input.
+[[noreturn]] inline void Fail(const char* what, const std::string& detail = {}) {
+  std::fprintf(stderr, "FUZZ FAILURE: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+inline void Require(bool holds, const char* what, const std::string& detail = {}) {
+  if (!holds) Fail(what, detail);
+}
+
+// A seekable source over its own exact-size copy of the bytes, so that a
+// read past the end of the data shows up under AddressSanitizer. It also
+// refuses a seek past the end: the IPS code never needs one.
+class MemorySource : public IpsByteSource {
+ public:
+  explicit MemorySource(Bytes bytes) : bytes_(std::move(bytes)) {}
+  std::uint32_t Size() override { return static_cast<std::uint32_t>(bytes_.size()); }
+  std::uint32_t Position() override { return position_; }
+  void Seek(std::uint32_t position) override {
+    Require(position <= bytes_.size(), "seek past the end of a source");
+    position_ = position;
+  }
+  std::uint32_t Read(void* buffer, std::uint32_t count) override {
+    const std::size_t left = bytes_.size() - position_;
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, left));
+    if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  Bytes bytes_;
+  std::uint32_t position_ = 0;
+};
+
+class VectorSink : public IpsByteSink {
+ public:
+  void Write(const void* data, std::uint32_t count) override {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    written.insert(written.end(), bytes, bytes + count);
+  }
+  Bytes written;
+};
+
+inline std::uint32_t BigEndianAt(const Bytes& bytes, std::size_t at, int width) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < width; ++i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+  return value;
+}
+
+// The outcome of the plain reference apply.
+struct ReferenceOutcome {
+  bool is_ips = false;    // "PATCH" at the start
+  bool accepted = false;  // a sound patch
+  Bytes image;            // the patched image when accepted
+};
+
+// IPS as the format is written down: "PATCH", then records wherever at
+// least 8 bytes are left (3 offset, 2 size, data; size 0: 2 count bytes and
+// a fill byte, count not 0), then "EOF" alone or with a 3-byte truncation
+// size. Records must not start before the end of the one before. Applying
+// writes each record into a copy of the ROM, zero bytes filling a gap
+// behind its end; a truncation size below the result's size cuts it.
+inline ReferenceOutcome ApplyReferenceIps(const Bytes& patch, const Bytes& rom) {
+  ReferenceOutcome outcome;
+  const std::size_t n = patch.size();
+  if (n < 5 || std::memcmp(patch.data(), "PATCH", 5) != 0) return outcome;
+  outcome.is_ips = true;
+  if (n < 8) return outcome;
+
+  struct Record {
+    std::uint32_t offset;
+    Bytes bytes;
+  };
+  std::vector<Record> records;
+  std::size_t pos = 5;
+  std::uint64_t previous_end = 0;
+  while (pos + 8 <= n) {
+    const std::uint32_t offset = BigEndianAt(patch, pos, 3);
+    const std::uint32_t size = BigEndianAt(patch, pos + 3, 2);
+    pos += 5;
+    Record record{offset, {}};
+    if (size > 0) {
+      if (pos + size > n) return outcome;
+      record.bytes.assign(patch.begin() + static_cast<std::ptrdiff_t>(pos),
+                          patch.begin() + static_cast<std::ptrdiff_t>(pos + size));
+      pos += size;
+    } else {
+      if (pos + 3 > n) return outcome;
+      const std::uint32_t count = BigEndianAt(patch, pos, 2);
+      const std::uint8_t fill = patch[pos + 2];
+      pos += 3;
+      if (count == 0) return outcome;
+      record.bytes.assign(count, fill);
+    }
+    if (offset < previous_end) return outcome;
+    previous_end = static_cast<std::uint64_t>(offset) + record.bytes.size();
+    records.push_back(std::move(record));
+  }
+  const std::size_t rest = n - pos;
+  if (rest != 3 && rest != 6) return outcome;
+  if (std::memcmp(patch.data() + pos, "EOF", 3) != 0) return outcome;
+  std::optional<std::uint32_t> truncation;
+  if (rest == 6) truncation = BigEndianAt(patch, pos + 3, 3);
+
+  Bytes image = rom;
+  for (const Record& record : records) {
+    const std::size_t end = record.offset + record.bytes.size();
+    if (image.size() < end) image.resize(end, 0);
+    std::copy(record.bytes.begin(), record.bytes.end(),
+              image.begin() + static_cast<std::ptrdiff_t>(record.offset));
+  }
+  if (truncation && *truncation < image.size()) image.resize(*truncation);
+  outcome.accepted = true;
+  outcome.image = std::move(image);
+  return outcome;
+}
+
+// Deterministic filler bytes.
+inline Bytes PatternBytes(std::size_t size, std::uint8_t seed) {
+  Bytes bytes(size);
+  std::uint32_t state = 0x9E3779B9u * (seed + 1u);
+  for (std::uint8_t& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(state >> 16);
+  }
+  return bytes;
+}
+
+// Plants the cartridge logo at a file offset, growing the image as needed.
+inline void PlantLogo(Bytes& image, std::size_t offset) {
+  if (image.size() < offset + NintendoLogo.size()) image.resize(offset + NintendoLogo.size(), 0);
+  std::copy(NintendoLogo.begin(), NintendoLogo.end(),
+            image.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+inline void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  Require(out.good(), "cannot write a scratch file", path);
+}
+
+inline std::optional<Bytes> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<std::string> ListNames(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Files the work drive may hold while a machine lives: only the lock that
+// marks the run alive, never a work file.
+inline bool HoldsOnlyRunLocks(const std::string& work_directory) {
+  for (const std::string& name : ListNames(work_directory)) {
+    if (name.rfind("run.", 0) != 0 || name.size() < 5 ||
+        name.compare(name.size() - 5, 5, ".lock") != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A directory of one fuzzing process, emptied before every input.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zobrix-fuzz-XXXXXX";
+    Require(::mkdtemp(pattern.data()) != nullptr, "mkdtemp failed");
+    path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    Empty();
+    ::rmdir(path_.c_str());
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  // Removes everything inside, read-only files and directories included.
+  void Empty() {
+    std::error_code ignored;
+    for (const std::string& name : ListNames(path_)) {
+      const std::string path = File(name);
+      ::chmod(path.c_str(), 0700);
+      std::filesystem::remove_all(path, ignored);
+    }
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A fuzzed byte string as a file name the host accepts: no '/', no zero
+// byte, at most 200 bytes, not empty, "." or "..".
+inline std::string HostFileName(std::string_view bytes) {
+  std::string name(bytes.substr(0, 200));
+  for (char& c : name) {
+    if (c == '/' || c == '\0') c = '_';
+  }
+  if (name.empty() || name == "." || name == "..") name = "x" + name;
+  return name;
+}
+
+}  // namespace zobrix::fuzz
