@@ -23,8 +23,8 @@ usage: bench/run.sh [--smoke] [--zobrix PATH] [--tools-dir DIR] [--build-dir DIR
   --keep        keep the work folder with the inputs and raw results
 
 Environment: ZOBRIX_BENCH_NO_HYPERFINE=1 uses the plain timing loop even
-where hyperfine is installed; ZOBRIX_BENCH_CXX_FLAGS replaces the extra
-compiler flags of the Release build.
+where hyperfine is installed; ZOBRIX_BENCH_CXX_FLAGS gives the Release build
+extra compiler flags.
 EOF
 }
 
@@ -76,9 +76,7 @@ q() { printf '%q' "$1"; }
 COMPILER=""
 if [[ -z $ZOBRIX ]]; then
   BUILD_DIR=${BUILD_DIR:-$REPO/build-bench}
-  # GCC 12 reports a false -Wrestrict on string concatenation at -O3; it is
-  # kept a warning so that the optimised build goes through.
-  CXX_FLAGS=${ZOBRIX_BENCH_CXX_FLAGS--Wno-error=restrict}
+  CXX_FLAGS=${ZOBRIX_BENCH_CXX_FLAGS:-}
   say "building a Release binary in $BUILD_DIR"
   cmake -S "$REPO" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DZOBRIX_BUILD_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="$CXX_FLAGS" >"$BUILD_DIR.configure.log" 2>&1 ||
@@ -134,6 +132,9 @@ fi
 say "making inputs in $IN"
 "$MAKE_INPUTS" "$IN" --small "$SMALL" --mid "$MID" --big "$BIG" --largest-headered "$LARGEST" \
   --dir-count "$DIR_COUNT" --records "$RECORDS" || fail "make_bench_inputs"
+# Inputs on disk before anything is timed, so that no write-back of them
+# runs during the measurements.
+sync
 printf 'NEW TITLE\r' >"$IN/keys-title"
 printf 'T' >"$IN/keys-listing"
 mkdir -p "$RUN/listing"
@@ -215,13 +216,17 @@ measure() {
   fi
 }
 
-# fresh NAME INPUT: the command that gives a rewriting run its own copy.
-fresh() { printf 'cp %s %s' "$I/$2" "$R/$1"; }
+# fresh NAME INPUT: the command that gives a rewriting run its own copy,
+# flushed to disk like a file that has been lying there.
+fresh() { printf 'cp %s %s && sync %s' "$I/$2" "$R/$1" "$R/$1"; }
 
 COPY2="dd if=$I/plain_big.gb of=$R/floor1 bs=1M conv=fsync status=none && dd if=$R/floor1 of=$R/floor2 bs=1M conv=fsync status=none"
 COPY2_LARGEST="dd if=$I/hdr_largest.gb of=$R/floor1 bs=1M conv=fsync status=none && dd if=$R/floor1 of=$R/floor2 bs=1M conv=fsync status=none"
-measure copy2 "rm -f $R/floor1 $R/floor2" "$COPY2"
-measure copy2_largest "rm -f $R/floor1 $R/floor2" "$COPY2_LARGEST"
+# The copies overwrite those of the run before, as a rewriting command
+# replaces its destination: the old blocks are freed in the timed part.
+measure copy2 "" "$COPY2"
+rm -f "$RUN/floor1" "$RUN/floor2"
+measure copy2_largest "" "$COPY2_LARGEST"
 measure read "" "cat $I/plain_big.gb > /dev/null"
 measure heads "" "$(q "$READ_HEADS") $I/roms 848 > /dev/null"
 

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<Key> in_chunks = DecodeInChunks(make_decoder(), bytes, data[0]);
   Require(at_once == in_chunks, "keys depend on how the bytes were cut into reads");
   for (const Key& key : at_once) {
-    Require(IsDosKey(key), "a key that DOS never delivers", std::to_string(key.code));
+    if (!IsDosKey(key)) Fail("a key that DOS never delivers", std::to_string(key.code));
   }
 
   const bool plain = std::none_of(bytes.begin(), bytes.end(), [](char c) {

@@ -6,8 +6,9 @@
 // name taken from the input), the name, then the file's content.
 //
 // What must hold, for every input:
-// - ClassifyRom gives what the rules give: ZOBLIST.DOC (any case) and files
-//   under 820 bytes are no ROM; else the logo at 0x0104 makes a plain
+// - ClassifyRom gives what the rules give: ZOBLIST.DOC (any case, as the
+//   part of the name after its last backslash) and files under 820 bytes
+//   are no ROM; else the logo at 0x0104 makes a plain
 //   image, at 0x0304 one behind a copier header, and nothing else a ROM;
 // - the run ends with exit code 0, except an image behind a copier header
 //   that ends inside the header fields (under 848 bytes): the disk read
@@ -37,7 +38,9 @@ bool HasLogoAt(const Bytes& image, std::size_t offset) {
 }
 
 RomKind ExpectedKind(const std::string& name, const Bytes& image) {
-  if (UpperCase(name) == ListingFileName) return RomKind::NotRom;
+  // The file's own name is the part after the last backslash, as
+  // everywhere in the program.
+  if (UpperCase(BaseName(name)) == ListingFileName) return RomKind::NotRom;
   if (image.size() < MinimumRomFileSize) return RomKind::NotRom;
   if (HasLogoAt(image, rom_offset::Logo)) return RomKind::Plain;
   if (HasLogoAt(image, rom_offset::Logo + CopierHeaderSize)) return RomKind::WithCopierHeader;

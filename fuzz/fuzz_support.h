@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -170,9 +169,15 @@ inline void WriteBytes(const std::string& path, const Bytes& bytes) {
 }
 
 inline std::optional<Bytes> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  Bytes bytes;
+  std::uint8_t block[65536];
+  while (const std::size_t n = std::fread(block, 1, sizeof block, file)) {
+    bytes.insert(bytes.end(), block, block + n);
+  }
+  std::fclose(file);
+  return bytes;
 }
 
 inline std::vector<std::string> ListNames(const std::string& directory) {

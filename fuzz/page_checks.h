@@ -32,8 +32,10 @@ inline void RequirePageShownAsGlyphs(const TextPage& page) {
       for (int column = 1; column <= PageColumns; ++column) {
         const std::uint8_t byte = page.CharAt(column, row);
         const std::string expected(IsBlankGlyph(byte) ? " " : Cp437Glyph(byte));
-        Require(screen.Glyph(column, row) == expected, "terminal cell differs from the page",
-                std::to_string(column) + "," + std::to_string(row));
+        if (screen.Glyph(column, row) != expected) {
+          Fail("terminal cell differs from the page",
+               std::to_string(column) + "," + std::to_string(row));
+        }
       }
     }
     Require(screen.cursor_column() == page.cursor_column() && screen.cursor_row() == page.cursor_row(),

@@ -3,8 +3,46 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace zobrix {
+
+namespace {
+
+// How many checksum blocks one read brings in.
+constexpr std::uint32_t ChecksumReadBlocks = 32;
+
+// A plain loop the compiler turns into vector additions.
+std::uint32_t SumOfBytes(const std::uint8_t* bytes, std::uint32_t count) {
+  std::uint32_t sum = 0;
+  for (std::uint32_t i = 0; i < count; ++i) sum += bytes[i];
+  return sum;
+}
+
+// Reads up to wanted bytes at position. When the read fails, a read block
+// by block would have stopped at the same byte with every whole block
+// before it reported: those reports are made before the error goes on.
+std::uint32_t ReadReporting(File& image, std::vector<std::uint8_t>& buffer, std::uint32_t wanted,
+                            std::uint32_t position, std::uint32_t size,
+                            const ChecksumProgress& progress) {
+  try {
+    return image.Read(buffer.data(), wanted);
+  } catch (const IoError&) {
+    std::uint32_t got = 0;
+    try {
+      got = image.Position() - position;
+    } catch (const IoError&) {
+      // Without a position nothing more is reported.
+    }
+    for (std::uint32_t block = ChecksumBlockSize; block <= got && block <= wanted;
+         block += ChecksumBlockSize) {
+      if (progress) progress(position + block, size);
+    }
+    throw;
+  }
+}
+
+}  // namespace
 
 std::uint16_t ReadStoredGlobalChecksum(File& image, RomKind kind) {
   std::array<std::uint8_t, 2> bytes{};
@@ -24,23 +62,31 @@ std::uint16_t ComputeGlobalChecksum(File& image, RomKind kind, const ChecksumPro
   // part of this sum.
   const std::uint32_t size = image.Size();
 
-  std::array<std::uint8_t, ChecksumBlockSize> buffer;
-  std::uint16_t sum = 0;
+  // The file is read many blocks at a time (a system call costs more than
+  // summing a block); progress is still reported after every block.
+  std::vector<std::uint8_t> buffer(ChecksumReadBlocks * ChecksumBlockSize);
+  std::uint32_t sum = 0;  // modulo 65536 at the end; wrapping is harmless
   std::uint32_t position = start;
   image.Seek(position);
   while (position < size) {
-    const std::uint32_t wanted = std::min<std::uint32_t>(ChecksumBlockSize, size - position);
-    const std::uint32_t count = image.Read(buffer.data(), wanted);
+    const std::uint32_t wanted =
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(buffer.size()), size - position);
+    const std::uint32_t count = ReadReporting(image, buffer, wanted, position, size, progress);
     if (count == 0) break;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint32_t offset = position + i;
-      if (offset == stored_high || offset == stored_low) continue;
-      sum = static_cast<std::uint16_t>(sum + buffer[i]);
+    for (std::uint32_t block = 0; block < count; block += ChecksumBlockSize) {
+      const std::uint32_t length = std::min(ChecksumBlockSize, count - block);
+      sum += SumOfBytes(buffer.data() + block, length);
+      const std::uint32_t block_start = position + block;
+      for (const std::uint32_t stored : {stored_high, stored_low}) {
+        if (stored >= block_start && stored - block_start < length) {
+          sum -= buffer[stored - position];
+        }
+      }
+      if (progress) progress(block_start + length, size);
     }
     position += count;
-    if (progress) progress(position, size);
   }
-  return sum;
+  return static_cast<std::uint16_t>(sum);
 }
 
 }  // namespace zobrix

@@ -19,7 +19,9 @@ namespace {
 // whatever it holds. The file's own name is the last part of its path, so
 // no directory search is needed (and a name holding '*' or '?' is never
 // taken for a pattern).
-bool IsListingFile(const std::string& path) { return UpperCase(BaseName(path)) == ListingFileName; }
+bool IsListingFile(const std::string& path) {
+  return UpperCase(BaseName(path)) == ListingFileName;
+}
 
 // True when the 48 bytes at the file offset equal the logo; a short read
 // never matches.
@@ -33,6 +35,10 @@ bool HasLogoAt(File& file, std::uint32_t offset) {
 }  // namespace
 
 RomKind ClassifyRom(Machine& machine, const std::string& path) {
+  return ClassifyRom(machine, path, {});
+}
+
+RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedImageReader& read) {
   if (path.empty() || IsListingFile(path)) return RomKind::NotRom;
   // The existence test and the open for reading are one quiet open: a
   // missing, unreadable or vanished file, or a directory, is no ROM.
@@ -46,6 +52,7 @@ RomKind ClassifyRom(Machine& machine, const std::string& path) {
   } else if (HasLogoAt(*file, rom_offset::Logo + CopierHeaderSize)) {
     kind = RomKind::WithCopierHeader;
   }
+  if (kind != RomKind::NotRom && read) read(*file, kind);
   file->Close();
   return kind;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/machine.h"
@@ -49,5 +50,13 @@ constexpr const char* ListingFileName = "ZOBLIST.DOC";
 
 // Classifies one file; reads at most two 48-byte blocks and writes nothing.
 RomKind ClassifyRom(Machine& machine, const std::string& path);
+
+// Reads from an image that its classification has just recognised, while
+// the file is still open: kind is never RomKind::NotRom.
+using ClassifiedImageReader = std::function<void(File& image, RomKind kind)>;
+// Classifies like ClassifyRom and hands a recognised image to read before
+// the file is closed, so that a caller who reads the header next needs no
+// second open.
+RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedImageReader& read);
 
 }  // namespace zobrix

@@ -209,20 +209,16 @@ void ReadBytesAt(File& file, std::uint32_t offset, char* buffer, std::uint32_t c
   }
 }
 
-ListingRecord ReadListingRecord(Machine& machine, const std::string& path, const DirEntry& entry,
-                                RomKind kind) {
-  const std::uint32_t shift = HeaderShift(kind);
-  std::array<char, TitleLength> title{};
-  char licensee_code = 0;
-  {
-    File image = machine.OpenRead(path);
-    ReadBytesAt(image, shift + rom_offset::Title, title.data(), TitleLength);
-    ReadBytesAt(image, shift + rom_offset::OldLicensee, &licensee_code, 1);
-    image.Close();
-  }
+ListingRecord ReadListingRecord(File& image, const DirEntry& entry, RomKind kind) {
+  // The title and the old licensee code lie 23 bytes apart in the same
+  // sector: one read brings both.
+  constexpr std::uint32_t FieldsLength = rom_offset::OldLicensee + 1 - rom_offset::Title;
+  std::array<char, FieldsLength> fields{};
+  ReadBytesAt(image, HeaderShift(kind) + rom_offset::Title, fields.data(), FieldsLength);
+  const char licensee_code = fields[rom_offset::OldLicensee - rom_offset::Title];
   ListingRecord record;
   record.file_name = FixedText<FileNameColumnWidth>(FileNameColumn(entry.name));
-  record.title = FixedText<TitleFieldWidth>(TitleField({title.data(), title.size()}));
+  record.title = FixedText<TitleFieldWidth>(TitleField({fields.data(), TitleLength}));
   record.licensee =
       FixedText<LicenseeFieldWidth>(LicenseeField(static_cast<std::uint8_t>(licensee_code)));
   record.megabits = FixedText<MegabitsFieldWidth>(MegabitsField(entry.size));
@@ -234,10 +230,13 @@ ListingRecord ReadListingRecord(Machine& machine, const std::string& path, const
 void BuildRecords(Machine& machine, const std::string& directory, Progress& progress,
                   std::deque<ListingRecord>& records, RecordTable& table) {
   for (const DirEntry& entry : SearchDirectory(machine, directory)) {
-    const std::string path = directory + entry.name;
-    const RomKind kind = ClassifyRom(machine, path);
-    if (kind == RomKind::NotRom) continue;
-    records.push_back(ReadListingRecord(machine, path, entry, kind));
+    // The header fields are read while the classification has the image
+    // open: one open per file instead of two.
+    std::optional<ListingRecord> record;
+    ClassifyRom(machine, directory + entry.name,
+                [&](File& image, RomKind kind) { record = ReadListingRecord(image, entry, kind); });
+    if (!record) continue;
+    records.push_back(*record);
     table.push_back(&records.back());
     progress.done += 2;
     if (progress.total < progress.limit) ++progress.total;

@@ -2,7 +2,9 @@
 // work file while the meter runs, and commits it to the output or the ROM.
 #include "rewrite/apply_ips_patch.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -36,19 +38,71 @@ constexpr int MeterColumn = 1;
 constexpr int MeterRow = 9;
 constexpr int MessageRow = 9;
 
-// A file of the DOS-like services as a stream for the IPS code.
+// How much the patch and ROM streams read ahead.
+constexpr std::uint32_t StreamBufferSize = 16 * 1024;
+
+// A file of the DOS-like services as a stream for the IPS code. The IPS
+// code reads a few bytes at a time and moves between records, so the
+// stream reads the file ahead into a window and serves those reads from it
+// instead of asking the system for each one; it reads the same bytes.
 class FileByteSource : public IpsByteSource {
  public:
-  explicit FileByteSource(File& file) : file_(file) {}
+  explicit FileByteSource(File& file) : file_(file), position_(file.Position()) {}
   std::uint32_t Size() override { return file_.Size(); }
-  std::uint32_t Position() override { return file_.Position(); }
-  void Seek(std::uint32_t position) override { file_.Seek(position); }
+  std::uint32_t Position() override { return position_; }
+  void Seek(std::uint32_t position) override { position_ = position; }
+  // Up to count bytes; fewer only at the end of the file, as File::Read.
   std::uint32_t Read(void* buffer, std::uint32_t count) override {
-    return file_.Read(buffer, count);
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < count) {
+      if (direct_) return done + ReadDirectly(bytes + done, count - done);
+      if (!InWindow() && !FillWindow()) break;
+      const std::uint32_t offset = position_ - window_start_;
+      const std::uint32_t n = std::min(count - done, window_size_ - offset);
+      std::memcpy(bytes + done, window_.data() + offset, n);
+      done += n;
+      position_ += n;
+    }
+    return done;
   }
+  // Puts the file where the stream stands, for a copy that reads the file
+  // itself.
+  void SyncFilePosition() { file_.Seek(position_); }
 
  private:
+  bool InWindow() const {
+    return position_ >= window_start_ && position_ - window_start_ < window_size_;
+  }
+  // A read error while reading ahead may lie beyond the bytes asked for:
+  // from then on every read asks the file for exactly its bytes, so that an
+  // error ends the command where a read of just those bytes would.
+  bool FillWindow() {
+    window_.resize(StreamBufferSize);
+    window_start_ = position_;
+    window_size_ = 0;
+    try {
+      file_.Seek(position_);
+      window_size_ = file_.Read(window_.data(), StreamBufferSize);
+    } catch (const IoError&) {
+      direct_ = true;
+      return true;
+    }
+    return window_size_ > 0;
+  }
+  std::uint32_t ReadDirectly(std::uint8_t* bytes, std::uint32_t count) {
+    file_.Seek(position_);
+    const std::uint32_t got = file_.Read(bytes, count);
+    position_ += got;
+    return got;
+  }
+
   File& file_;
+  std::vector<std::uint8_t> window_;
+  std::uint32_t window_start_ = 0;
+  std::uint32_t window_size_ = 0;
+  std::uint32_t position_;
+  bool direct_ = false;
 };
 
 class FileByteSink : public IpsByteSink {
@@ -106,7 +160,8 @@ std::string ReportedName(Machine& machine, const std::string& path) {
   ShowScreenHead(machine, UsageScreenImage());
   machine.SetColours(colour::LightGreen, colour::Black);
   machine.MoveCursor(1, MessageRow);
-  machine.WriteLine("ERROR: " + name + std::string(why));
+  WriteGlyphs(machine, "ERROR: " + name + std::string(why));
+  machine.WriteLine();
   machine.MoveCursor(1, MessageRow + 1);
   EndProgram(session);
 }
@@ -168,6 +223,7 @@ void WritePatchedImage(const IpsPatch& patch, File& patch_file, const std::strin
   patch_file.Close();
 
   if (output_size >= rom_size) {
+    rom.SyncFilePosition();
     CopyInBlocks(rom_file, work, MeterBlockSize, copy_step);
   } else {
     // A truncation that cuts into the ROM: the copy stops at the new end.

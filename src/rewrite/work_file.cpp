@@ -2,6 +2,7 @@
 // finished image in its place.
 #include "rewrite/work_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -12,6 +13,62 @@
 namespace zobrix {
 
 namespace {
+
+// How much one read or write of CopyInBlocks moves at most.
+constexpr std::uint32_t CopyChunkSize = 32 * 1024;
+
+// Runs the step once for every block of the count bytes (the last block
+// may be shorter).
+void StepBlocks(const CopyStep& step, std::uint32_t count, std::uint32_t block_size) {
+  if (!step) return;
+  for (std::uint32_t offset = 0; offset < count; offset += block_size) {
+    step(std::min(block_size, count - offset));
+  }
+}
+
+// The bytes a failed read or write moved before it failed, from the file's
+// position; 0 when even that cannot be had.
+std::uint32_t BytesMovedSince(File& file, std::uint32_t start) {
+  try {
+    return file.Position() - start;
+  } catch (const IoError&) {
+    return 0;
+  }
+}
+
+// When a read or write of a chunk fails, a copy block by block would have
+// stopped at the same byte, with every whole block before it copied and
+// counted: those blocks are written and counted before the error goes on,
+// so the meter stands where it would have stood.
+std::uint32_t ReadChunk(File& source, File& destination, std::vector<std::uint8_t>& buffer,
+                        std::uint32_t block_size, const CopyStep& step) {
+  const std::uint32_t start = source.Position();
+  try {
+    return source.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  } catch (const IoError&) {
+    const std::uint32_t got = BytesMovedSince(source, start);
+    for (std::uint32_t offset = 0; offset + block_size <= got && offset < buffer.size();
+         offset += block_size) {
+      destination.Write(buffer.data() + offset, block_size);
+      if (step) step(block_size);
+    }
+    throw;
+  }
+}
+
+void WriteChunk(File& destination, const std::uint8_t* bytes, std::uint32_t count,
+                std::uint32_t block_size, const CopyStep& step) {
+  const std::uint32_t start = destination.Position();
+  try {
+    // File::Write throws on a short write, so an incomplete copy never
+    // reaches a commit.
+    destination.Write(bytes, count);
+  } catch (const IoError&) {
+    const std::uint32_t written = std::min(BytesMovedSince(destination, start), count);
+    StepBlocks(step, written - written % block_size, block_size);
+    throw;
+  }
+}
 
 std::string WorkFileName() {
   return std::string(WorkFilePath);
@@ -48,14 +105,20 @@ void DeleteWorkFile(Session& session) {
 }
 
 void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, const CopyStep& step) {
-  std::vector<std::uint8_t> buffer(block_size);
+  // A system call costs more than copying a block, so the files are read
+  // and written many blocks at a time. The step still runs once per block
+  // with the same counts as block by block: a read of a file is short only
+  // at its end, so only the last block before the end can be short.
+  const std::uint32_t blocks = std::max<std::uint32_t>(1, CopyChunkSize / block_size);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(block_size) * blocks);
   for (;;) {
-    const std::uint32_t copied = source.Read(buffer.data(), block_size);
-    // File::Write throws on a short write, so an incomplete copy never
-    // reaches a commit.
-    if (copied > 0) destination.Write(buffer.data(), copied);
-    if (step) step(copied);
-    if (copied == 0) break;
+    const std::uint32_t copied = ReadChunk(source, destination, buffer, block_size, step);
+    if (copied > 0) WriteChunk(destination, buffer.data(), copied, block_size, step);
+    StepBlocks(step, copied, block_size);
+    if (copied == 0) {
+      if (step) step(0);
+      break;
+    }
   }
 }
 

@@ -29,12 +29,12 @@ File OpenWorkFile(Session& session);
 // Deletes the work file after the CD-ROM guard on its path.
 void DeleteWorkFile(Session& session);
 
-// Copies source to destination block by block until a read yields 0
-// bytes; the step runs after every read, the final empty one included. A
-// short write ends the run with a disk write error before anything is
+// Copies source to destination until a read yields 0 bytes; the step runs
+// once for every block of block_size bytes (the last one may be shorter)
+// and once more after the final empty read, as a block-by-block copy calls
+// it. A short write ends the run with a disk write error before anything is
 // committed.
-void CopyInBlocks(File& source, File& destination, std::uint32_t block_size,
-                  const CopyStep& step);
+void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, const CopyStep& step);
 
 // done / total * 100, rounded half away from zero; total is never 0.
 std::uint16_t ProgressPercent(std::int32_t done, std::int32_t total);

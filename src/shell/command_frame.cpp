@@ -36,7 +36,8 @@ void ShowFileNotFound(Session& session, const std::string& name) {
   ShowScreenHead(machine, UsageScreenImage());
   machine.MoveCursor(1, 9);
   machine.SetColours(colour::LightGreen, colour::Black);
-  machine.WriteLine("ERROR: File not found '" + UpperCase(name) + "'");
+  WriteGlyphs(machine, "ERROR: File not found '" + UpperCase(name) + "'");
+  machine.WriteLine();
   EndProgram(session);
 }
 
@@ -48,7 +49,8 @@ bool CheckNotOnCdrom(Session& session, const std::string& path) {
   machine.ClearScreen();
   ShowScreenHead(machine, UsageScreenImage());
   machine.MoveCursor(1, 9);
-  machine.WriteLine("ERROR: Can't create/modify \"" + UpperCase(path) + "\" on CD-ROM Drive");
+  WriteGlyphs(machine, "ERROR: Can't create/modify \"" + UpperCase(path) + "\" on CD-ROM Drive");
+  machine.WriteLine();
   EndProgram(session);
 }
 

@@ -3,8 +3,10 @@
 #include "shell/progress_meter.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
+#include "platform/text_page.h"
 #include "shell/screen.h"
 #include "shell/text_helpers.h"
 
@@ -24,6 +26,8 @@ constexpr std::uint16_t FullPercent = 100;
 constexpr std::size_t MaxLabelLength = 50;
 constexpr int BarCells = 55;  // the last one lies under the blank before the right side
 
+constexpr int BoxWidth = 58;
+
 std::string Lines(std::size_t count) {
   return std::string(count, Horizontal);
 }
@@ -34,38 +38,93 @@ bool IsDarkCell(int cell, std::uint16_t percent) {
   return 11 * percent > 20 * cell;
 }
 
-void DrawTopEdge(Machine& machine, int x, int y, std::string_view label) {
-  WriteAt(machine, x, y, std::string{TopLeft, Horizontal, TopRight, ' '}, colour::LightGrey,
-          colour::Black);
-  WriteAt(machine, x + 4, y, label, colour::White, colour::Black);
+// One row of the box, gathered as cells and written into video memory in
+// one piece: the meter is redrawn after every copied block, and one write
+// per row costs far less than one per piece. The pieces cover the row's 58
+// cells from left to right (a later piece may cover a cell again), so the
+// cells that reach the page are those that WriteAt would leave there.
+class MeterRow {
+ public:
+  MeterRow(Machine& machine, int column, int row) : machine_(machine), column_(column), row_(row) {}
+
+  // text at column x + offset, in colour on black.
+  void Put(int offset, std::string_view text, std::uint8_t colour) {
+    pieces_[piece_count_++] = Piece{offset, static_cast<int>(text.size())};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto cell = static_cast<std::size_t>(offset) + i;
+      cells_[2 * cell] = static_cast<std::uint8_t>(text[i]);
+      cells_[2 * cell + 1] = colour;  // background 0
+    }
+  }
+
+  // Writes the row where WriteAt would. A row whose start lies before the
+  // page (a box placed above it) is written piece by piece, each piece
+  // dropped as WriteAt drops it.
+  void Draw() const {
+    const std::uint16_t segment = machine_.VideoModeByte() == 7 ? MonoSegment : ColourSegment;
+    if (OffsetOf(column_) >= 0) {
+      machine_.PokeVideo(segment, static_cast<std::size_t>(OffsetOf(column_)), cells_.data(),
+                         cells_.size());
+      return;
+    }
+    for (std::size_t i = 0; i < piece_count_; ++i) {
+      const long offset = OffsetOf(column_ + pieces_[i].offset);
+      if (offset < 0 || pieces_[i].length == 0) continue;
+      machine_.PokeVideo(segment, static_cast<std::size_t>(offset),
+                         cells_.data() + 2 * pieces_[i].offset,
+                         2 * static_cast<std::size_t>(pieces_[i].length));
+    }
+  }
+
+ private:
+  struct Piece {
+    int offset;
+    int length;
+  };
+
+  // The byte offset of a cell in video memory, as WriteAt computes it.
+  long OffsetOf(int column) const {
+    return ((static_cast<long>(row_) - 1) * machine_.ColumnCount() +
+            (static_cast<long>(column) - 1)) *
+           2;
+  }
+
+  Machine& machine_;
+  int column_;
+  int row_;
+  std::array<std::uint8_t, 2 * BoxWidth> cells_{};
+  std::array<Piece, 8> pieces_{};
+  std::size_t piece_count_ = 0;
+};
+
+void DrawTopEdge(MeterRow& row, std::string_view label) {
+  row.Put(0, std::string{TopLeft, Horizontal, TopRight, ' '}, colour::LightGrey);
+  row.Put(4, label, colour::White);
   // Always drawn up to column x + 57, so a shorter label leaves no trace of
   // a longer one.
   const std::string rest =
       std::string{' ', TopLeft} + Lines(51 - label.size()) + std::string{TopRight};
-  WriteAt(machine, x + 4 + static_cast<int>(label.size()), y, rest, colour::LightGrey,
-          colour::Black);
+  row.Put(4 + static_cast<int>(label.size()), rest, colour::LightGrey);
 }
 
-void DrawBar(Machine& machine, int x, int y, std::uint16_t percent) {
-  WriteAt(machine, x, y, std::string{Vertical, ' '}, colour::LightGrey, colour::Black);
+void DrawBar(MeterRow& row, std::uint16_t percent) {
+  row.Put(0, std::string{Vertical, ' '}, colour::LightGrey);
   std::string cells;  // cell i stands at column x + 1 + i
   for (int cell = 1; cell <= BarCells; ++cell) {
     cells.push_back(IsDarkCell(cell, percent) ? DarkShade : LightShade);
   }
-  WriteAt(machine, x + 2, y, cells, colour::LightGreen, colour::Black);
-  WriteAt(machine, x + 56, y, std::string{' ', Vertical}, colour::DarkGrey, colour::Black);
+  row.Put(2, cells, colour::LightGreen);
+  row.Put(56, std::string{' ', Vertical}, colour::DarkGrey);
 }
 
-void DrawBottomEdge(Machine& machine, int x, int y, std::uint16_t percent) {
-  WriteAt(machine, x, y, std::string{BottomLeft}, colour::DarkGrey, colour::Black);
-  WriteAt(machine, x + 1, y, Lines(49) + BottomRight, colour::DarkGrey, colour::Black);
+void DrawBottomEdge(MeterRow& row, std::uint16_t percent) {
+  row.Put(0, std::string{BottomLeft}, colour::DarkGrey);
+  row.Put(1, Lines(49) + BottomRight, colour::DarkGrey);
   std::string digits = IntToStr(percent);
   digits.insert(0, 3 - std::min<std::size_t>(digits.size(), 3), ' ');
-  WriteAt(machine, x + 51, y, digits, colour::White, colour::Black);
-  WriteAt(machine, x + 54, y, "%", percent == FullPercent ? colour::White : colour::LightGrey,
-          colour::Black);
-  WriteAt(machine, x + 55, y, std::string{BottomLeft, Horizontal, BottomRight}, colour::DarkGrey,
-          colour::Black);
+  row.Put(51, digits, colour::White);
+  row.Put(54, "%", percent == FullPercent ? colour::White : colour::LightGrey);
+  row.Put(55, std::string{BottomLeft, Horizontal, BottomRight}, colour::DarkGrey);
 }
 
 }  // namespace
@@ -77,9 +136,15 @@ void ShowProgressMeter(Machine& machine, int column, int row, std::uint16_t perc
                        std::string_view label) {
   percent = std::min(percent, FullPercent);
   label = label.substr(0, MaxLabelLength);
-  DrawTopEdge(machine, column, row, label);
-  DrawBar(machine, column, row + 1, percent);
-  DrawBottomEdge(machine, column, row + 2, percent);
+  MeterRow top(machine, column, row);
+  DrawTopEdge(top, label);
+  top.Draw();
+  MeterRow bar(machine, column, row + 1);
+  DrawBar(bar, percent);
+  bar.Draw();
+  MeterRow bottom(machine, column, row + 2);
+  DrawBottomEdge(bottom, percent);
+  bottom.Draw();
 }
 
 }  // namespace zobrix
