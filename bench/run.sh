@@ -15,12 +15,16 @@ usage: bench/run.sh [--smoke] [--zobrix PATH] [--tools-dir DIR] [--build-dir DIR
                 (make_bench_inputs, read_file_heads) are then looked for in
                 --tools-dir, by default the tools/ folder beside the binary
   --build-dir   where to build the Release binary (default: build-bench)
-  --runs N      timed runs per case (default 30; smoke 1)
-  --warmup N    untimed runs before them (default 3; smoke 0)
+  --runs N      timed runs per case and round (default 10; smoke 1)
+  --warmup N    untimed runs before them (default 2; smoke 0)
   --report FILE write the report there as well
   --no-readme   do not put the figures into bench/README.md (a full run
                 does by default; a smoke run never does)
   --keep        keep the work folder with the inputs and raw results
+
+Every case is timed in ROUNDS rounds (default 3; smoke 1) that take turns
+with the other cases, so that a slow spell of the machine does not fall on
+one case alone; the medians are over all rounds.
 
 Environment: ZOBRIX_BENCH_NO_HYPERFINE=1 uses the plain timing loop even
 where hyperfine is installed; ZOBRIX_BENCH_CXX_FLAGS gives the Release build
@@ -54,6 +58,7 @@ while (($#)); do
   shift
 done
 
+LOAD_START=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo '?')
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BENCH=$REPO/bench
 PY=${PYTHON:-python3}
@@ -61,10 +66,12 @@ TOOL=("$PY" "$BENCH/bench_tool.py")
 if ((SMOKE)); then
   RUNS=${RUNS:-1}
   WARMUP=${WARMUP:-0}
+  ROUNDS=1
   UPDATE_README=0
 else
-  RUNS=${RUNS:-30}
-  WARMUP=${WARMUP:-3}
+  RUNS=${RUNS:-10}
+  WARMUP=${WARMUP:-2}
+  ROUNDS=${ROUNDS:-3}
 fi
 
 say() { printf 'bench: %s\n' "$*" >&2; }
@@ -78,11 +85,12 @@ if [[ -z $ZOBRIX ]]; then
   BUILD_DIR=${BUILD_DIR:-$REPO/build-bench}
   CXX_FLAGS=${ZOBRIX_BENCH_CXX_FLAGS:-}
   say "building a Release binary in $BUILD_DIR"
+  mkdir -p "$BUILD_DIR"
   cmake -S "$REPO" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DZOBRIX_BUILD_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS="$CXX_FLAGS" >"$BUILD_DIR.configure.log" 2>&1 ||
-    { cat "$BUILD_DIR.configure.log" >&2; fail "cmake configure"; }
+    -DCMAKE_CXX_FLAGS="$CXX_FLAGS" >"$BUILD_DIR/bench-configure.log" 2>&1 ||
+    { cat "$BUILD_DIR/bench-configure.log" >&2; fail "cmake configure"; }
   cmake --build "$BUILD_DIR" -j"$(nproc)" --target zobrix make_bench_inputs read_file_heads \
-    >"$BUILD_DIR.build.log" 2>&1 || { tail -40 "$BUILD_DIR.build.log" >&2; fail "build"; }
+    >"$BUILD_DIR/bench-build.log" 2>&1 || { tail -40 "$BUILD_DIR/bench-build.log" >&2; fail "build"; }
   ZOBRIX=$BUILD_DIR/zobrix
   TOOLS_DIR=${TOOLS_DIR:-$BUILD_DIR/tools}
   COMPILER=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
@@ -133,8 +141,8 @@ say "making inputs in $IN"
 "$MAKE_INPUTS" "$IN" --small "$SMALL" --mid "$MID" --big "$BIG" --largest-headered "$LARGEST" \
   --dir-count "$DIR_COUNT" --records "$RECORDS" || fail "make_bench_inputs"
 # Inputs on disk before anything is timed, so that no write-back of them
-# runs during the measurements.
-sync
+# runs during the measurements (the smoke run times nothing that counts).
+((SMOKE)) || sync
 printf 'NEW TITLE\r' >"$IN/keys-title"
 printf 'T' >"$IN/keys-listing"
 mkdir -p "$RUN/listing"
@@ -148,6 +156,13 @@ R=$(q "$RUN")
 # effect of every timed command once before timing it.
 
 file_size() { stat -c %s "$1"; }
+# shows TEXT ARGUMENTS...: zobrix with the arguments ends with TEXT on its screen.
+shows() {
+  local text=$1 screen
+  shift
+  screen=$("$ZOBRIX" "$@") || return 1
+  [[ $screen == *"$text"* ]]
+}
 
 check_effects() {
   local f
@@ -161,14 +176,14 @@ check_effects() {
   (($(file_size "$f") == LARGEST)) || fail "r did not remove the copier header"
 
   cp "$IN/hdr_big.gb" "$f"
-  "$ZOBRIX" r "$f" | grep -q "No Smart Card Header Found" || fail "r did not refuse 8 MiB + 512"
+  shows "No Smart Card Header Found" r "$f" || fail "r did not refuse 8 MiB + 512"
   cmp -s "$f" "$IN/hdr_big.gb" || fail "the refused r changed the file"
 
   cp "$IN/bad_big.gb" "$f"
-  "$ZOBRIX" c "$f" | grep -q "Checksum Correctted!" || fail "c did not repair the checksum"
-  "$ZOBRIX" c "$f" | grep -q "Checksum Correct!" || fail "c did not accept its own repair"
+  shows "Checksum Correctted!" c "$f" || fail "c did not repair the checksum"
+  shows "Checksum Correct!" c "$f" || fail "c did not accept its own repair"
   cp "$IN/plain_big.gb" "$f"
-  "$ZOBRIX" c "$f" | grep -q "Checksum Correct!" || fail "c refused a right checksum"
+  shows "Checksum Correct!" c "$f" || fail "c refused a right checksum"
 
   cp "$IN/plain_big.gb" "$f"
   "$ZOBRIX" e "$f" <"$IN/keys-title" >/dev/null
@@ -176,7 +191,7 @@ check_effects() {
     fail "e did not write the new title"
 
   cp "$IN/plain_big.gb" "$f"
-  "$ZOBRIX" p "$IN/patch_big.ips" "$f" | grep -q "sucessfully patched" || fail "p did not patch"
+  shows "sucessfully patched" p "$IN/patch_big.ips" "$f" || fail "p did not patch"
   ! cmp -s "$f" "$IN/plain_big.gb" || fail "p left the image as it was"
 
   (cd "$RUN/listing" && "$ZOBRIX" l "$IN/roms" <"$IN/keys-listing" >/dev/null)
@@ -192,10 +207,10 @@ check_effects
 
 TIMES=$OUT/times.jsonl
 if command -v hyperfine >/dev/null 2>&1 && [[ -z ${ZOBRIX_BENCH_NO_HYPERFINE:-} ]]; then
-  TIMING="hyperfine $(hyperfine --version | awk '{print $2}'), $RUNS runs after $WARMUP warm-up runs, medians"
+  TIMING="hyperfine $(hyperfine --version | awk '{print $2}'), $ROUNDS rounds of $RUNS runs (each after $WARMUP warm-up runs), medians"
   USE_HYPERFINE=1
 else
-  TIMING="plain loop (tools/bench_tool.py), $RUNS runs after $WARMUP warm-up runs, medians, shell start subtracted"
+  TIMING="plain loop (bench/bench_tool.py), $ROUNDS rounds of $RUNS runs (each after $WARMUP warm-up runs), medians, shell start subtracted"
   USE_HYPERFINE=0
 fi
 
@@ -221,24 +236,30 @@ measure() {
 fresh() { printf 'cp %s %s && sync %s' "$I/$2" "$R/$1" "$R/$1"; }
 
 COPY2="dd if=$I/plain_big.gb of=$R/floor1 bs=1M conv=fsync status=none && dd if=$R/floor1 of=$R/floor2 bs=1M conv=fsync status=none"
-COPY2_LARGEST="dd if=$I/hdr_largest.gb of=$R/floor1 bs=1M conv=fsync status=none && dd if=$R/floor1 of=$R/floor2 bs=1M conv=fsync status=none"
-# The copies overwrite those of the run before, as a rewriting command
-# replaces its destination: the old blocks are freed in the timed part.
-measure copy2 "" "$COPY2"
-rm -f "$RUN/floor1" "$RUN/floor2"
-measure copy2_largest "" "$COPY2_LARGEST"
-measure read "" "cat $I/plain_big.gb > /dev/null"
-measure heads "" "$(q "$READ_HEADS") $I/roms 848 > /dev/null"
-
-measure r_largest "$(fresh r.gb hdr_largest.gb)" "$Z r $R/r.gb"
-measure r_big_refused "$(fresh rb.gb hdr_big.gb)" "$Z r $R/rb.gb"
-measure a_big "$(fresh a.gb plain_big.gb)" "$Z a $R/a.gb"
-measure c_wrong_big "$(fresh c.gb bad_big.gb)" "$Z c $R/c.gb"
+COPY2_LARGEST="dd if=$I/hdr_largest.gb of=$R/floor1l bs=1M conv=fsync status=none && dd if=$R/floor1l of=$R/floor2l bs=1M conv=fsync status=none"
 cp "$IN/plain_big.gb" "$RUN/cr.gb"
-measure c_right_big "" "$Z c $R/cr.gb"
-measure e_big "$(fresh e.gb plain_big.gb)" "printf 'NEW TITLE\\r' | $Z e $R/e.gb"
-measure p_big "$(fresh p.gb plain_big.gb)" "$Z p $I/patch_big.ips $R/p.gb"
-measure l_dir "" "cd $R/listing && printf 'T' | $Z l $I/roms"
+
+time_every_case() {
+  # The copies overwrite those of the run before, as a rewriting command
+  # replaces its destination: the old blocks are freed in the timed part.
+  measure copy2 "" "$COPY2"
+  measure copy2_largest "" "$COPY2_LARGEST"
+  measure read "" "cat $I/plain_big.gb > /dev/null"
+  measure heads "" "$(q "$READ_HEADS") $I/roms 848 > /dev/null"
+
+  measure r_largest "$(fresh r.gb hdr_largest.gb)" "$Z r $R/r.gb"
+  measure r_big_refused "$(fresh rb.gb hdr_big.gb)" "$Z r $R/rb.gb"
+  measure a_big "$(fresh a.gb plain_big.gb)" "$Z a $R/a.gb"
+  measure c_wrong_big "$(fresh c.gb bad_big.gb)" "$Z c $R/c.gb"
+  measure c_right_big "" "$Z c $R/cr.gb"
+  measure e_big "$(fresh e.gb plain_big.gb)" "printf 'NEW TITLE\\r' | $Z e $R/e.gb"
+  measure p_big "$(fresh p.gb plain_big.gb)" "$Z p $I/patch_big.ips $R/p.gb"
+  measure l_dir "" "cd $R/listing && printf 'T' | $Z l $I/roms"
+}
+for ((round = 1; round <= ROUNDS; ++round)); do
+  say "round $round of $ROUNDS"
+  time_every_case
+done
 
 # --- Peak memory ---------------------------------------------------------------
 
@@ -301,7 +322,7 @@ tty_run "i on $BIG_TEXT" -- "$ZOBRIX" i "$RUN/t.gb"
 
 "${TOOL[@]}" machine --work "$WORK" --repo "$REPO" --mode "$( ((SMOKE)) && echo smoke || echo full)" \
   --compiler "$COMPILER" --timing "$TIMING" --inputs "$INPUTS" \
-  "${LABELS[@]}" --label "count=$DIR_COUNT" --out "$OUT/machine.json"
+  "${LABELS[@]}" --label "count=$DIR_COUNT" --load-start "$LOAD_START" --out "$OUT/machine.json"
 README_ARGS=()
 ((UPDATE_README)) && README_ARGS=(--readme "$BENCH/README.md")
 "${TOOL[@]}" report --times "$TIMES" --rss "$RSS" --tty "$TTY" --machine "$OUT/machine.json" \
@@ -309,7 +330,7 @@ README_ARGS=()
 [[ -n $REPORT ]] && cp "$OUT/report.md" "$REPORT"
 if ((SMOKE)); then
   # Every case must have left its figures.
-  (($(wc -l <"$TIMES") == 12)) || fail "not every case was timed"
+  (($(wc -l <"$TIMES") == 12 * ROUNDS)) || fail "not every case was timed"
   (($(wc -l <"$RSS") == 19)) || fail "not every peak memory was measured"
   (($(wc -l <"$TTY") == 11)) || fail "not every terminal run was counted"
   say "smoke run complete"

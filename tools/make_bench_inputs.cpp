@@ -90,14 +90,14 @@ std::uint8_t RomSizeCode(std::uint32_t size) {
 
 std::string BuildImage(std::uint32_t size, std::string_view title, std::uint32_t seed,
                        bool fix_global_checksum = true) {
-  RomSpec spec;
-  spec.size = size;
-  spec.title = std::string(title);
-  spec.cartridge_type = size > 32 * KiB ? 0x19 : 0x00;  // MBC5 for the large ones
-  spec.rom_size_code = RomSizeCode(size);
-  spec.fill_seed = seed;
-  spec.fix_global_checksum = fix_global_checksum;
-  return BuildRom(spec);
+  RomSpec rom;
+  rom.size = size;
+  rom.title = std::string(title);
+  rom.cartridge_type = size > 32 * KiB ? 0x19 : 0x00;  // MBC5 for the large ones
+  rom.rom_size_code = RomSizeCode(size);
+  rom.fill_seed = seed;
+  rom.fix_global_checksum = fix_global_checksum;
+  return BuildRom(rom);
 }
 
 // A minimal xorshift generator: the same inputs on every machine.
@@ -179,12 +179,12 @@ void WriteImageDirectory(const fs::path& directory, std::uint32_t count, std::ui
   fs::create_directories(directory);
   Random random(0x4C495354);  // "LIST"
   for (std::uint32_t i = 0; i < count; ++i) {
-    RomSpec spec;
-    spec.size = size;
-    spec.title = ScrambledTitle(random, i);
-    spec.old_licensee = Licensees[random.Below(sizeof Licensees)];
-    spec.fill_seed = 0;  // zero body: stored as a hole
-    std::string image = BuildRom(spec);
+    RomSpec rom;
+    rom.size = size;
+    rom.title = ScrambledTitle(random, i);
+    rom.old_licensee = Licensees[random.Below(sizeof Licensees)];
+    rom.fill_seed = 0;  // zero body: stored as a hole
+    std::string image = BuildRom(rom);
     if (i % 8 == 7) image = WithCopierHeader(image);
     char name[32];
     std::snprintf(name, sizeof name, "rom%05u.gb", i);

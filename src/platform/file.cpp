@@ -107,6 +107,7 @@ File::File(int fd, std::string path, SysCalls* sys, std::unique_ptr<Replacement>
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      position_(other.position_),
       path_(std::move(other.path_)),
       sys_(other.sys_),
       replacement_(std::move(other.replacement_)) {}
@@ -115,6 +116,7 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Discard();
     fd_ = std::exchange(other.fd_, -1);
+    position_ = other.position_;
     path_ = std::move(other.path_);
     sys_ = other.sys_;
     replacement_ = std::move(other.replacement_);
@@ -130,9 +132,14 @@ void File::RequireOpen() const {
   if (fd_ < 0) throw IoError(DosError::FileNotOpen, path_, "the file is not open");
 }
 
+long long File::CurrentOffset() {
+  if (position_ < 0) position_ = ::lseek(fd_, 0, SEEK_CUR);
+  return position_;
+}
+
 std::uint32_t File::Read(void* buffer, std::uint32_t count) {
   RequireOpen();
-  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  const off_t position = CurrentOffset();
   if (position > LargestPosition) ThrowTooLarge(DosError::DiskReadError, path_);
   // Nothing beyond the largest 32-bit position is ever read.
   if (position >= 0 && count > LargestPosition - position) {
@@ -140,23 +147,27 @@ std::uint32_t File::Read(void* buffer, std::uint32_t count) {
   }
   auto* bytes = static_cast<unsigned char*>(buffer);
   std::uint32_t done = 0;
+  // Until the read is done the descriptor's offset is the truth.
+  position_ = -1;
   while (done < count) {
     const ssize_t got = sys_->Read(fd_, bytes + done, count - done);
     if (got < 0) posix::ThrowHostError(errno, Operation::Read, path_, path_);
     if (got == 0) break;
     done += static_cast<std::uint32_t>(got);
   }
+  if (position >= 0) position_ = position + done;
   return done;
 }
 
 void File::Write(const void* data, std::uint32_t count) {
   RequireOpen();
-  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  const off_t position = CurrentOffset();
   if (position >= 0 && static_cast<off_t>(count) > LargestPosition - position) {
     ThrowTooLarge(DosError::DiskWriteError, path_);
   }
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::uint32_t done = 0;
+  position_ = -1;
   while (done < count) {
     const ssize_t wrote = sys_->Write(fd_, bytes + done, count - done);
     if (wrote < 0) posix::ThrowHostError(errno, Operation::Write, path_, path_);
@@ -167,6 +178,7 @@ void File::Write(const void* data, std::uint32_t count) {
     }
     done += static_cast<std::uint32_t>(wrote);
   }
+  if (position >= 0) position_ = position + done;
 }
 
 void File::WriteTextLine(std::string_view line) {
@@ -177,14 +189,16 @@ void File::WriteTextLine(std::string_view line) {
 
 void File::Seek(std::uint32_t position) {
   RequireOpen();
+  position_ = -1;
   if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
     posix::ThrowHostError(errno, Operation::Read, path_, path_);
   }
+  position_ = static_cast<off_t>(position);
 }
 
 std::uint32_t File::Position() {
   RequireOpen();
-  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  const off_t position = CurrentOffset();
   if (position < 0) posix::ThrowHostError(errno, Operation::Read, path_, path_);
   if (position > LargestPosition) ThrowTooLarge(DosError::DiskReadError, path_);
   return static_cast<std::uint32_t>(position);

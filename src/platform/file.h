@@ -57,8 +57,12 @@ class File {
   void RequireOpen() const;
   void FinishCommit();
   void Discard() noexcept;
+  // The descriptor's offset, kept here so that reads and writes need no
+  // lseek of their own (-1: not known, ask the descriptor).
+  long long CurrentOffset();
 
   int fd_ = -1;
+  long long position_ = 0;  // every file opens at offset 0
   std::string path_;  // as the program named it, for error reports
   SysCalls* sys_ = nullptr;
   std::unique_ptr<Replacement> replacement_;

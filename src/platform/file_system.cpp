@@ -197,7 +197,7 @@ std::optional<File> FileSystem::TryOpenRead(const std::string& path) {
       sys_.Close(fd);
       return std::nullopt;
     }
-    ClearNonBlocking(fd);
+    // O_NONBLOCK changes nothing for a regular file: it may stay set.
     return File(fd, path, &sys_);
   } catch (const IoError&) {
     return std::nullopt;
@@ -213,7 +213,7 @@ File FileSystem::OpenRead(const std::string& path) {
     sys_.Close(fd);
     ThrowAccessDenied(path, RefusalFor(st));
   }
-  ClearNonBlocking(fd);
+  // O_NONBLOCK changes nothing for a regular file: it may stay set.
   return File(fd, path, &sys_);
 }
 
