@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool named_output = (data[0] & 1) != 0;
   const bool output_exists = named_output && (data[0] & 2) != 0;
   const bool rom_read_only = (data[0] & 4) != 0;
-  const std::size_t rom_size = MinimumRomFileSize + (static_cast<std::size_t>(data[1]) << 8 | data[2]);
+  const std::size_t rom_size =
+      MinimumRomFileSize + (static_cast<std::size_t>(data[1]) << 8 | data[2]);
   Bytes rom = PatternBytes(rom_size, data[3]);
   PlantLogo(rom, rom_offset::Logo);
   const Bytes patch(data + 4, data + size);

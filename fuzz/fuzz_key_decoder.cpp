@@ -29,9 +29,8 @@ namespace zobrix::fuzz {
 namespace {
 
 constexpr std::array<std::uint8_t, 13> KnownScanCodes = {
-    scan::Unknown, scan::Home, scan::Up,       scan::PageUp, scan::Left,
-    scan::Right,   scan::End,  scan::Down,     scan::PageDown, scan::Insert,
-    scan::Delete,  scan::F1,   scan::F10};
+    scan::Unknown, scan::Home,     scan::Up,     scan::PageUp, scan::Left, scan::Right, scan::End,
+    scan::Down,    scan::PageDown, scan::Insert, scan::Delete, scan::F1,   scan::F10};
 
 bool IsDosKey(const Key& key) {
   if (!key.extended) return key.code >= 0x01 && key.code <= 0x7F;

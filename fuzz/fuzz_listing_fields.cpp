@@ -138,8 +138,8 @@ std::vector<std::string> ListingLines(const Bytes& listing) {
   return lines;
 }
 
-void CheckListingCommand(ScratchDirectory& scratch, const std::string& name,
-                         std::string_view title, std::uint8_t licensee, std::size_t size) {
+void CheckListingCommand(ScratchDirectory& scratch, const std::string& name, std::string_view title,
+                         std::uint8_t licensee, std::size_t size) {
   const std::string roms = scratch.File("roms");
   const std::string here = scratch.File("here");
   ::mkdir(roms.c_str(), 0755);
@@ -184,7 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratch.Empty();
 
   const std::uint8_t licensee = data[0];
-  const std::uint32_t file_size = static_cast<std::uint32_t>(BigEndianAt(Bytes(data + 1, data + 5), 0, 4));
+  const std::uint32_t file_size =
+      static_cast<std::uint32_t>(BigEndianAt(Bytes(data + 1, data + 5), 0, 4));
   const std::uint32_t step = static_cast<std::uint32_t>(data[5]) << 8 | data[6];
   const std::uint32_t larger = file_size + std::min<std::uint32_t>(step, UINT32_MAX - file_size);
   const std::string_view title(reinterpret_cast<const char*>(data + 7), 16);

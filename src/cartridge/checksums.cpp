@@ -5,17 +5,33 @@
 #include <array>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zobrix {
 
 namespace {
 
 // How many checksum blocks one read brings in.
-constexpr std::uint32_t ChecksumReadBlocks = 32;
+constexpr std::uint32_t ChecksumReadBlocks = 8;
 
-// A plain loop the compiler turns into vector additions.
+// The sum of the bytes. On x86-64 one instruction adds up 16 bytes (the
+// sum of absolute differences from zero); elsewhere a plain loop, which the
+// compiler vectorises as it can.
 std::uint32_t SumOfBytes(const std::uint8_t* bytes, std::uint32_t count) {
+  std::uint32_t i = 0;
   std::uint32_t sum = 0;
-  for (std::uint32_t i = 0; i < count; ++i) sum += bytes[i];
+#if defined(__SSE2__)
+  __m128i sums = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(block, _mm_setzero_si128()));
+  }
+  sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums)) +
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+#endif
+  for (; i < count; ++i) sum += bytes[i];
   return sum;
 }
 

@@ -2,6 +2,8 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +70,26 @@ int OpenNamedTempFile(SysCalls& sys, int dir_fd, std::string& temp_name) {
   errno = EEXIST;
   return -1;
 }
+
+// Holds back SIGINT, SIGTERM and SIGHUP for its lifetime; a signal that
+// arrives meanwhile is delivered when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 [[noreturn]] void ThrowTooLarge(DosError error, const std::string& path) {
   throw IoError(error, path, std::strerror(EFBIG));
@@ -258,6 +280,9 @@ void File::Commit(const std::optional<Attributes>& attributes) {
                   S_ISREG(now.st_mode) ? "the file is read-only" : "not a regular file");
   }
 
+  // From the link to the rename the temporary file has a name beside the
+  // destination: the signals that end a run wait until it is gone.
+  const SignalsHeld held;
   if (r.unnamed) {
     const std::string proc_path = ProcFdPath(fd_);
     // A new destination is linked in under its own name at once.

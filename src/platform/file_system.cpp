@@ -41,12 +41,14 @@ bool MatchesGlob(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0;
   std::size_t star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    // A '*' in the pattern is always a wildcard, also against a '*' in the
+    // name.
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++resume;
@@ -221,9 +223,13 @@ File FileSystem::Create(const std::string& path) {
   const std::string host = HostPath(path);
   const bool work_drive = IsOnWorkDrive(path);
   struct stat st;
-  // The work drive never follows a link; elsewhere a link counts as what it
-  // points to.
-  const int found = work_drive ? ::lstat(host.c_str(), &st) : ::stat(host.c_str(), &st);
+  // A file created anew is never written through a symbolic link: a link
+  // planted under its name (the listing file's, say) would make the
+  // program overwrite whatever the link points to.
+  const int found = ::lstat(host.c_str(), &st);
+  if (found == 0 && S_ISLNK(st.st_mode) && !work_drive) {
+    throw IoError(DosError::AccessDenied, path, "a symbolic link is not written through");
+  }
   if (found == 0) {
     if (S_ISDIR(st.st_mode)) ThrowAccessDenied(path, RefusalFor(st));
     if (S_ISREG(st.st_mode) && posix::IsReadOnlyMode(st.st_mode)) {
@@ -239,7 +245,8 @@ File FileSystem::Create(const std::string& path) {
     }
     fd = sys_.Open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   } else {
-    fd = sys_.Open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+    fd = sys_.Open(host.c_str(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC,
                    0666);
   }
   if (fd < 0) posix::ThrowHostError(errno, Operation::Create, path, host);
@@ -307,47 +314,59 @@ bool FileSystem::SetAttributes(const std::string& path, Attributes attributes) {
   }
 }
 
-std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uint8_t mask) {
-  const bool dos = DriveTable::IsDosPath(pattern);
-  const std::size_t start = dos ? 2 : 0;
+FileSystem::SplitPattern FileSystem::Split(const std::string& pattern) {
+  SplitPattern parts;
+  parts.dos = DriveTable::IsDosPath(pattern);
+  // A host name may hold a backslash: only '/' separates there.
+  const auto separates = [&parts](char c) { return parts.dos ? IsSeparator(c) : c == '/'; };
+  const std::size_t start = parts.dos ? 2 : 0;
   std::size_t split = std::string::npos;
   for (std::size_t i = pattern.size(); i > start; --i) {
-    if (IsSeparator(pattern[i - 1])) {
+    if (separates(pattern[i - 1])) {
       split = i - 1;
       break;
     }
   }
-  const std::string name =
-      split == std::string::npos ? pattern.substr(start) : pattern.substr(split + 1);
-  std::string directory_text =
+  parts.name = split == std::string::npos ? pattern.substr(start) : pattern.substr(split + 1);
+  const std::string directory_text =
       split == std::string::npos ? pattern.substr(0, start) : pattern.substr(0, split);
+  if (parts.dos) {
+    parts.directory =
+        drives_.ToHostPath(directory_text.size() == 2 ? directory_text + "\\" : directory_text);
+    if (IsOnWorkDrive(pattern)) drives_.EnsureWorkDirectory();
+  } else {
+    parts.directory =
+        !directory_text.empty() ? directory_text : (split != std::string::npos ? "/" : ".");
+  }
+  return parts;
+}
 
+std::optional<DirEntry> FileSystem::FindEntry(const std::string& path, std::uint8_t mask) {
+  try {
+    const SplitPattern parts = Split(path);
+    if (parts.directory.empty() || parts.name.empty()) return std::nullopt;
+    const std::string host = parts.dos ? HostPath(path) : path;
+    return MakeEntry(host, parts.name, mask);
+  } catch (const IoError&) {
+    return std::nullopt;
+  }
+}
+
+std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uint8_t mask) {
   std::vector<DirEntry> entries;
   try {
-    std::string directory;
-    if (dos) {
-      directory =
-          drives_.ToHostPath(directory_text.size() == 2 ? directory_text + "\\" : directory_text);
-      if (IsOnWorkDrive(pattern)) drives_.EnsureWorkDirectory();
-    } else {
-      // "roms\" + "*.*": backslashes that end the directory are separators.
-      const bool had_separator = split != std::string::npos;
-      while (!directory_text.empty() && directory_text.back() == '\\') directory_text.pop_back();
-      directory = !directory_text.empty() ? directory_text : (had_separator ? "/" : ".");
-    }
-    if (directory.empty()) return entries;
-
-    if (!HasWildcards(name)) {
-      const std::string host = dos ? HostPath(pattern) : JoinHostPath(directory, name);
-      if (auto entry = MakeEntry(host, name, mask)) entries.push_back(std::move(*entry));
+    const SplitPattern parts = Split(pattern);
+    if (parts.directory.empty()) return entries;
+    if (!HasWildcards(parts.name)) {
+      if (auto entry = FindEntry(pattern, mask)) entries.push_back(std::move(*entry));
       return entries;
     }
-    DIR* dir = ::opendir(directory.c_str());
+    DIR* dir = ::opendir(parts.directory.c_str());
     if (dir == nullptr) return entries;  // no directory, no match
     while (const dirent* found = ::readdir(dir)) {
       const std::string found_name = found->d_name;
-      if (!MatchesDosPattern(name, found_name)) continue;
-      if (auto entry = MakeEntry(JoinHostPath(directory, found_name), found_name, mask)) {
+      if (!MatchesDosPattern(parts.name, found_name)) continue;
+      if (auto entry = MakeEntry(JoinHostPath(parts.directory, found_name), found_name, mask)) {
         entries.push_back(std::move(*entry));
       }
     }

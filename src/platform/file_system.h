@@ -47,6 +47,10 @@ class FileSystem {
   // regular files that are not hidden, AnyEntry every kind of entry. The
   // last component is split off at the last '/' (or '\' in a DOS path).
   std::vector<DirEntry> FindFiles(const std::string& pattern, std::uint8_t mask);
+  // The directory entry of the file that path names, taken literally: '*'
+  // and '?' are part of a host name here, never a pattern. Nothing when the
+  // entry does not exist or the mask leaves it out.
+  std::optional<DirEntry> FindEntry(const std::string& path, std::uint8_t mask);
 
   // The host's working directory, e.g. "/home/ann/roms".
   std::string CurrentDirectory();
@@ -58,6 +62,14 @@ class FileSystem {
   SysCalls& sys() { return sys_; }
 
  private:
+  // A search pattern split into the host directory to search and its last
+  // component.
+  struct SplitPattern {
+    bool dos = false;
+    std::string directory;
+    std::string name;
+  };
+  SplitPattern Split(const std::string& pattern);
   // The host path behind a path as the program names it; a file in the
   // root of the work drive is one of this run's own work files.
   std::string HostPath(const std::string& path);

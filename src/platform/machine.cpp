@@ -8,6 +8,53 @@
 
 namespace zobrix {
 
+namespace {
+
+// The length of a valid UTF-8 sequence at text[at] that is no C1 control,
+// or 0.
+std::size_t PrintableUtf8Length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return 0;
+  std::uint32_t code_point = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  const std::uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (code_point < smallest || code_point > 0x10FFFF) return 0;
+  if (code_point >= 0xD800 && code_point <= 0xDFFF) return 0;
+  if (code_point <= 0x9F) return 0;  // C1 controls
+  return length;
+}
+
+// A name from the disk or the command line as the report shows it: control
+// bytes and bytes that are no printable UTF-8 as \xNN, so that nothing in
+// a name reaches the terminal as a control.
+std::string EscapeForReport(std::string_view text) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown.push_back(static_cast<char>(byte));
+      ++at;
+    } else if (const std::size_t length = byte >= 0x80 ? PrintableUtf8Length(text, at) : 0) {
+      shown.append(text.substr(at, length));
+      at += length;
+    } else {
+      shown += "\\x";
+      shown.push_back(Hex[byte >> 4]);
+      shown.push_back(Hex[byte & 0x0F]);
+      ++at;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
 Machine::Machine(std::vector<std::string> arguments, std::unique_ptr<DriveTable> drives,
                  std::unique_ptr<Display> display, std::unique_ptr<KeySource> keys,
                  SysCalls& sys)
@@ -103,8 +150,8 @@ void Machine::Finish() {
 void Machine::ReportRuntimeError(const IoError& error) {
   std::string line = "zobrix: run-time error " + std::to_string(static_cast<int>(error.error())) +
                      " (" + std::string(DescribeDosError(error.error())) + ")";
-  if (!error.path().empty()) line += " on " + error.path();
-  if (!error.host_reason().empty()) line += ": " + error.host_reason();
+  if (!error.path().empty()) line += " on " + EscapeForReport(error.path());
+  if (!error.host_reason().empty()) line += ": " + EscapeForReport(error.host_reason());
   line += "\n";
   // One line on standard error; nothing to do if even that fails.
   [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());

@@ -39,7 +39,7 @@ constexpr int MeterRow = 9;
 constexpr int MessageRow = 9;
 
 // How much the patch and ROM streams read ahead.
-constexpr std::uint32_t StreamBufferSize = 16 * 1024;
+constexpr std::uint32_t StreamBufferSize = 8 * 1024;
 
 // A file of the DOS-like services as a stream for the IPS code. The IPS
 // code reads a few bytes at a time and moves between records, so the
@@ -143,9 +143,8 @@ bool NeedsHelp(const std::string& argument) {
 
 // The name as the directory search reports it (no drive, no directory).
 std::string ReportedName(Machine& machine, const std::string& path) {
-  const std::vector<DirEntry> entries = machine.FindFiles(path, attribute::AnyEntry);
-  if (entries.empty()) return BaseName(path);
-  return entries.front().name;
+  const std::optional<DirEntry> entry = machine.FindEntry(path, attribute::AnyEntry);
+  return entry ? entry->name : BaseName(path);
 }
 
 // A file that changed while it was read is a disk read error, not a patch

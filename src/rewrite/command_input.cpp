@@ -10,8 +10,11 @@
 namespace zobrix {
 
 InputEntry FindInputEntry(Machine& machine, const std::string& path) {
-  const std::vector<DirEntry> entries = machine.FindFiles(path, attribute::AnyEntry);
-  if (!entries.empty()) return InputEntry{entries.front().size, entries.front().attributes};
+  // The search for one file: its name is taken literally, so a sibling
+  // that a '*' or '?' in it would match never lends its size.
+  if (const std::optional<DirEntry> entry = machine.FindEntry(path, attribute::AnyEntry)) {
+    return InputEntry{entry->size, entry->attributes};
+  }
   // Restoring no attributes would make a read-only file writable.
   return InputEntry{0, machine.GetAttributes(path).value_or(Attributes{})};
 }

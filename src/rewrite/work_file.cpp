@@ -15,7 +15,7 @@ namespace zobrix {
 namespace {
 
 // How much one read or write of CopyInBlocks moves at most.
-constexpr std::uint32_t CopyChunkSize = 32 * 1024;
+constexpr std::uint32_t CopyChunkSize = 16 * 1024;
 
 // Runs the step once for every block of the count bytes (the last block
 // may be shorter).
@@ -40,9 +40,9 @@ std::uint32_t BytesMovedSince(File& file, std::uint32_t start) {
 // stopped at the same byte, with every whole block before it copied and
 // counted: those blocks are written and counted before the error goes on,
 // so the meter stands where it would have stood.
-std::uint32_t ReadChunk(File& source, File& destination, std::vector<std::uint8_t>& buffer,
-                        std::uint32_t block_size, const CopyStep& step) {
-  const std::uint32_t start = source.Position();
+std::uint32_t ReadChunk(File& source, std::uint32_t start, File& destination,
+                        std::vector<std::uint8_t>& buffer, std::uint32_t block_size,
+                        const CopyStep& step) {
   try {
     return source.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
   } catch (const IoError&) {
@@ -56,9 +56,8 @@ std::uint32_t ReadChunk(File& source, File& destination, std::vector<std::uint8_
   }
 }
 
-void WriteChunk(File& destination, const std::uint8_t* bytes, std::uint32_t count,
-                std::uint32_t block_size, const CopyStep& step) {
-  const std::uint32_t start = destination.Position();
+void WriteChunk(File& destination, std::uint32_t start, const std::uint8_t* bytes,
+                std::uint32_t count, std::uint32_t block_size, const CopyStep& step) {
   try {
     // File::Write throws on a short write, so an incomplete copy never
     // reaches a commit.
@@ -111,9 +110,14 @@ void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, con
   // at its end, so only the last block before the end can be short.
   const std::uint32_t blocks = std::max<std::uint32_t>(1, CopyChunkSize / block_size);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(block_size) * blocks);
+  // Where each chunk starts in either file, for the recovery of a failure.
+  std::uint32_t read_at = source.Position();
+  std::uint32_t write_at = destination.Position();
   for (;;) {
-    const std::uint32_t copied = ReadChunk(source, destination, buffer, block_size, step);
-    if (copied > 0) WriteChunk(destination, buffer.data(), copied, block_size, step);
+    const std::uint32_t copied = ReadChunk(source, read_at, destination, buffer, block_size, step);
+    if (copied > 0) WriteChunk(destination, write_at, buffer.data(), copied, block_size, step);
+    read_at += copied;
+    write_at += copied;
     StepBlocks(step, copied, block_size);
     if (copied == 0) {
       if (step) step(0);

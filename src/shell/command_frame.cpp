@@ -12,8 +12,8 @@ namespace zobrix {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> HelpSwitches = {
-    "?", "/?", "-?", "HELP", "/HELP", "-HELP", "H", "/H", "-H"};
+constexpr std::array<std::string_view, 9> HelpSwitches = {"?",     "/?", "-?", "HELP", "/HELP",
+                                                          "-HELP", "H",  "/H", "-H"};
 
 }  // namespace
 

@@ -5,8 +5,8 @@
 
 namespace zobrix {
 
-void WriteAt(Machine& machine, int column, int row, std::string_view text,
-             std::uint8_t foreground, std::uint8_t background) {
+void WriteAt(Machine& machine, int column, int row, std::string_view text, std::uint8_t foreground,
+             std::uint8_t background) {
   if (text.empty()) return;
   const std::uint16_t segment = machine.VideoModeByte() == 7 ? MonoSegment : ColourSegment;
   const long offset =
@@ -38,15 +38,20 @@ void WriteGlyphs(Machine& machine, std::string_view text) {
     const std::uint16_t segment = machine.VideoModeByte() == 7 ? MonoSegment : ColourSegment;
     const std::uint8_t cell[2] = {static_cast<std::uint8_t>(Backspace),
                                   machine.page().text_attribute()};
-    const auto offset = static_cast<std::size_t>(((shown_row - 1) * PageColumns + (column - 1)) * 2);
+    const auto offset =
+        static_cast<std::size_t>(((shown_row - 1) * PageColumns + (column - 1)) * 2);
     machine.PokeVideo(segment, offset, cell, sizeof cell);
     text.remove_prefix(stop + 1);
   }
 }
 
-void CursorOn(Machine& machine) { machine.SetCursorType(VisibleCursorType); }
+void CursorOn(Machine& machine) {
+  machine.SetCursorType(VisibleCursorType);
+}
 
-void CursorOff(Machine& machine) { machine.SetCursorType(HiddenCursorType); }
+void CursorOff(Machine& machine) {
+  machine.SetCursorType(HiddenCursorType);
+}
 
 void ShowScreenImage(Machine& machine, const ScreenImage& image) {
   machine.PokeVideo(ColourSegment, 0, image.data(), image.size());

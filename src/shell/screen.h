@@ -23,8 +23,8 @@ constexpr std::uint8_t White = 15;
 // Writes text as cells at a 1-based column and row, into the segment and
 // with the column count that the BIOS data give; no clipping, the cursor
 // does not move and the console colours stay.
-void WriteAt(Machine& machine, int column, int row, std::string_view text,
-             std::uint8_t foreground, std::uint8_t background);
+void WriteAt(Machine& machine, int column, int row, std::string_view text, std::uint8_t foreground,
+             std::uint8_t background);
 // Console output at the cursor in which every byte shows as its glyph, a
 // backspace (08h) included: for names that come from the user or the
 // disk, which must never move the cursor.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -149,17 +150,33 @@ TEST_F(FindFilesTest, MissingDirectoryGivesNoMatch) {
   EXPECT_TRUE(files_.FindFiles("Q:\\*.*", attribute::AnyEntry).empty());
 }
 
-TEST_F(FindFilesTest, BackslashBeforeTheLastComponentSeparatesIt) {
-  // The listing appends "\" and "*.*" to the directory it was given.
-  const std::vector<std::string> plain =
-      NamesOf(files_.FindFiles(In("*.*"), attribute::PlainFiles));
-  EXPECT_EQ(NamesOf(files_.FindFiles(dir_.path() + "\\*.*", attribute::PlainFiles)), plain);
-  EXPECT_EQ(NamesOf(files_.FindFiles(dir_.path() + "/\\*.*", attribute::PlainFiles)), plain);
-  EXPECT_EQ(NamesOf(files_.FindFiles(dir_.path() + "\\\\*.*", attribute::PlainFiles)), plain);
-  testing::ScopedChdir chdir(dir_.path());
-  EXPECT_EQ(NamesOf(files_.FindFiles("*.*", attribute::PlainFiles)), plain);
-  EXPECT_EQ(NamesOf(files_.FindFiles(".\\*.gb", attribute::PlainFiles)),
-            std::vector<std::string>{"game.gb"});
+TEST_F(FindFilesTest, OnlyASlashSeparatesAHostPattern) {
+  // A backslash is an ordinary byte of a host name.
+  WriteFile(In("back\\slash.gb"), "x");
+  EXPECT_EQ(NamesOf(files_.FindFiles(In("*.gb"), attribute::PlainFiles)),
+            (std::vector<std::string>{"back\\slash.gb", "game.gb"}));
+  EXPECT_TRUE(files_.FindFiles(dir_.path() + "\\*.*", attribute::PlainFiles).empty());
+  // Two slashes in a row, as the listing makes of "roms/", search the same.
+  EXPECT_EQ(NamesOf(files_.FindFiles(dir_.path() + "//*.*", attribute::PlainFiles)),
+            NamesOf(files_.FindFiles(In("*.*"), attribute::PlainFiles)));
+}
+
+TEST_F(FindFilesTest, WildcardCharactersInNamesAreMatchedByThePattern) {
+  WriteFile(In("*star.gb"), "x");
+  WriteFile(In("a.*b"), "x");
+  const std::vector<std::string> all = NamesOf(files_.FindFiles(In("*.*"), attribute::PlainFiles));
+  EXPECT_NE(std::find(all.begin(), all.end(), "*star.gb"), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), "a.*b"), all.end());
+}
+
+TEST_F(FindFilesTest, FindEntryTakesTheNameLiterally) {
+  WriteFile(In("b!.gb"), "sorts first");
+  WriteFile(In("b?.gb"), "the named file");
+  const std::optional<DirEntry> entry = files_.FindEntry(In("b?.gb"), attribute::AnyEntry);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->name, "b?.gb");
+  EXPECT_EQ(entry->size, 14u);
+  EXPECT_FALSE(files_.FindEntry(In("missing.gb"), attribute::AnyEntry).has_value());
 }
 
 TEST_F(FindFilesTest, SymbolicLinkCountsAsWhatItPointsTo) {

@@ -3,6 +3,7 @@
 // that file must end with.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -13,6 +14,17 @@
 #include "support/temp_dir.h"
 
 namespace zobrix::testing {
+
+// Compares file contents without printing megabytes of bytes: the sizes
+// and the first offset where they differ.
+inline ::testing::AssertionResult SameBytes(const std::string& actual,
+                                            const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                       << " were expected, first difference at offset " << at;
+}
 
 struct CaseFile {
   std::string name;
@@ -80,11 +92,15 @@ inline std::vector<RewriteCase> RewriteCases(std::uint32_t image_size) {
   std::vector<RewriteCase> cases;
 
   const std::string headered = FillerBytes(524800, 3);
-  cases.push_back({"remove", {{"game.gb", headered}}, {"r", "game.gb"}, "", "game.gb",
-                   headered.substr(512)});
+  cases.push_back(
+      {"remove", {{"game.gb", headered}}, {"r", "game.gb"}, "", "game.gb", headered.substr(512)});
 
   const std::string plain = RomOfSize(image_size, 4);
-  cases.push_back({"add", {{"game.gb", plain}}, {"a", "game.gb"}, "", "game.gb",
+  cases.push_back({"add",
+                   {{"game.gb", plain}},
+                   {"a", "game.gb"},
+                   "",
+                   "game.gb",
                    tools::WithCopierHeader(plain)});
 
   // A data record in the header, a run in the middle, data appended at the end.
@@ -97,8 +113,12 @@ inline std::vector<RewriteCase> RewriteCases(std::uint32_t image_size) {
   patched.replace(0x150, 7, "PATCHED");
   patched.replace(image_size / 2, 300, std::string(300, '\x5A'));
   patched += "TAIL";
-  cases.push_back({"ips_patch", {{"fix.ips", patch}, {"game.gb", rom}}, {"p", "fix.ips", "game.gb"},
-                   "", "game.gb", patched});
+  cases.push_back({"ips_patch",
+                   {{"fix.ips", patch}, {"game.gb", rom}},
+                   {"p", "fix.ips", "game.gb"},
+                   "",
+                   "game.gb",
+                   patched});
 
   std::string wrong = RomOfSize(image_size, 6);
   wrong[0x14E] = static_cast<char>(wrong[0x14E] ^ 0x5A);

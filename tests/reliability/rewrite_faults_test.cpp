@@ -59,8 +59,8 @@ class SignalAtEveryPhaseTest : public ::testing::TestWithParam<std::string> {};
 // by each signal at delays spread from the start to the end of that time.
 TEST_P(SignalAtEveryPhaseTest, InputIsOldOrNewWholeAndNothingIsLeft) {
   const std::vector<RewriteCase> cases = RewriteCases(LargeImageSize);
-  const RewriteCase& c =
-      *std::find_if(cases.begin(), cases.end(), [&](const RewriteCase& r) { return r.name == GetParam(); });
+  const RewriteCase& c = *std::find_if(cases.begin(), cases.end(),
+                                       [&](const RewriteCase& r) { return r.name == GetParam(); });
 
   TempDir clean_dir, clean_state;
   c.Prepare(clean_dir.path());
@@ -68,7 +68,7 @@ TEST_P(SignalAtEveryPhaseTest, InputIsOldOrNewWholeAndNothingIsLeft) {
   const ProgramResult clean = RunProgram(OptionsFor(c, clean_dir.path(), clean_state.path()));
   const auto duration = Clock::now() - started;
   ASSERT_TRUE(clean.exited && clean.exit_code == 0) << clean.errors;
-  ASSERT_EQ(ReadFile(clean_dir.File(c.destination)), c.expected);
+  ASSERT_TRUE(SameBytes(ReadFile(clean_dir.File(c.destination)), c.expected));
 
   constexpr int Delays = 6;
   int cut_short = 0;
@@ -81,11 +81,10 @@ TEST_P(SignalAtEveryPhaseTest, InputIsOldOrNewWholeAndNothingIsLeft) {
       std::this_thread::sleep_for(delay);
       program.Signal(signal_number);
       const ProgramResult result = program.Wait();
-      const std::string where = c.name + " signal " + std::to_string(signal_number) + " after " +
-                                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                   delay)
-                                                   .count()) +
-                                " ms";
+      const std::string where =
+          c.name + " signal " + std::to_string(signal_number) + " after " +
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()) +
+          " ms";
       ASSERT_FALSE(result.timed_out) << where;
       const bool finished = result.exited && result.exit_code == 0;
       if (!finished) {
@@ -101,7 +100,7 @@ TEST_P(SignalAtEveryPhaseTest, InputIsOldOrNewWholeAndNothingIsLeft) {
       EXPECT_TRUE(now == c.OldContent() || now == c.expected)
           << where << ": the file is neither the old nor the new one (" << now.size() << " bytes)";
       if (finished) {
-        EXPECT_EQ(now, c.expected) << where;
+        EXPECT_TRUE(SameBytes(now, c.expected)) << where;
       }
       EXPECT_EQ(ListDirectory(dir.path()), NamesOf(c)) << where;
       ExpectNextRunCleansTheWorkDrive(state.path());
@@ -111,8 +110,13 @@ TEST_P(SignalAtEveryPhaseTest, InputIsOldOrNewWholeAndNothingIsLeft) {
   EXPECT_GT(cut_short, 0);
 }
 
+std::string CommandName(const ::testing::TestParamInfo<std::string>& info) {
+  return info.param;
+}
+
 INSTANTIATE_TEST_SUITE_P(ReliabilityRewrites, SignalAtEveryPhaseTest,
-                         ::testing::Values("remove", "add", "ips_patch", "checksum", "rename"));
+                         ::testing::Values("remove", "add", "ips_patch", "checksum", "rename"),
+                         CommandName);
 
 // A file size limit below the image's size: the work file cannot be
 // written, as on a full disk.
@@ -120,8 +124,8 @@ class FullDiskTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FullDiskTest, WriteErrorReportAndTheInputUnchanged) {
   const std::vector<RewriteCase> cases = RewriteCases(1u << 20);
-  const RewriteCase& c =
-      *std::find_if(cases.begin(), cases.end(), [&](const RewriteCase& r) { return r.name == GetParam(); });
+  const RewriteCase& c = *std::find_if(cases.begin(), cases.end(),
+                                       [&](const RewriteCase& r) { return r.name == GetParam(); });
   for (long long limit : {0LL, 4096LL, 300000LL, static_cast<long long>(c.expected.size()) - 1}) {
     TempDir dir, state;
     c.Prepare(dir.path());
@@ -131,16 +135,18 @@ TEST_P(FullDiskTest, WriteErrorReportAndTheInputUnchanged) {
     const std::string where = c.name + " limit " + std::to_string(limit);
     ASSERT_TRUE(result.exited) << where << " signal " << result.signal;
     EXPECT_EQ(result.exit_code, 101) << where << ": " << result.errors;
-    EXPECT_NE(result.errors.find("run-time error 101"), std::string::npos) << where << result.errors;
+    EXPECT_NE(result.errors.find("run-time error 101"), std::string::npos)
+        << where << result.errors;
     EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
-    EXPECT_EQ(ReadFile(dir.File(c.destination)), c.OldContent()) << where;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.File(c.destination)), c.OldContent())) << where;
     EXPECT_EQ(ListDirectory(dir.path()), NamesOf(c)) << where;
     ExpectNextRunCleansTheWorkDrive(state.path());
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(ReliabilityRewrites, FullDiskTest,
-                         ::testing::Values("remove", "add", "ips_patch", "checksum", "rename"));
+                         ::testing::Values("remove", "add", "ips_patch", "checksum", "rename"),
+                         CommandName);
 
 // A tmpfs of a given size, mounted for the test and detached afterwards;
 // nothing when this host does not let the test mount.
@@ -155,8 +161,8 @@ class SmallFileSystem {
   }
   bool mounted() const { return mounted_; }
   bool MakeReadOnly() {
-    return mounted_ && ::mount("tmpfs", directory_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY,
-                               nullptr) == 0;
+    return mounted_ &&
+           ::mount("tmpfs", directory_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
 
  private:
@@ -175,7 +181,7 @@ TEST(ReliabilityFullDiskTest, FullWorkDriveEndsWithAWriteErrorAndChangesNothing)
     c.Prepare(dir.path());
     const ProgramResult result = RunProgram(OptionsFor(c, dir.path(), work_parent));
     EXPECT_TRUE(result.exited && result.exit_code == 101) << c.name << ": " << result.errors;
-    EXPECT_EQ(ReadFile(dir.File(c.destination)), c.OldContent()) << c.name;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.File(c.destination)), c.OldContent())) << c.name;
     EXPECT_EQ(ListDirectory(dir.path()), NamesOf(c)) << c.name;
     ExpectNextRunCleansTheWorkDrive(work_parent);
   }
@@ -194,7 +200,7 @@ TEST(ReliabilityFullDiskTest, DestinationDiskFullAtTheCommitLeavesTheOldFile) {
     c.Prepare(dir);
     const ProgramResult result = RunProgram(OptionsFor(c, dir, state.path()));
     EXPECT_TRUE(result.exited && result.exit_code == 101) << c.name << ": " << result.errors;
-    EXPECT_EQ(ReadFile(dir + "/" + c.destination), c.OldContent()) << c.name;
+    EXPECT_TRUE(SameBytes(ReadFile(dir + "/" + c.destination), c.OldContent())) << c.name;
     EXPECT_EQ(ListDirectory(dir), NamesOf(c)) << c.name;
     ExpectNextRunCleansTheWorkDrive(state.path());
   }
@@ -224,7 +230,7 @@ TEST(ReliabilityReadOnlyDestinationTest, CommitIsRefusedAndTheFileStaysAsItWas) 
     EXPECT_NE(result.errors.find("run-time error " + std::to_string(expected_error)),
               std::string::npos)
         << result.errors;
-    EXPECT_EQ(ReadFile(dir + "/" + c.destination), c.OldContent()) << c.name;
+    EXPECT_TRUE(SameBytes(ReadFile(dir + "/" + c.destination), c.OldContent())) << c.name;
     EXPECT_EQ(ListDirectory(dir), NamesOf(c)) << c.name;
     ExpectNextRunCleansTheWorkDrive(state.path());
     ::chmod(dir.c_str(), 0755);
@@ -251,7 +257,8 @@ class SharedMemoryDir {
 };
 
 bool OnDifferentFileSystems(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev != sb.st_dev;
 }
 
@@ -273,7 +280,7 @@ TEST_P(OtherFileSystemTest, EveryCommandCommitsAcrossFileSystems) {
     c.Prepare(dir);
     const ProgramResult result = RunProgram(OptionsFor(c, dir, state_home));
     EXPECT_TRUE(result.exited && result.exit_code == 0) << c.name << ": " << result.errors;
-    EXPECT_EQ(ReadFile(dir + "/" + c.destination), c.expected) << c.name;
+    EXPECT_TRUE(SameBytes(ReadFile(dir + "/" + c.destination), c.expected)) << c.name;
     EXPECT_EQ(ListDirectory(dir), NamesOf(c)) << c.name;
     EXPECT_EQ(ListDirectory(state_home + "/zobrix"), std::vector<std::string>{}) << c.name;
   }

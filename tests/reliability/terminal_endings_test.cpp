@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include <functional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "rom_builder.h"
@@ -59,43 +59,72 @@ struct Ending {
   bool exit_code_or_zero = false;  // the work may finish before the signal
 };
 
-void TypeKeys(TerminalProgram& program, const char* keys) { program.Type(keys); }
+void TypeKeys(TerminalProgram& program, const char* keys) {
+  program.Type(keys);
+}
 
 const Ending Endings[] = {
-    {"InformationScreen", [](const Files& f) { return std::vector<std::string>{"i", f.rom}; },
+    {"InformationScreen",
+     [](const Files& f) {
+       return std::vector<std::string>{"i", f.rom};
+     },
      nullptr, nullptr, 0},
     {"FileNotFoundScreen",
-     [](const Files& f) { return std::vector<std::string>{"i", f.dir.File("missing.gb")}; },
+     [](const Files& f) {
+       return std::vector<std::string>{"i", f.dir.File("missing.gb")};
+     },
      nullptr, nullptr, 0},
     {"HelpPage", [](const Files&) { return std::vector<std::string>{"?"}; }, nullptr, nullptr, 0},
     {"UsageScreen", [](const Files&) { return std::vector<std::string>{"xyzzy"}; }, nullptr,
      nullptr, 0},
     {"ListingAbortedAtThePrompt",
-     [](const Files& f) { return std::vector<std::string>{"l", f.roms}; }, "Which sorting",
-     [](TerminalProgram& p) { TypeKeys(p, "\x1b"); }, 0},
-    {"TitleEditedAndWritten", [](const Files& f) { return std::vector<std::string>{"e", f.rom}; },
+     [](const Files& f) {
+       return std::vector<std::string>{"l", f.roms};
+     },
+     "Which sorting", [](TerminalProgram& p) { TypeKeys(p, "\x1b"); }, 0},
+    {"TitleEditedAndWritten",
+     [](const Files& f) {
+       return std::vector<std::string>{"e", f.rom};
+     },
      "Rename ROM title", [](TerminalProgram& p) { TypeKeys(p, "NEW\r"); }, 0},
     // A read-only input cannot be replaced: the run-time error report.
     {"RunTimeErrorReport",
-     [](const Files& f) { return std::vector<std::string>{"e", f.read_only_rom}; },
+     [](const Files& f) {
+       return std::vector<std::string>{"e", f.read_only_rom};
+     },
      "Rename ROM title", [](TerminalProgram& p) { TypeKeys(p, "\r"); }, 5},
     // Signals while the keyboard is in raw mode, waiting for a key.
     {"CtrlCTypedInTheTitleEditor",
-     [](const Files& f) { return std::vector<std::string>{"e", f.rom}; }, "Rename ROM title",
-     [](TerminalProgram& p) { TypeKeys(p, "AB\x03"); }, 130},
+     [](const Files& f) {
+       return std::vector<std::string>{"e", f.rom};
+     },
+     "Rename ROM title", [](TerminalProgram& p) { TypeKeys(p, "AB\x03"); }, 130},
     {"SigtermInTheTitleEditor",
-     [](const Files& f) { return std::vector<std::string>{"e", f.rom}; }, "Rename ROM title",
-     [](TerminalProgram& p) { p.Signal(SIGTERM); }, 143},
+     [](const Files& f) {
+       return std::vector<std::string>{"e", f.rom};
+     },
+     "Rename ROM title", [](TerminalProgram& p) { p.Signal(SIGTERM); }, 143},
     {"SighupAtTheListingPrompt",
-     [](const Files& f) { return std::vector<std::string>{"l", f.roms}; }, "Which sorting",
-     [](TerminalProgram& p) { p.Signal(SIGHUP); }, 129},
+     [](const Files& f) {
+       return std::vector<std::string>{"l", f.roms};
+     },
+     "Which sorting", [](TerminalProgram& p) { p.Signal(SIGHUP); }, 129},
     // Signals while the page is drawn and a large image is copied.
-    {"SigintWhileCopying", [](const Files& f) { return std::vector<std::string>{"a", f.big_rom}; },
+    {"SigintWhileCopying",
+     [](const Files& f) {
+       return std::vector<std::string>{"a", f.big_rom};
+     },
      "Adding Smart Card Header", [](TerminalProgram& p) { p.Signal(SIGINT); }, 130, true},
     {"SigtermWhileCopying",
-     [](const Files& f) { return std::vector<std::string>{"a", f.big_rom}; },
+     [](const Files& f) {
+       return std::vector<std::string>{"a", f.big_rom};
+     },
      "Adding Smart Card Header", [](TerminalProgram& p) { p.Signal(SIGTERM); }, 143, true},
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+  *out << ending.name;
+}
 
 class TerminalEndingTest : public ::testing::TestWithParam<Ending> {};
 
@@ -132,7 +161,7 @@ TEST_P(TerminalEndingTest, TerminalIsBackInItsModesWithCursorShownAndColoursRese
   EXPECT_TRUE(screen.line_wrap());
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, TerminalEndingTest, ::testing::ValuesIn(Endings),
+INSTANTIATE_TEST_SUITE_P(ReliabilityTerminal, TerminalEndingTest, ::testing::ValuesIn(Endings),
                          [](const ::testing::TestParamInfo<Ending>& info) {
                            return std::string(info.param.name);
                          });
@@ -146,11 +175,27 @@ struct PipedCommand {
 };
 
 const PipedCommand PipedCommands[] = {
-    {"InformationScreen", [](const Files& f) { return std::vector<std::string>{"i", f.rom}; }, ""},
+    {"InformationScreen",
+     [](const Files& f) {
+       return std::vector<std::string>{"i", f.rom};
+     },
+     ""},
     {"HelpIndex", [](const Files&) { return std::vector<std::string>{"?"}; }, ""},
-    {"Listing", [](const Files& f) { return std::vector<std::string>{"l", f.roms}; }, "T"},
-    {"AddHeader", [](const Files& f) { return std::vector<std::string>{"a", f.rom}; }, ""},
+    {"Listing",
+     [](const Files& f) {
+       return std::vector<std::string>{"l", f.roms};
+     },
+     "T"},
+    {"AddHeader",
+     [](const Files& f) {
+       return std::vector<std::string>{"a", f.rom};
+     },
+     ""},
 };
+
+void PrintTo(const PipedCommand& command, std::ostream* out) {
+  *out << command.name;
+}
 
 class ClosedPipeTest : public ::testing::TestWithParam<std::tuple<PipedCommand, std::size_t>> {};
 
@@ -172,7 +217,7 @@ TEST_P(ClosedPipeTest, OutputIntoAClosedPipeEndsQuietly) {
 
 // The reader closes before the program writes anything (`| true`), or
 // after the first byte (`| head -c 1`).
-INSTANTIATE_TEST_SUITE_P(Commands, ClosedPipeTest,
+INSTANTIATE_TEST_SUITE_P(ReliabilityClosedPipe, ClosedPipeTest,
                          ::testing::Combine(::testing::ValuesIn(PipedCommands),
                                             ::testing::Values(std::size_t{0}, std::size_t{1})),
                          [](const auto& info) {

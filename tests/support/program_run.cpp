@@ -138,8 +138,7 @@ void FillResult(ProgramResult& result, int status) {
 }  // namespace
 
 RunningProgram::RunningProgram(const ProgramOptions& options)
-    : deadline_(Clock::now() + options.time_limit),
-      output_read_limit_(options.output_read_limit) {
+    : deadline_(Clock::now() + options.time_limit), output_read_limit_(options.output_read_limit) {
   ExecPlan plan(options);
   int input[2], output[2], errors[2];
   if (pipe(input) != 0 || pipe(output) != 0 || pipe(errors) != 0) {
@@ -277,9 +276,13 @@ TerminalProgram::~TerminalProgram() {
   close(slave_fd_);
 }
 
-void TerminalProgram::Type(const std::string& bytes) { WriteAll(master_fd_, bytes); }
+void TerminalProgram::Type(const std::string& bytes) {
+  WriteAll(master_fd_, bytes);
+}
 
-void TerminalProgram::Signal(int signal_number) { kill(pid_, signal_number); }
+void TerminalProgram::Signal(int signal_number) {
+  kill(pid_, signal_number);
+}
 
 void TerminalProgram::ReadAvailable(int timeout_ms) {
   pollfd watched{master_fd_, POLLIN, 0};

@@ -17,14 +17,14 @@
 namespace zobrix::testing {
 
 struct ProgramOptions {
-  std::vector<std::string> arguments;  // after the program's name
-  std::string state_home;              // XDG_STATE_HOME (the work drive's parent)
-  std::string working_directory;       // empty: the test's own
-  std::string keys;                    // written to standard input, which then closes
-  bool keep_input_open = false;        // standard input stays open after the keys
+  std::vector<std::string> arguments;        // after the program's name
+  std::string state_home;                    // XDG_STATE_HOME (the work drive's parent)
+  std::string working_directory;             // empty: the test's own
+  std::string keys;                          // written to standard input, which then closes
+  bool keep_input_open = false;              // standard input stays open after the keys
   std::optional<long long> file_size_limit;  // RLIMIT_FSIZE in bytes; SIGXFSZ ignored
-  std::optional<uid_t> run_as_user;    // setuid before exec (root only)
-  std::vector<std::string> environment;  // extra NAME=VALUE settings
+  std::optional<uid_t> run_as_user;          // setuid before exec (root only)
+  std::vector<std::string> environment;      // extra NAME=VALUE settings
   // Standard output is read up to this many bytes and then closed, as a
   // reader like `head -c N` does (0: closed before the program starts).
   std::optional<std::size_t> output_read_limit;
@@ -32,7 +32,7 @@ struct ProgramOptions {
 };
 
 struct ProgramResult {
-  bool exited = false;     // ended by exit (else by a signal or the time limit)
+  bool exited = false;  // ended by exit (else by a signal or the time limit)
   int exit_code = -1;
   int signal = 0;          // the signal that ended it, if any
   bool timed_out = false;  // killed because it ran past its time limit

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/cp437.h"
+#include "platform/pipe_display.h"
+#include "platform/terminal_display.h"
+#include "platform/text_page.h"
+
 namespace zobrix::testing {
 
 namespace {
@@ -249,12 +254,53 @@ std::string FindNonGlyphBytes(std::string_view text) {
       ++at;
       continue;
     }
-    if (byte < 0x20 || byte == 0x7F) return "control byte " + HexOf(byte) + " at " + std::to_string(at);
+    if (byte < 0x20 || byte == 0x7F)
+      return "control byte " + HexOf(byte) + " at " + std::to_string(at);
     std::uint32_t code_point = 0;
     const std::size_t length = Utf8Length(text, at, code_point);
     if (length == 0) return "invalid UTF-8 byte " + HexOf(byte) + " at " + std::to_string(at);
     if (IsC1Control(code_point)) return "C1 control at " + std::to_string(at);
     at += length;
+  }
+  return {};
+}
+
+namespace {
+
+std::string FindTerminalProblem(const TextPage& page, ColourMode mode) {
+  TerminalRenderer renderer(mode, TerminalSize{});
+  TerminalScreen screen;
+  screen.Feed(renderer.RenderTakeover(page));
+  screen.Feed(renderer.RenderFinish(page));
+  if (!screen.problem().empty()) return "terminal output: " + screen.problem();
+  if (screen.scrolls() != 0) return "terminal output scrolled the screen";
+  for (int row = 1; row <= PageRows; ++row) {
+    for (int column = 1; column <= PageColumns; ++column) {
+      const std::uint8_t byte = page.CharAt(column, row);
+      const std::string_view expected = IsBlankGlyph(byte) ? " " : Cp437Glyph(byte);
+      if (screen.Glyph(column, row) != expected) {
+        return "terminal cell " + std::to_string(column) + "," + std::to_string(row) + " shows " +
+               screen.Glyph(column, row);
+      }
+    }
+  }
+  if (screen.cursor_column() != page.cursor_column() || screen.cursor_row() != page.cursor_row()) {
+    return "terminal cursor is not where the page has it";
+  }
+  if (screen.cursor_visible() != page.CursorVisible()) return "terminal cursor visibility differs";
+  if (!screen.colours_reset()) return "terminal colours are not reset at the end";
+  if (!screen.line_wrap()) return "line wrap is left off";
+  return {};
+}
+
+}  // namespace
+
+std::string FindPageDisplayProblem(const TextPage& page) {
+  if (std::string problem = FindNonGlyphBytes(RenderPageAsText(page)); !problem.empty()) {
+    return "pipe output: " + problem;
+  }
+  for (ColourMode mode : {ColourMode::Ansi16, ColourMode::TrueColour, ColourMode::None}) {
+    if (std::string problem = FindTerminalProblem(page, mode); !problem.empty()) return problem;
   }
   return {};
 }

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace zobrix {
+class TextPage;
+}
+
 namespace zobrix::testing {
 
 class TerminalScreen {
@@ -58,5 +62,13 @@ class TerminalScreen {
 // a listing line): a description of the first byte that is a control other
 // than LF, ESC, DEL, a C1 control or invalid UTF-8; empty when clean.
 std::string FindNonGlyphBytes(std::string_view text);
+
+// Shows the page the two ways a host shows it: as pipe text (glyphs and
+// line ends only) and as terminal bytes in every colour mode, drawn from
+// scratch and finished, replayed on a TerminalScreen (glyphs and our own
+// sequences only; every cell the glyph of its byte; cursor where the page
+// has it; colours reset and line wrap back on at the end). Returns the
+// first problem, or an empty text.
+std::string FindPageDisplayProblem(const TextPage& page);
 
 }  // namespace zobrix::testing
