@@ -71,6 +71,13 @@ std::string LastPart(const std::string& path) {
   return split == std::string::npos ? path : path.substr(split + 1);
 }
 
+// The name a directory search reports: the host's own, after the last '/'
+// (a backslash is an ordinary byte of a host name).
+std::string HostName(const std::string& path) {
+  const std::size_t split = path.find_last_of('/');
+  return split == std::string::npos ? path : path.substr(split + 1);
+}
+
 std::string Rom(std::uint32_t size = 32768, std::string title = "HOSTILE") {
   tools::RomSpec spec;
   spec.size = size;
@@ -176,7 +183,7 @@ TEST_P(HostileNameTest, NotAnIpsPatchIsRefusedUnderItsName) {
   WriteFile(rom_path, Rom());
   TestMachine m({"p", Path(), rom_path});
   EXPECT_EQ(Run(m), 0);
-  const std::string message = "ERROR: " + LastPart(Path()) + " is not an IPS Patch file!";
+  const std::string message = "ERROR: " + HostName(Path()) + " is not an IPS Patch file!";
   EXPECT_EQ(ConsoleText(m, 9, message.size()), message);
   EXPECT_TRUE(SameBytes(ReadFile(rom_path), Rom()));
 }
