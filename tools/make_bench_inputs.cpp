@@ -21,7 +21,6 @@ using zobrix::tools::WithCopierHeader;
 using zobrix::tools::WriteFileBytes;
 
 constexpr std::uint32_t KiB = 1024;
-constexpr std::uint32_t CopierHeaderBytes = 512;
 // Header offsets the patches keep clear of, so that a patched image is still
 // a ROM image with a sound header.
 constexpr std::uint32_t FirstPatchOffset = 0x8000;

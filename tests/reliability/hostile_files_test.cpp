@@ -362,7 +362,7 @@ TEST(ReliabilityHostileFilesTest, FifoInPlaceOfTheListingFileIsACreationError) {
 
 // The listing file is the program's own; a link planted under its name
 // must not make the listing overwrite the file the link points to.
-TEST(ReliabilityOpenBugTest, ListingDoesNotWriteThroughALinkNamedLikeTheListingFile) {
+TEST(ReliabilitySymlinkTest, ListingDoesNotWriteThroughALinkNamedLikeTheListingFile) {
   TempDir dir, outside;
   const std::string roms = dir.File("roms");
   ::mkdir(roms.c_str(), 0755);

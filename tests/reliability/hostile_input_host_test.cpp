@@ -110,7 +110,7 @@ TEST(ReliabilityHostileOutputTest, TerminalGetsOnlyGlyphsAndItsOwnSequences) {
 
 // A run-time error report names the file; a hostile name must not turn
 // into terminal controls there either.
-TEST(ReliabilityOpenBugTest, RunTimeErrorReportShowsAHostileNameWithoutControlBytes) {
+TEST(ReliabilityHostileOutputTest, RunTimeErrorReportShowsAHostileNameWithoutControlBytes) {
   for (const std::string& name : ControlNames) {
     TempDir dir, state;
     WriteFile(dir.File(name), Rom());

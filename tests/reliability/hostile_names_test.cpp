@@ -51,8 +51,9 @@ const std::vector<HostileName> HostileNames = {
     {"TwoDots", "x..gb"},
 };
 
-// Names that the file layer and the rewriting commands still get wrong.
-const std::vector<HostileName> OpenBugNames = {
+// Names that the directory search once took as patterns or split at the
+// backslash.
+const std::vector<HostileName> WildcardAndBackslashNames = {
     {"LeadingStar", "*a.gb"},
     {"StarAfterTheDot", "a.*b"},
     {"Backslash", "back\\slash.gb"},
@@ -258,10 +259,8 @@ std::string NameOfCase(const ::testing::TestParamInfo<HostileName>& info) {
 
 INSTANTIATE_TEST_SUITE_P(ReliabilityHostileNames, HostileNameTest,
                          ::testing::ValuesIn(HostileNames), NameOfCase);
-// Fails until the file layer's directory search and the rewriting
-// commands' input entry take a name literally: see docs/reliability.md.
-INSTANTIATE_TEST_SUITE_P(ReliabilityOpenBug, HostileNameTest, ::testing::ValuesIn(OpenBugNames),
-                         NameOfCase);
+INSTANTIATE_TEST_SUITE_P(ReliabilityLiteralNames, HostileNameTest,
+                         ::testing::ValuesIn(WildcardAndBackslashNames), NameOfCase);
 
 // Titles that hold escape sequences and control bytes are cells of the
 // page like any other bytes: the screen shows their glyphs only.
@@ -321,7 +320,7 @@ TEST(ReliabilityGlyphTest, BackspaceInTheLastCellKeepsItsGlyphAfterTheScroll) {
 
 // A name that holds a wildcard character names that file alone, also when
 // other files match it as a pattern: its own size and attributes count.
-TEST(ReliabilityOpenBugTest, RemoveAndAddTakeTheNamedFileNotAMatchingSibling) {
+TEST(ReliabilityLiteralNameTest, RemoveAndAddTakeTheNamedFileNotAMatchingSibling) {
   TempDir dir;
   const std::string named = dir.File("b?.gb");
   WriteFile(dir.File("b!.gb"), "a sibling that sorts first");

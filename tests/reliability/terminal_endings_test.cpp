@@ -137,7 +137,7 @@ TEST_P(TerminalEndingTest, TerminalIsBackInItsModesWithCursorShownAndColoursRese
   options.environment = {"TERM=xterm-256color", "COLORTERM=truecolor"};
   const termios before = CookedTerminalModes();
   TerminalProgram program(options, before);
-  ASSERT_TRUE(SameTerminalModes(program.Modes(), before));
+  ASSERT_TRUE(SameTerminalModes(program.ModesAtStart(), before));
   if (ending.wait_for != nullptr) {
     ASSERT_TRUE(program.WaitForOutput(ending.wait_for, 20s)) << program.output();
     ending.act(program);

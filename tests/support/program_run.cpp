@@ -252,6 +252,8 @@ TerminalProgram::TerminalProgram(const ProgramOptions& options, const termios& m
   if (openpty(&master_fd_, &slave_fd_, nullptr, &initial, &size) != 0) {
     throw std::runtime_error("openpty failed");
   }
+  // Read before the program runs: it may change them at once.
+  tcgetattr(slave_fd_, &modes_at_start_);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {

@@ -91,6 +91,8 @@ class TerminalProgram {
   ProgramResult Wait();
   // The terminal's modes now, as its other users see them.
   termios Modes() const;
+  // The modes the terminal had when the program started.
+  const termios& ModesAtStart() const { return modes_at_start_; }
   const std::string& output() const { return output_; }
 
  private:
@@ -99,6 +101,7 @@ class TerminalProgram {
   pid_t pid_ = -1;
   int master_fd_ = -1;
   int slave_fd_ = -1;  // held open so that the modes can be read after the end
+  termios modes_at_start_{};
   std::string output_;
   std::chrono::steady_clock::time_point deadline_;
 };
