@@ -3,6 +3,8 @@
 
 namespace zobrix {
 
-void NullDisplay::WriteBeforeTakeover(std::string_view text) { before_takeover_.append(text); }
+void NullDisplay::WriteBeforeTakeover(std::string_view text) {
+  before_takeover_.append(text);
+}
 
 }  // namespace zobrix

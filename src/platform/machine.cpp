@@ -56,8 +56,7 @@ std::string EscapeForReport(std::string_view text) {
 }  // namespace
 
 Machine::Machine(std::vector<std::string> arguments, std::unique_ptr<DriveTable> drives,
-                 std::unique_ptr<Display> display, std::unique_ptr<KeySource> keys,
-                 SysCalls& sys)
+                 std::unique_ptr<Display> display, std::unique_ptr<KeySource> keys, SysCalls& sys)
     : arguments_(std::move(arguments)),
       drives_(std::move(drives)),
       files_(std::make_unique<FileSystem>(*drives_, sys)),
@@ -109,9 +108,13 @@ void Machine::MoveCursor(int column, int row) {
   TouchPage();
 }
 
-void Machine::SetForeground(std::uint8_t colour) { page_.SetForeground(colour); }
+void Machine::SetForeground(std::uint8_t colour) {
+  page_.SetForeground(colour);
+}
 
-void Machine::SetBackground(std::uint8_t colour) { page_.SetBackground(colour); }
+void Machine::SetBackground(std::uint8_t colour) {
+  page_.SetBackground(colour);
+}
 
 void Machine::SetColours(std::uint8_t foreground, std::uint8_t background) {
   page_.SetForeground(foreground);
@@ -120,6 +123,15 @@ void Machine::SetColours(std::uint8_t foreground, std::uint8_t background) {
 
 void Machine::Write(std::string_view text) {
   page_.WriteConsole(text);
+  ConsoleWritten(text);
+}
+
+void Machine::WriteGlyphs(std::string_view text) {
+  page_.WriteConsole(text, TextPage::Backspace::IsGlyph);
+  ConsoleWritten(text);
+}
+
+void Machine::ConsoleWritten(std::string_view text) {
   if (!taken_over_) {
     display_->WriteBeforeTakeover(text);
   } else {

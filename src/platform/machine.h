@@ -86,6 +86,9 @@ class Machine {
   void SetColours(std::uint8_t foreground, std::uint8_t background);
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});
+  // Console output in which a backspace, too, is only a glyph: for names
+  // from the user or the disk, which must never move the cursor.
+  void WriteGlyphs(std::string_view text);
 
   // Keyboard: the page is drawn before the wait.
   Key WaitForKey();
@@ -106,8 +109,8 @@ class Machine {
   KeySource& keys() { return *keys_; }
 
  private:
-  void TouchPage();     // a page operation: take over if not yet, then update
-  void ConsoleChanged();
+  void TouchPage();  // a page operation: take over if not yet, then update
+  void ConsoleWritten(std::string_view text);
 
   std::vector<std::string> arguments_;
   std::unique_ptr<DriveTable> drives_;

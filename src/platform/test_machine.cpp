@@ -28,9 +28,10 @@ TestMachine::TestMachine(std::vector<std::string> arguments, SysCalls& sys)
 
 TestMachine::TestMachine(std::vector<std::string> arguments, SysCalls& sys,
                          std::unique_ptr<ScriptedKeys> keys, std::unique_ptr<NullDisplay> display)
-    : Machine(std::move(arguments),
-              std::make_unique<DriveTable>(MakeWorkDirectory(), DriveTable::Detection::AssignedOnly),
-              std::move(display), std::move(keys), sys) {
+    : Machine(
+          std::move(arguments),
+          std::make_unique<DriveTable>(MakeWorkDirectory(), DriveTable::Detection::AssignedOnly),
+          std::move(display), std::move(keys), sys) {
   script_ = static_cast<ScriptedKeys*>(&Machine::keys());
   null_display_ = static_cast<NullDisplay*>(&Machine::display());
 }
@@ -49,7 +50,9 @@ void TestMachine::SetBiosData(std::uint8_t video_mode, std::uint8_t columns) {
   mutable_page().SetBiosData(video_mode, columns);
 }
 
-std::string TestMachine::RowText(int row) const { return TextAt(1, row, PageColumns); }
+std::string TestMachine::RowText(int row) const {
+  return TextAt(1, row, PageColumns);
+}
 
 std::string TestMachine::TextAt(int column, int row, int length) const {
   std::string text;

@@ -90,11 +90,11 @@ void TextPage::ClearToEndOfRow() {
   FillCells(Segment(ConsoleSegment()), first, PageColumns - (cursor_column_ - 1), text_attribute_);
 }
 
-void TextPage::WriteConsole(std::string_view text) {
+void TextPage::WriteConsole(std::string_view text, Backspace backspace) {
   VideoSegment& segment = Segment(ConsoleSegment());
   for (char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte == 0x08) {
+    if (byte == 0x08 && backspace == Backspace::MovesCursor) {
       if (cursor_column_ > 1) --cursor_column_;
       continue;
     }

@@ -61,9 +61,12 @@ class TextPage {
   void ClearScreen();
   // Clears from the cursor to the end of its row in the console colours.
   void ClearToEndOfRow();
+  // What a backspace (08h) in console output does.
+  enum class Backspace { MovesCursor, IsGlyph };
   // Console output at the cursor: every byte is a glyph except backspace,
-  // which moves one column back. Wraps at column 80 and scrolls at row 25.
-  void WriteConsole(std::string_view text);
+  // which by default moves one column back. Wraps at column 80 and scrolls
+  // at row 25.
+  void WriteConsole(std::string_view text, Backspace backspace = Backspace::MovesCursor);
   // Line end: column 1 of the next row, scrolling at row 25.
   void WriteLineEnd();
 

@@ -23,26 +23,7 @@ void WriteAt(Machine& machine, int column, int row, std::string_view text, std::
 }
 
 void WriteGlyphs(Machine& machine, std::string_view text) {
-  constexpr char Backspace = '\x08';
-  for (;;) {
-    const std::size_t stop = text.find(Backspace);
-    machine.Write(text.substr(0, stop));
-    if (stop == std::string_view::npos) return;
-    // The console takes a backspace as a cursor move: a blank goes in its
-    // place and its glyph is put into the cell the blank took. A blank in
-    // the bottom row's last cell has scrolled up with the page.
-    const int column = machine.CursorColumn();
-    const int row = machine.CursorRow();
-    machine.Write(" ");
-    const int shown_row = (column == PageColumns && row == PageRows) ? row - 1 : row;
-    const std::uint16_t segment = machine.VideoModeByte() == 7 ? MonoSegment : ColourSegment;
-    const std::uint8_t cell[2] = {static_cast<std::uint8_t>(Backspace),
-                                  machine.page().text_attribute()};
-    const auto offset =
-        static_cast<std::size_t>(((shown_row - 1) * PageColumns + (column - 1)) * 2);
-    machine.PokeVideo(segment, offset, cell, sizeof cell);
-    text.remove_prefix(stop + 1);
-  }
+  machine.WriteGlyphs(text);
 }
 
 void CursorOn(Machine& machine) {

@@ -5,7 +5,9 @@ namespace zobrix {
 
 namespace {
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsPathSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 }  // namespace
 
@@ -24,6 +26,8 @@ std::string BaseName(std::string_view path) {
   return std::string(path.substr(start));
 }
 
-std::string IntToStr(std::int32_t value) { return std::to_string(value); }
+std::string IntToStr(std::int32_t value) {
+  return std::to_string(value);
+}
 
 }  // namespace zobrix
