@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/dos_types.h"
-#include "platform/mount_table.h"
 #include "platform/posix_support.h"
 
 namespace zobrix {
@@ -177,16 +176,11 @@ void DriveTable::SetCdromDrives(char first_letter, int count) {
   cdrom_count_ = count > 0 ? count : 0;
 }
 
-char DriveTable::CdromDriveLetter() const {
-  if (cdrom_count_ > 0) return cdrom_letter_;
-  if (detection_ == Detection::OpticalFileSystems && HostHasOpticalFileSystem()) return 'D';
-  return 0;
-}
+// The host machine probes the mount table once at start and sets the
+// drives here; the table itself reads nothing.
+char DriveTable::CdromDriveLetter() const { return cdrom_count_ > 0 ? cdrom_letter_ : 0; }
 
-int DriveTable::CdromDriveCount() const {
-  if (cdrom_count_ > 0) return cdrom_count_;
-  return CdromDriveLetter() != 0 ? 1 : 0;
-}
+int DriveTable::CdromDriveCount() const { return cdrom_count_; }
 
 bool DriveTable::IsDosPath(const std::string& path) {
   if (path.size() < 2 || path[1] != ':') return false;
