@@ -102,7 +102,17 @@ TEST_P(SignalAtEveryPhaseTest, InputIsOldOrNewWholeAndNothingIsLeft) {
       if (finished) {
         EXPECT_TRUE(SameBytes(now, c.expected)) << where;
       }
-      EXPECT_EQ(ListDirectory(dir.path()), NamesOf(c)) << where;
+      std::vector<std::string> names = ListDirectory(dir.path());
+      if (signal_number == SIGKILL) {
+        // A kill in the instant between linking the finished image in
+        // under a hidden name and renaming it over the destination leaves
+        // that name behind, holding the whole new image: no call replaces
+        // a file by an unnamed one, and SIGKILL cannot be held back.
+        std::erase_if(names, [&](const std::string& name) {
+          return name.rfind(".zobrix-", 0) == 0 && ReadFile(dir.File(name)) == c.expected;
+        });
+      }
+      EXPECT_EQ(names, NamesOf(c)) << where;
       ExpectNextRunCleansTheWorkDrive(state.path());
     }
   }
