@@ -211,6 +211,9 @@ void File::WriteTextLine(std::string_view line) {
 
 void File::Seek(std::uint32_t position) {
   RequireOpen();
+  // The cached offset is the descriptor's: no call when it already stands
+  // there, as it does for most seeks of a stream that reads ahead.
+  if (position_ == static_cast<off_t>(position)) return;
   position_ = -1;
   if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
     posix::ThrowHostError(errno, Operation::Read, path_, path_);

@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ namespace {
 
 const std::string SuccessLabel = "Gameboy ROM sucessfully patched";
 
+bool IsWorkFile(const std::string& path) {
+  return path.find("ZOBRIX") != std::string::npos;
+}
+
 // Remembers which files were opened for writing and can make chosen writes
 // fail, as a full disk would.
 class RecordingSysCalls : public SysCalls {
@@ -37,20 +43,37 @@ class RecordingSysCalls : public SysCalls {
   }
   ssize_t Write(int fd, const void* data, size_t count) override {
     const auto it = paths_.find(fd);
-    if (fail_write && fail_write(it == paths_.end() ? std::string() : it->second)) {
+    const std::string path = it == paths_.end() ? std::string() : it->second;
+    if (fail_write && fail_write(path)) {
       errno = ENOSPC;
       return -1;
+    }
+    if (work_file_room && IsWorkFile(path)) {
+      // A disk that fills up after that many bytes of the work file,
+      // however the writes are cut.
+      std::size_t& used = work_file_used_[fd];
+      const std::size_t room = *work_file_room - std::min(used, *work_file_room);
+      if (room == 0) {
+        errno = ENOSPC;
+        return -1;
+      }
+      const ssize_t wrote = SysCalls::Write(fd, data, std::min(count, room));
+      if (wrote > 0) used += static_cast<std::size_t>(wrote);
+      return wrote;
     }
     return SysCalls::Write(fd, data, count);
   }
   int Close(int fd) override {
     paths_.erase(fd);
+    work_file_used_.erase(fd);
     return SysCalls::Close(fd);
   }
 
   // Paths opened with intent to write, the run's lock files left out.
   std::vector<std::string> opened_for_writing;
   std::function<bool(const std::string& path)> fail_write;
+  // Bytes the work file can take before the disk is full.
+  std::optional<std::size_t> work_file_room;
 
  private:
   int Note(int fd, const char* path, int flags) {
@@ -61,11 +84,8 @@ class RecordingSysCalls : public SysCalls {
     return fd;
   }
   std::map<int, std::string> paths_;
+  std::map<int, std::size_t> work_file_used_;
 };
-
-bool IsWorkFile(const std::string& path) {
-  return path.find("ZOBRIX") != std::string::npos;
-}
 
 class ApplyIpsPatchTest : public ::testing::Test {
  protected:
@@ -193,21 +213,63 @@ TEST_F(ApplyIpsPatchTest, SuccessScreen) {
   EXPECT_EQ(m->CursorRow(), 12);
 }
 
-TEST_F(ApplyIpsPatchTest, MeterAfterARecordShowsThePatchPosition) {
-  // 1024-byte ROM; a 2000-byte record at 0x200 and one at 0x1000. The third
-  // write to the work file (the zero gap before the second record) fails,
-  // so the screen keeps the meter drawn after the first record: done is the
-  // patch position 2010, total 2 x 1024 + 2019 - 8 = 4059: 49.5 % gives 50.
-  WriteFile("Game.gb", PlainRom(1024));
+// The disk fills up while the patched image is written: the meter stays at
+// the last record whose bytes all reached the work file.
+struct FullDiskCase {
+  const char* name;
+  std::uint32_t rom_size;
+  std::string patch;
+  std::size_t room;  // bytes the work file takes
+  int percent;
+};
+
+std::string SpreadRecords() {
+  // 120 records of 1000 bytes at 1024 k + 16; the patch position after
+  // record k is 5 + 1005 (k + 1).
+  std::string records;
+  for (std::uint32_t k = 0; k < 120; ++k) {
+    records += DataRecord(k * 1024 + 16, PatternBytes(1000, k));
+  }
+  return IpsFile(records);
+}
+
+class ApplyIpsPatchFullDiskTest : public ApplyIpsPatchTest,
+                                  public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(ApplyIpsPatchFullDiskTest, MeterShowsTheLastRecordWritten) {
+  const FullDiskCase& c = GetParam();
+  WriteFile("Game.gb", PlainRom(c.rom_size));
   const std::string rom = ReadFile("Game.gb");
-  WriteFile("fix.ips", IpsFile(DataRecord(0x200, PatternBytes(2000)) + DataRecord(0x1000, "x")));
-  int work_writes = 0;
-  sys.fail_write = [&](const std::string& path) { return IsWorkFile(path) && ++work_writes == 3; };
+  WriteFile("fix.ips", c.patch);
+  sys.work_file_room = c.room;
   EXPECT_EQ(Run({"fix.ips", "Game.gb"}), static_cast<int>(DosError::DiskWriteError));
-  ExpectMeter(*m, 50, "Patching GameBoy ROM: Game.gb");
+  ExpectMeter(*m, c.percent, "Patching GameBoy ROM: Game.gb");
   EXPECT_EQ(m->CursorRow(), 10);
   EXPECT_EQ(ReadFile("Game.gb"), rom);
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"Game.gb", "fix.ips"}));
 }
+
+// Two records on a 1024-byte ROM: 2000 bytes at 0x200 (image bytes up to
+// 2512, patch position 2010 after it) and one at 0x1000; total
+// 2 x 1024 + 2019 - 8 = 4059. Before the first record is whole the meter is
+// the one drawn at the start (1 of 4059: 0 %); after it 2010 / 4059 =
+// 49.5 %: 50. The 120 spread records on 128 KiB: total 2 x 131072 + 120608
+// - 8 = 382744; with room for 100,000 bytes record 96 (ending at 99,320) is
+// the last whole one: 97490 / 382744 = 25.5 %: 25.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyIpsPatchFullDiskTest,
+    ::testing::Values(
+        FullDiskCase{"InsideTheFirstRecord", 1024,
+                     IpsFile(DataRecord(0x200, PatternBytes(2000)) + DataRecord(0x1000, "x")), 2511,
+                     0},
+        FullDiskCase{"RightAfterTheFirstRecord", 1024,
+                     IpsFile(DataRecord(0x200, PatternBytes(2000)) + DataRecord(0x1000, "x")), 2512,
+                     50},
+        FullDiskCase{"InTheGapBeforeTheSecond", 1024,
+                     IpsFile(DataRecord(0x200, PatternBytes(2000)) + DataRecord(0x1000, "x")), 4096,
+                     50},
+        FullDiskCase{"AmongManyRecords", 131072, SpreadRecords(), 100000, 25}),
+    [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
 
 TEST_F(ApplyIpsPatchTest, MeterInTheCommitCountsTheCopiedBytes) {
   // 1024-byte ROM, one 3-byte record at 0x150 (patch of 16 bytes): total
