@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -63,6 +64,20 @@ class RecordingSysCalls : public SysCalls {
     }
     return SysCalls::Write(fd, data, count);
   }
+  ssize_t Read(int fd, void* buffer, size_t count) override {
+    const auto it = paths_.find(fd);
+    if (unreadable_from && it != paths_.end() && it->second == unreadable_file) {
+      // A bad spot: the bytes before it come back, then the read fails.
+      const off_t at = ::lseek(fd, 0, SEEK_CUR);
+      const auto bad = static_cast<off_t>(*unreadable_from);
+      if (at >= bad) {
+        errno = EIO;
+        return -1;
+      }
+      count = std::min(count, static_cast<size_t>(bad - at));
+    }
+    return SysCalls::Read(fd, buffer, count);
+  }
   int Close(int fd) override {
     paths_.erase(fd);
     work_file_used_.erase(fd);
@@ -74,6 +89,9 @@ class RecordingSysCalls : public SysCalls {
   std::function<bool(const std::string& path)> fail_write;
   // Bytes the work file can take before the disk is full.
   std::optional<std::size_t> work_file_room;
+  // The bytes of this file from that offset on cannot be read.
+  std::string unreadable_file;
+  std::optional<std::size_t> unreadable_from;
 
  private:
   int Note(int fd, const char* path, int flags) {
@@ -245,6 +263,21 @@ TEST_P(ApplyIpsPatchFullDiskTest, MeterShowsTheLastRecordWritten) {
   EXPECT_EQ(Run({"fix.ips", "Game.gb"}), static_cast<int>(DosError::DiskWriteError));
   ExpectMeter(*m, c.percent, "Patching GameBoy ROM: Game.gb");
   EXPECT_EQ(m->CursorRow(), 10);
+  EXPECT_EQ(ReadFile("Game.gb"), rom);
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"Game.gb", "fix.ips"}));
+}
+
+TEST_F(ApplyIpsPatchTest, UnreadableRomBytesLeaveTheMeterAfterTheRecordsBeforeThem) {
+  // The ROM cannot be read from 50 x 1024 + 1020, in the ROM bytes behind
+  // record 50: records 0 to 50 were written, patch position 5 + 1005 x 51 =
+  // 51260; 51260 / 382744 = 13.4 %: 13.
+  WriteFile("Game.gb", PlainRom(131072));
+  const std::string rom = ReadFile("Game.gb");
+  WriteFile("fix.ips", SpreadRecords());
+  sys.unreadable_file = "Game.gb";
+  sys.unreadable_from = 50 * 1024 + 1020;
+  EXPECT_EQ(Run({"fix.ips", "Game.gb"}), static_cast<int>(DosError::DiskReadError));
+  ExpectMeter(*m, 13, "Patching GameBoy ROM: Game.gb");
   EXPECT_EQ(ReadFile("Game.gb"), rom);
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"Game.gb", "fix.ips"}));
 }
