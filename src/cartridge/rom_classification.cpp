@@ -23,13 +23,17 @@ bool IsListingFile(const std::string& path) {
   return UpperCase(BaseName(path)) == ListingFileName;
 }
 
-// True when the 48 bytes at the file offset equal the logo; a short read
-// never matches.
-bool HasLogoAt(File& file, std::uint32_t offset) {
-  std::array<std::uint8_t, 48> bytes{};
-  file.Seek(offset);
-  const std::uint32_t count = file.Read(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  return count == bytes.size() && std::equal(bytes.begin(), bytes.end(), NintendoLogo.begin());
+// True when the 48 bytes at the offset of the head equal the logo; bytes
+// beyond a short head never match.
+bool HasLogoAt(std::span<const std::uint8_t> head, std::uint32_t offset) {
+  if (head.size() < offset + NintendoLogo.size()) return false;
+  return std::equal(NintendoLogo.begin(), NintendoLogo.end(), head.begin() + offset);
+}
+
+// Reads the file's first bytes; fewer only where the file ends.
+std::uint32_t ReadHead(File& file, std::array<std::uint8_t, ClassifiedHeadSize>& head) {
+  file.Seek(0);
+  return file.Read(head.data(), ClassifiedHeadSize);
 }
 
 }  // namespace
@@ -44,15 +48,17 @@ RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedI
   // missing, unreadable or vanished file, or a directory, is no ROM.
   std::optional<File> file = machine.TryOpenRead(path);
   if (!file) return RomKind::NotRom;
-  if (file->Size() < MinimumRomFileSize) return RomKind::NotRom;
+  if (file->SizeAtOpen() < MinimumRomFileSize) return RomKind::NotRom;
 
+  std::array<std::uint8_t, ClassifiedHeadSize> bytes{};
+  const std::span<const std::uint8_t> head(bytes.data(), ReadHead(*file, bytes));
   RomKind kind = RomKind::NotRom;
-  if (HasLogoAt(*file, rom_offset::Logo)) {
+  if (HasLogoAt(head, rom_offset::Logo)) {
     kind = RomKind::Plain;
-  } else if (HasLogoAt(*file, rom_offset::Logo + CopierHeaderSize)) {
+  } else if (HasLogoAt(head, rom_offset::Logo + CopierHeaderSize)) {
     kind = RomKind::WithCopierHeader;
   }
-  if (kind != RomKind::NotRom && read) read(*file, kind);
+  if (kind != RomKind::NotRom && read) read(*file, kind, head);
   file->Close();
   return kind;
 }

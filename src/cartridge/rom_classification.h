@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "platform/machine.h"
@@ -48,15 +49,23 @@ extern const std::array<std::uint8_t, 48> NintendoLogo;
 // The listing file's own name; never classified as a ROM image.
 constexpr const char* ListingFileName = "ZOBLIST.DOC";
 
-// Classifies one file; reads at most two 48-byte blocks and writes nothing.
+// The first bytes of a file that hold both places of the logo and the
+// header fields behind either of them.
+constexpr std::uint32_t ClassifiedHeadSize = 0x0350;
+
+// Classifies one file; reads only its first ClassifiedHeadSize bytes, in
+// one read, and writes nothing.
 RomKind ClassifyRom(Machine& machine, const std::string& path);
 
-// Reads from an image that its classification has just recognised, while
-// the file is still open: kind is never RomKind::NotRom.
-using ClassifiedImageReader = std::function<void(File& image, RomKind kind)>;
+// A recognised image, handed over while the file is still open: kind is
+// never RomKind::NotRom, head holds the file's first bytes as the
+// classification read them (fewer than ClassifiedHeadSize only when the
+// file is shorter).
+using ClassifiedImageReader =
+    std::function<void(File& image, RomKind kind, std::span<const std::uint8_t> head)>;
 // Classifies like ClassifyRom and hands a recognised image to read before
-// the file is closed, so that a caller who reads the header next needs no
-// second open.
+// the file is closed, so that a caller who needs its header fields next
+// needs no second open or read.
 RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedImageReader& read);
 
 }  // namespace zobrix

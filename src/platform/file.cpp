@@ -119,17 +119,24 @@ File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
     sys.Close(replacement->dir_fd);
     posix::ThrowHostError(error, Operation::Create, program_path, destination_host_path);
   }
-  return File(fd, program_path, &sys, std::move(replacement));
+  return File(fd, program_path, &sys, FileAccess::Writable, std::move(replacement));
 }
 
 File::File() = default;
 
-File::File(int fd, std::string path, SysCalls* sys, std::unique_ptr<Replacement> replacement)
-    : fd_(fd), path_(std::move(path)), sys_(sys), replacement_(std::move(replacement)) {}
+File::File(int fd, std::string path, SysCalls* sys, FileAccess access,
+           std::unique_ptr<Replacement> replacement)
+    : fd_(fd),
+      access_(access),
+      path_(std::move(path)),
+      sys_(sys),
+      replacement_(std::move(replacement)) {}
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(other.position_),
+      size_at_open_(other.size_at_open_),
+      access_(other.access_),
       path_(std::move(other.path_)),
       sys_(other.sys_),
       replacement_(std::move(other.replacement_)) {}
@@ -139,6 +146,8 @@ File& File::operator=(File&& other) noexcept {
     Discard();
     fd_ = std::exchange(other.fd_, -1);
     position_ = other.position_;
+    size_at_open_ = other.size_at_open_;
+    access_ = other.access_;
     path_ = std::move(other.path_);
     sys_ = other.sys_;
     replacement_ = std::move(other.replacement_);
@@ -237,14 +246,20 @@ std::uint32_t File::Size() {
   return static_cast<std::uint32_t>(st.st_size);
 }
 
+std::uint32_t File::SizeAtOpen() {
+  RequireOpen();
+  if (access_ != FileAccess::ReadOnly || size_at_open_ < 0) return Size();
+  if (size_at_open_ > LargestPosition) ThrowTooLarge(DosError::DiskReadError, path_);
+  return static_cast<std::uint32_t>(size_at_open_);
+}
+
 void File::Close() {
   RequireOpen();
   if (replacement_) {
     Discard();
     return;
   }
-  const int flags = ::fcntl(fd_, F_GETFL);
-  const bool written = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+  const bool written = access_ == FileAccess::Writable;
   const int result = sys_->Close(std::exchange(fd_, -1));
   // A file system may report a failed write only when the file is closed.
   if (result != 0 && written && errno != EINTR) {

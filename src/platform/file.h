@@ -13,6 +13,9 @@ namespace zobrix {
 
 class SysCalls;
 
+// Whether an open file may be written through its descriptor.
+enum class FileAccess : std::uint8_t { ReadOnly, Writable };
+
 class File {
  public:
   File();  // not open; defined where Replacement is complete
@@ -40,6 +43,9 @@ class File {
   void Seek(std::uint32_t position);
   std::uint32_t Position();
   std::uint32_t Size();
+  // The size the file had when it was opened (read-only files), without
+  // asking the system again; otherwise the same as Size().
+  std::uint32_t SizeAtOpen();
   // Closes the file. For a replacement this discards the new content.
   void Close();
   // Replacement files only: flushes the new content to disk, gives it the
@@ -51,7 +57,9 @@ class File {
 
   // Used by the file system that opens it.
   struct Replacement;
-  File(int fd, std::string path, SysCalls* sys, std::unique_ptr<Replacement> replacement = {});
+  File(int fd, std::string path, SysCalls* sys, FileAccess access,
+       std::unique_ptr<Replacement> replacement = {});
+  void RememberSizeAtOpen(long long size) { size_at_open_ = size; }
 
  private:
   void RequireOpen() const;
@@ -62,7 +70,9 @@ class File {
   long long CurrentOffset();
 
   int fd_ = -1;
-  long long position_ = 0;  // every file opens at offset 0
+  long long position_ = 0;       // every file opens at offset 0
+  long long size_at_open_ = -1;  // -1: not known
+  FileAccess access_ = FileAccess::ReadOnly;
   std::string path_;  // as the program named it, for error reports
   SysCalls* sys_ = nullptr;
   std::unique_ptr<Replacement> replacement_;

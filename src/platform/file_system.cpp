@@ -200,7 +200,9 @@ std::optional<File> FileSystem::TryOpenRead(const std::string& path) {
       return std::nullopt;
     }
     // O_NONBLOCK changes nothing for a regular file: it may stay set.
-    return File(fd, path, &sys_);
+    File file(fd, path, &sys_, FileAccess::ReadOnly);
+    file.RememberSizeAtOpen(st.st_size);
+    return file;
   } catch (const IoError&) {
     return std::nullopt;
   }
@@ -216,7 +218,9 @@ File FileSystem::OpenRead(const std::string& path) {
     ThrowAccessDenied(path, RefusalFor(st));
   }
   // O_NONBLOCK changes nothing for a regular file: it may stay set.
-  return File(fd, path, &sys_);
+  File file(fd, path, &sys_, FileAccess::ReadOnly);
+  file.RememberSizeAtOpen(st.st_size);
+  return file;
 }
 
 File FileSystem::Create(const std::string& path) {
@@ -251,7 +255,7 @@ File FileSystem::Create(const std::string& path) {
   }
   if (fd < 0) posix::ThrowHostError(errno, Operation::Create, path, host);
   ClearNonBlocking(fd);
-  return File(fd, path, &sys_);
+  return File(fd, path, &sys_, FileAccess::Writable);
 }
 
 File FileSystem::CreateReplacement(const std::string& path) {

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cartridge/rom_classification.h"
+#include "platform/gathered_writer.h"
 #include "report/listing_fields.h"
 #include "report/listing_record.h"
 #include "report/listing_sort.h"
@@ -197,24 +199,18 @@ std::int64_t CountRoms(Machine& machine, const std::string& directory, Progress&
   return roms_found;
 }
 
-// Reads count bytes at a file offset; bytes past the end of the file read
-// as zero, so that a truncated image still gets its row.
-void ReadBytesAt(File& file, std::uint32_t offset, char* buffer, std::uint32_t count) {
-  file.Seek(offset);
-  std::uint32_t got = 0;
-  while (got < count) {
-    const std::uint32_t read = file.Read(buffer + got, count - got);
-    if (read == 0) break;
-    got += read;
-  }
-}
-
-ListingRecord ReadListingRecord(File& image, const DirEntry& entry, RomKind kind) {
-  // The title and the old licensee code lie 23 bytes apart in the same
-  // sector: one read brings both.
+ListingRecord ReadListingRecord(std::span<const std::uint8_t> head, const DirEntry& entry,
+                                RomKind kind) {
+  // The title and the old licensee code, from the bytes the classification
+  // read; bytes past the end of a truncated image read as zero, so that it
+  // still gets its row.
   constexpr std::uint32_t FieldsLength = rom_offset::OldLicensee + 1 - rom_offset::Title;
   std::array<char, FieldsLength> fields{};
-  ReadBytesAt(image, HeaderShift(kind) + rom_offset::Title, fields.data(), FieldsLength);
+  const std::uint32_t start = HeaderShift(kind) + rom_offset::Title;
+  if (head.size() > start) {
+    const std::size_t n = std::min<std::size_t>(FieldsLength, head.size() - start);
+    std::copy_n(head.begin() + start, n, fields.begin());
+  }
   const char licensee_code = fields[rom_offset::OldLicensee - rom_offset::Title];
   ListingRecord record;
   record.file_name = FixedText<FileNameColumnWidth>(FileNameColumn(entry.name));
@@ -234,7 +230,9 @@ void BuildRecords(Machine& machine, const std::string& directory, Progress& prog
     // open: one open per file instead of two.
     std::optional<ListingRecord> record;
     ClassifyRom(machine, directory + entry.name,
-                [&](File& image, RomKind kind) { record = ReadListingRecord(image, entry, kind); });
+                [&](File&, RomKind kind, std::span<const std::uint8_t> head) {
+                  record = ReadListingRecord(head, entry, kind);
+                });
     if (!record) continue;
     records.push_back(*record);
     table.push_back(&records.back());
@@ -255,23 +253,29 @@ std::string ListingRow(const ListingRecord& record) {
   return row;
 }
 
+// The rows go out in large pieces; the meter steps once a row is in the
+// file, as when every row is written on its own.
 void WriteListing(Machine& machine, File& listing, const RecordTable& table, Progress& progress) {
-  for (std::string_view line : ListingLogoLines) listing.WriteTextLine(line);
-  listing.WriteTextLine(ListingVersionLine);
-  listing.WriteTextLine("");
-  listing.WriteTextLine(ColumnHeaderLine);
-  listing.WriteTextLine(ColumnRuleLine);
+  GatheredWriter out(listing);
+  for (std::string_view line : ListingLogoLines) out.WriteTextLine(line);
+  out.WriteTextLine(ListingVersionLine);
+  out.WriteTextLine("");
+  out.WriteTextLine(ColumnHeaderLine);
+  out.WriteTextLine(ColumnRuleLine);
   for (const ListingRecord* record : table) {
-    listing.WriteTextLine(ListingRow(*record));
-    ++progress.done;
-    ShowProgress(machine, progress, WritingLabel);
+    out.WriteTextLine(ListingRow(*record));
+    out.AfterWritten([&machine, &progress] {
+      ++progress.done;
+      ShowProgress(machine, progress, WritingLabel);
+    });
   }
-  listing.WriteTextLine(FooterRuleLine);
+  out.WriteTextLine(FooterRuleLine);
   std::string footer(FooterIndent);
   footer += std::to_string(table.size());
   footer += FooterText;
-  listing.WriteTextLine(footer);
-  listing.WriteTextLine(FooterRuleLine);
+  out.WriteTextLine(footer);
+  out.WriteTextLine(FooterRuleLine);
+  out.Flush();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cartridge/rom_classification.h"
+#include "platform/gathered_writer.h"
 #include "rewrite/command_input.h"
 #include "rewrite/ips_patch.h"
 #include "rewrite/work_file.h"
@@ -106,82 +107,15 @@ class FileByteSource : public IpsByteSource {
   bool direct_ = false;
 };
 
-// The work file as the IPS code's sink. Records are often a few bytes
-// long, so their bytes are gathered and written in large pieces instead of
-// a system call or two per record. The meter steps that follow the bytes
-// wait with them and run once the bytes before them are in the file; when
-// a write fails, only the steps whose bytes were written run, so the meter
-// stands where writing record by record would have left it.
-class BufferedWorkSink : public IpsByteSink {
+// The work file as the IPS code's sink, written in large pieces: records
+// are often a few bytes long.
+class WorkFileSink : public IpsByteSink {
  public:
-  explicit BufferedWorkSink(File& file) : file_(file), start_(file.Position()) {
-    bytes_.reserve(GatherSize);
-  }
-
-  void Write(const void* data, std::uint32_t count) override {
-    const auto* from = static_cast<const std::uint8_t*>(data);
-    while (count > 0) {
-      const auto n =
-          static_cast<std::uint32_t>(std::min<std::size_t>(count, GatherSize - bytes_.size()));
-      bytes_.insert(bytes_.end(), from, from + n);
-      from += n;
-      count -= n;
-      if (bytes_.size() == GatherSize) Flush();
-    }
-  }
-
-  // Runs step once every byte written so far is in the file.
-  void AfterWritten(std::function<void()> step) {
-    if (bytes_.empty()) {
-      step();
-    } else {
-      steps_.push_back({static_cast<std::uint32_t>(bytes_.size()), std::move(step)});
-    }
-  }
-
-  void Flush() {
-    if (bytes_.empty()) return;
-    try {
-      file_.Write(bytes_.data(), static_cast<std::uint32_t>(bytes_.size()));
-    } catch (const IoError&) {
-      RunStepsUpTo(BytesWrittenBeforeFailure());
-      bytes_.clear();  // not written again by a later flush
-      throw;
-    }
-    start_ += static_cast<std::uint32_t>(bytes_.size());
-    bytes_.clear();
-    RunStepsUpTo(std::numeric_limits<std::uint32_t>::max());
-  }
+  explicit WorkFileSink(GatheredWriter& writer) : writer_(writer) {}
+  void Write(const void* data, std::uint32_t count) override { writer_.Write(data, count); }
 
  private:
-  static constexpr std::size_t GatherSize = 64 * 1024;
-
-  struct WaitingStep {
-    std::uint32_t after;  // bytes of the gathered piece that come before it
-    std::function<void()> run;
-  };
-
-  std::uint32_t BytesWrittenBeforeFailure() {
-    try {
-      return file_.Position() - start_;
-    } catch (const IoError&) {
-      return 0;
-    }
-  }
-
-  void RunStepsUpTo(std::uint32_t written) {
-    std::vector<WaitingStep> steps;
-    steps.swap(steps_);
-    for (WaitingStep& step : steps) {
-      if (step.after > written) break;
-      step.run();
-    }
-  }
-
-  File& file_;
-  std::uint32_t start_;  // where the gathered bytes go in the file
-  std::vector<std::uint8_t> bytes_;
-  std::vector<WaitingStep> steps_;
+  GatheredWriter& writer_;
 };
 
 // The meter's counters. They are kept in 64 bits because twice the size of
@@ -275,7 +209,8 @@ void WritePatchedImage(const IpsPatch& patch, File& patch_file, const std::strin
                        const std::string& record_label, const CopyStep& copy_step) {
   FileByteSource patch_source(patch_file);
   FileByteSource rom(rom_file);
-  BufferedWorkSink out(work);
+  GatheredWriter writer(work);
+  WorkFileSink out(writer);
   const std::uint32_t rom_size = rom.Size();
   const std::uint32_t output_size = patch.OutputSize(rom_size);
   std::vector<std::uint8_t> buffer(MeterBlockSize);
@@ -284,7 +219,7 @@ void WritePatchedImage(const IpsPatch& patch, File& patch_file, const std::strin
     try {
       WriteIpsRecords(patch, output_size, rom, patch_source, out, buffer,
                       [&](std::uint32_t patch_position) {
-                        out.AfterWritten([&progress, &record_label, patch_position] {
+                        writer.AfterWritten([&progress, &record_label, patch_position] {
                           progress.done = patch_position;
                           progress.Show(record_label);
                         });
@@ -296,17 +231,17 @@ void WritePatchedImage(const IpsPatch& patch, File& patch_file, const std::strin
     if (output_size < rom_size) {
       // A truncation that cuts into the ROM: the copy stops at the new end.
       CopyRomUpTo(rom, out, output_size, buffer, [&](std::uint32_t copied) {
-        out.AfterWritten([&copy_step, copied] { copy_step(copied); });
+        writer.AfterWritten([&copy_step, copied] { copy_step(copied); });
       });
     }
   } catch (const IoError&) {
     // A read failed after bytes that are still gathered: record by record
     // they would have been written before it, and a write error among them
     // would have come first.
-    out.Flush();
+    writer.Flush();
     throw;
   }
-  out.Flush();
+  writer.Flush();
 
   if (output_size >= rom_size) {
     rom.SyncFilePosition();

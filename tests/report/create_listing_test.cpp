@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -440,11 +443,69 @@ TEST_F(CreateListingTest, ProgressFillsOneBarOverTheThreePasses) {
   const std::string writing = std::string(WritingLabel) + " ";
   // Steps total falls from 15 to 13, 11 and 9 at the other files; the
   // step limit is 11; the record pass takes done/total to 7/10 and 9/11,
-  // the two rows to 10/11 and 11/11.
+  // the two rows to 10/11 and 11/11. Both rows reach the file in one
+  // write, so the meter after the first (91) is drawn between two system
+  // calls and never seen here; the next test sees it.
   EXPECT_EQ(watch.states,
             (std::vector<std::string>{searching + "  8", searching + " 15", searching + " 27",
                                       searching + " 36", searching + " 56", searching + " 70",
-                                      searching + " 82", writing + " 91", writing + "100"}));
+                                      searching + " 82", writing + "100"}));
+}
+
+// A disk that fills up after a number of bytes of the listing file.
+class FullListingDisk : public SysCalls {
+ public:
+  explicit FullListingDisk(std::size_t room) : room_(room) {}
+  int Open(const char* path, int flags, mode_t mode) override {
+    const int fd = SysCalls::Open(path, flags, mode);
+    if (fd >= 0 && std::string_view(path).ends_with("ZOBLIST.DOC")) listing_fd_ = fd;
+    return fd;
+  }
+  ssize_t Write(int fd, const void* data, size_t count) override {
+    if (fd != listing_fd_) return SysCalls::Write(fd, data, count);
+    if (used_ == room_) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const ssize_t wrote = SysCalls::Write(fd, data, std::min(count, room_ - used_));
+    if (wrote > 0) used_ += static_cast<std::size_t>(wrote);
+    return wrote;
+  }
+  int Close(int fd) override {
+    if (fd == listing_fd_) listing_fd_ = -1;
+    return SysCalls::Close(fd);
+  }
+
+ private:
+  std::size_t room_;
+  std::size_t used_ = 0;
+  int listing_fd_ = -1;
+};
+
+TEST_F(CreateListingTest, FullDiskLeavesTheMeterAtTheLastRowWritten) {
+  // The example of the test above. The listing's head is 488 bytes (five
+  // logo lines of 55, 55, 54, 54 and 55 characters, the version line of
+  // 43, an empty line, the column header and its rule of 77, each with
+  // CR LF); a row is 75 + 2. Room for the head and one row: the meter
+  // after that row, 10/11 = 91 %. One byte less: still the meter of the
+  // record pass, 9/11 = 82 %.
+  PutFile("A.TXT", std::string(1000, 'a'));
+  PutFile("B.GB", Rom(32768, "B", 0x01));
+  PutFile("C.TXT", std::string(1000, 'c'));
+  PutFile("D.GB", Rom(32768, "D", 0x01));
+  PutFile("E.TXT", std::string(1000, 'e'));
+  const std::pair<std::size_t, std::string> cases[] = {
+      {565, std::string(WritingLabel) + "  91"},
+      {564, std::string(SearchingLabel) + "  82"},
+  };
+  for (const auto& [room, state] : cases) {
+    FullListingDisk disk(room);
+    TestMachine m({"l", roms_.path()}, disk);
+    m.PushKeys("f");
+    EXPECT_EQ(RunZobrix(m), 101) << room;
+    const std::string top = m.TextAt(5, 11, 54);
+    EXPECT_EQ(top.substr(0, top.find(" \xDA")) + " " + m.TextAt(52, 13, 3), state) << room;
+  }
 }
 
 struct PromptCell {
