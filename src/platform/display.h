@@ -1,8 +1,10 @@
 // Where the text page is shown: a terminal, a pipe, or nowhere (tests).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/text_page.h"
 
@@ -30,12 +32,17 @@ class NullDisplay : public Display {
  public:
   void WriteBeforeTakeover(std::string_view text) override;
   void TakeOver(const TextPage&) override {}
-  void Update(const TextPage&, bool) override {}
+  void Update(const TextPage&, bool) override {
+    if (on_update_) on_update_();
+  }
+  // Runs after every change of the page, for a test that watches it.
+  void WatchUpdates(std::function<void()> watch) { on_update_ = std::move(watch); }
   void Finish(const TextPage&, bool) override {}
   std::string_view written_before_takeover() const { return before_takeover_; }
 
  private:
   std::string before_takeover_;
+  std::function<void()> on_update_;
 };
 
 }  // namespace zobrix

@@ -64,11 +64,30 @@ struct Attributes {
   std::uint32_t host_mode = 0;
 };
 
+// What the host knows of a file's identity and last change: two equal
+// known stamps are the same file, unchanged as far as the host can tell
+// (same device, serial number, size, modification and status-change
+// times). An unknown stamp equals nothing.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = -1;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+
+  bool known() const { return size >= 0; }
+  bool SameAs(const FileStamp& other) const {
+    return known() && device == other.device && inode == other.inode && size == other.size &&
+           modified_ns == other.modified_ns && changed_ns == other.changed_ns;
+  }
+};
+
 // One match of a directory search.
 struct DirEntry {
   std::string name;  // as the host names it, without directory
   std::uint32_t size = 0;
   Attributes attributes;
+  FileStamp stamp;  // of the file the name stood for when it was found
 };
 
 // One key as DOS delivers it: a character, or an extended key (a zero byte
@@ -103,7 +122,11 @@ constexpr std::uint8_t Delete = 0x53;
 constexpr std::uint8_t Unknown = 0x00;
 }  // namespace scan
 
-constexpr Key CharKey(std::uint8_t c) { return Key{false, c}; }
-constexpr Key ExtendedKey(std::uint8_t scan_code) { return Key{true, scan_code}; }
+constexpr Key CharKey(std::uint8_t c) {
+  return Key{false, c};
+}
+constexpr Key ExtendedKey(std::uint8_t scan_code) {
+  return Key{true, scan_code};
+}
 
 }  // namespace zobrix

@@ -136,6 +136,7 @@ File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(other.position_),
       size_at_open_(other.size_at_open_),
+      stamp_at_open_(other.stamp_at_open_),
       access_(other.access_),
       path_(std::move(other.path_)),
       sys_(other.sys_),
@@ -147,6 +148,7 @@ File& File::operator=(File&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     position_ = other.position_;
     size_at_open_ = other.size_at_open_;
+    stamp_at_open_ = other.stamp_at_open_;
     access_ = other.access_;
     path_ = std::move(other.path_);
     sys_ = other.sys_;

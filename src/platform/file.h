@@ -46,6 +46,8 @@ class File {
   // The size the file had when it was opened (read-only files), without
   // asking the system again; otherwise the same as Size().
   std::uint32_t SizeAtOpen();
+  // The file's stamp as it was opened (unknown if not told at open).
+  const FileStamp& StampAtOpen() const { return stamp_at_open_; }
   // Closes the file. For a replacement this discards the new content.
   void Close();
   // Replacement files only: flushes the new content to disk, gives it the
@@ -59,7 +61,10 @@ class File {
   struct Replacement;
   File(int fd, std::string path, SysCalls* sys, FileAccess access,
        std::unique_ptr<Replacement> replacement = {});
-  void RememberSizeAtOpen(long long size) { size_at_open_ = size; }
+  void RememberOpenedFile(const FileStamp& stamp) {
+    size_at_open_ = stamp.size;
+    stamp_at_open_ = stamp;
+  }
 
  private:
   void RequireOpen() const;
@@ -72,6 +77,7 @@ class File {
   int fd_ = -1;
   long long position_ = 0;       // every file opens at offset 0
   long long size_at_open_ = -1;  // -1: not known
+  FileStamp stamp_at_open_;
   FileAccess access_ = FileAccess::ReadOnly;
   std::string path_;  // as the program named it, for error reports
   SysCalls* sys_ = nullptr;

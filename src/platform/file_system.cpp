@@ -86,12 +86,22 @@ bool PassesMask(const struct stat& st, const Attributes& attributes, std::uint8_
   return (mask & attribute::System) != 0;
 }
 
-std::optional<DirEntry> MakeEntry(const std::string& host_path, const std::string& name,
-                                  std::uint8_t mask) {
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
-  struct stat st;
-  // A symbolic link counts as what it points to; a dangling one is nothing.
-  if (::stat(host_path.c_str(), &st) != 0) return std::nullopt;
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.modified_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  stamp.changed_ns =
+      static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+// The entry for a name from the file's status; nothing when the mask
+// leaves it out.
+std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string& name,
+                                        std::uint8_t mask) {
   DirEntry entry;
   entry.name = name;
   entry.attributes = posix::AttributesOf(st, name);
@@ -100,7 +110,41 @@ std::optional<DirEntry> MakeEntry(const std::string& host_path, const std::strin
     entry.size = static_cast<std::uint32_t>(
         std::min<off_t>(st.st_size, std::numeric_limits<std::uint32_t>::max()));
   }
+  entry.stamp = StampOf(st);
   return entry;
+}
+
+std::optional<DirEntry> MakeEntry(const std::string& host_path, const std::string& name,
+                                  std::uint8_t mask) {
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  struct stat st;
+  // A symbolic link counts as what it points to; a dangling one is nothing.
+  if (::stat(host_path.c_str(), &st) != 0) return std::nullopt;
+  return EntryFromStatus(st, name, mask);
+}
+
+// The same for a name found in the directory open as dir_fd: the look is
+// relative to it, so the directory's path is not walked again.
+std::optional<DirEntry> MakeEntryAt(int dir_fd, const std::string& name, std::uint8_t mask) {
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  struct stat st;
+  if (::fstatat(dir_fd, name.c_str(), &st, 0) != 0) return std::nullopt;
+  return EntryFromStatus(st, name, mask);
+}
+
+// Whether a names-only search must look at an entry to know whether it
+// matches: links count as what they point to, and some file systems do
+// not tell an entry's kind.
+bool KindNeedsALook(unsigned char type) {
+  return type == DT_LNK || type == DT_UNKNOWN;
+}
+
+// The decision of PassesMask from the kind that the directory tells.
+bool KindPassesMask(unsigned char type, const std::string& name, std::uint8_t mask) {
+  if (posix::IsHiddenName(name) && !(mask & attribute::Hidden)) return false;
+  if (type == DT_REG) return true;
+  if (type == DT_DIR) return (mask & attribute::Directory) != 0;
+  return (mask & attribute::System) != 0;
 }
 
 std::string JoinHostPath(const std::string& directory, const std::string& name) {
@@ -201,7 +245,7 @@ std::optional<File> FileSystem::TryOpenRead(const std::string& path) {
     }
     // O_NONBLOCK changes nothing for a regular file: it may stay set.
     File file(fd, path, &sys_, FileAccess::ReadOnly);
-    file.RememberSizeAtOpen(st.st_size);
+    file.RememberOpenedFile(StampOf(st));
     return file;
   } catch (const IoError&) {
     return std::nullopt;
@@ -219,7 +263,7 @@ File FileSystem::OpenRead(const std::string& path) {
   }
   // O_NONBLOCK changes nothing for a regular file: it may stay set.
   File file(fd, path, &sys_, FileAccess::ReadOnly);
-  file.RememberSizeAtOpen(st.st_size);
+  file.RememberOpenedFile(StampOf(st));
   return file;
 }
 
@@ -370,7 +414,7 @@ std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uin
     while (const dirent* found = ::readdir(dir)) {
       const std::string found_name = found->d_name;
       if (!MatchesDosPattern(parts.name, found_name)) continue;
-      if (auto entry = MakeEntry(JoinHostPath(parts.directory, found_name), found_name, mask)) {
+      if (auto entry = MakeEntryAt(::dirfd(dir), found_name, mask)) {
         entries.push_back(std::move(*entry));
       }
     }
@@ -382,6 +426,34 @@ std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uin
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return entries;
+}
+
+std::vector<std::string> FileSystem::FindNames(const std::string& pattern, std::uint8_t mask) {
+  std::vector<std::string> names;
+  try {
+    const SplitPattern parts = Split(pattern);
+    if (parts.directory.empty()) return names;
+    if (!HasWildcards(parts.name)) {
+      for (DirEntry& entry : FindFiles(pattern, mask)) names.push_back(std::move(entry.name));
+      return names;
+    }
+    DIR* dir = ::opendir(parts.directory.c_str());
+    if (dir == nullptr) return names;  // no directory, no match
+    while (const dirent* found = ::readdir(dir)) {
+      const std::string name = found->d_name;
+      if (name == "." || name == ".." || !MatchesDosPattern(parts.name, name)) continue;
+      const bool matches = KindNeedsALook(found->d_type)
+                               ? MakeEntryAt(::dirfd(dir), name, mask).has_value()
+                               : KindPassesMask(found->d_type, name, mask);
+      if (matches) names.push_back(name);
+    }
+    ::closedir(dir);
+  } catch (const IoError&) {
+    return {};
+  }
+  // Byte order, as FindFiles.
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string FileSystem::CurrentDirectory() {

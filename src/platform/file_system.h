@@ -47,6 +47,10 @@ class FileSystem {
   // regular files that are not hidden, AnyEntry every kind of entry. The
   // last component is split off at the last '/' (or '\' in a DOS path).
   std::vector<DirEntry> FindFiles(const std::string& pattern, std::uint8_t mask);
+  // The names of the same matches as FindFiles, in the same order; the
+  // host mostly answers from the directory alone, without looking at each
+  // file.
+  std::vector<std::string> FindNames(const std::string& pattern, std::uint8_t mask);
   // The directory entry of the file that path names, taken literally: '*'
   // and '?' are part of a host name here, never a pattern. Nothing when the
   // entry does not exist or the mask leaves it out.

@@ -52,6 +52,9 @@ class Machine {
   std::vector<DirEntry> FindFiles(const std::string& pattern, std::uint8_t mask) {
     return files_->FindFiles(pattern, mask);
   }
+  std::vector<std::string> FindNames(const std::string& pattern, std::uint8_t mask) {
+    return files_->FindNames(pattern, mask);
+  }
   std::optional<DirEntry> FindEntry(const std::string& path, std::uint8_t mask) {
     return files_->FindEntry(path, mask);
   }

@@ -3,7 +3,9 @@
 // tests can run the whole program in-process as often as they like.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -14,8 +16,7 @@ class TestMachine : public Machine {
  public:
   // The work drive C: is a fresh directory of its own, removed with the
   // machine.
-  explicit TestMachine(std::vector<std::string> arguments = {},
-                       SysCalls& sys = SysCalls::Posix());
+  explicit TestMachine(std::vector<std::string> arguments = {}, SysCalls& sys = SysCalls::Posix());
   ~TestMachine() override;
 
   // Keys for the waits to come; Esc for every wait once used up.
@@ -41,14 +42,18 @@ class TestMachine : public Machine {
   // Columns from..to of a row.
   std::string TextAt(int column, int row, int length) const;
   // Console output made before the page was taken over.
-  std::string_view WrittenBeforeTakeover() const { return null_display_->written_before_takeover(); }
+  std::string_view WrittenBeforeTakeover() const {
+    return null_display_->written_before_takeover();
+  }
+  // Runs watch after every change of the page while the program runs.
+  void WatchPage(std::function<void()> watch) { null_display_->WatchUpdates(std::move(watch)); }
   // Last run-time error report, if any.
   const std::string& RuntimeErrorReport() const { return runtime_error_report_; }
   void ReportRuntimeError(const IoError& error) override;
 
  private:
-  TestMachine(std::vector<std::string> arguments, SysCalls& sys,
-              std::unique_ptr<ScriptedKeys> keys, std::unique_ptr<NullDisplay> display);
+  TestMachine(std::vector<std::string> arguments, SysCalls& sys, std::unique_ptr<ScriptedKeys> keys,
+              std::unique_ptr<NullDisplay> display);
 
   ScriptedKeys* script_;
   NullDisplay* null_display_;

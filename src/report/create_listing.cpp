@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cartridge/rom_classification.h"
@@ -128,8 +130,20 @@ std::string DirectoryText(Session& session) {
   return directory + "/";
 }
 
-std::vector<DirEntry> SearchDirectory(Machine& machine, const std::string& directory) {
-  return machine.FindFiles(directory + "*.*", attribute::PlainFiles);
+std::string SearchPattern(const std::string& directory) {
+  return directory + "*.*";
+}
+
+// The first two passes need only the names: the classification opens the
+// files themselves.
+std::vector<std::string> SearchNames(Machine& machine, const std::string& directory) {
+  return machine.FindNames(SearchPattern(directory), attribute::PlainFiles);
+}
+
+// The record pass needs each file's stamp, to tell whether it is the file
+// the classification pass saw.
+std::vector<DirEntry> SearchEntries(Machine& machine, const std::string& directory) {
+  return machine.FindFiles(SearchPattern(directory), attribute::PlainFiles);
 }
 
 void ShowSortPrompt(Machine& machine) {
@@ -183,24 +197,8 @@ File CreateListingFile(Session& session) {
   }
 }
 
-// Classification pass: counts the ROM images; each other file gives back
-// the two steps it would have taken in the record and writing passes.
-std::int64_t CountRoms(Machine& machine, const std::string& directory, Progress& progress) {
-  std::int64_t roms_found = 0;
-  for (const DirEntry& entry : SearchDirectory(machine, directory)) {
-    if (ClassifyRom(machine, directory + entry.name) == RomKind::NotRom) {
-      progress.total -= 2;
-    } else {
-      ++roms_found;
-    }
-    ++progress.done;
-    ShowProgress(machine, progress, SearchingLabel);
-  }
-  return roms_found;
-}
-
-ListingRecord ReadListingRecord(std::span<const std::uint8_t> head, const DirEntry& entry,
-                                RomKind kind) {
+ListingRecord MakeListingRecord(const std::string& name, std::uint32_t size, RomKind kind,
+                                std::span<const std::uint8_t> head) {
   // The title and the old licensee code, from the bytes the classification
   // read; bytes past the end of a truncated image read as zero, so that it
   // still gets its row.
@@ -213,28 +211,77 @@ ListingRecord ReadListingRecord(std::span<const std::uint8_t> head, const DirEnt
   }
   const char licensee_code = fields[rom_offset::OldLicensee - rom_offset::Title];
   ListingRecord record;
-  record.file_name = FixedText<FileNameColumnWidth>(FileNameColumn(entry.name));
+  record.file_name = FixedText<FileNameColumnWidth>(FileNameColumn(name));
   record.title = FixedText<TitleFieldWidth>(TitleField({fields.data(), TitleLength}));
   record.licensee =
       FixedText<LicenseeFieldWidth>(LicenseeField(static_cast<std::uint8_t>(licensee_code)));
-  record.megabits = FixedText<MegabitsFieldWidth>(MegabitsField(entry.size));
+  record.megabits = FixedText<MegabitsFieldWidth>(MegabitsField(size));
   return record;
+}
+
+// An image as the classification pass found it: its record, and the
+// file's stamp when it was read, so that the record pass can tell whether
+// the name still stands for that file, unchanged.
+struct ClassifiedImage {
+  FileStamp stamp;
+  ListingRecord record;
+};
+using ClassifiedImages = std::unordered_map<std::string, ClassifiedImage>;
+
+// Classifies one file and, for an image, makes its record while the file
+// is open; nothing for any other file.
+std::optional<ClassifiedImage> ClassifyForListing(Machine& machine, const std::string& directory,
+                                                  const std::string& name) {
+  std::optional<ClassifiedImage> image;
+  ClassifyRom(machine, directory + name,
+              [&](File& file, RomKind kind, std::span<const std::uint8_t> head) {
+                image = ClassifiedImage{file.StampAtOpen(),
+                                        MakeListingRecord(name, file.SizeAtOpen(), kind, head)};
+              });
+  return image;
+}
+
+// Classification pass: counts the ROM images; each other file gives back
+// the two steps it would have taken in the record and writing passes.
+std::int64_t CountRoms(Machine& machine, const std::string& directory, Progress& progress,
+                       ClassifiedImages& images) {
+  std::int64_t roms_found = 0;
+  for (const std::string& name : SearchNames(machine, directory)) {
+    if (std::optional<ClassifiedImage> image = ClassifyForListing(machine, directory, name)) {
+      ++roms_found;
+      images.insert_or_assign(name, std::move(*image));
+    } else {
+      progress.total -= 2;
+    }
+    ++progress.done;
+    ShowProgress(machine, progress, SearchingLabel);
+  }
+  return roms_found;
+}
+
+// The record of an image: the one the classification pass made when the
+// name still stands for the same, unchanged file; else made anew from the
+// file as it is now (it may have changed, or turned up, since).
+std::optional<ListingRecord> RecordFor(Machine& machine, const std::string& directory,
+                                       const DirEntry& entry, ClassifiedImages& images) {
+  const auto known = images.find(entry.name);
+  if (known != images.end() && known->second.stamp.SameAs(entry.stamp)) {
+    return std::move(known->second.record);
+  }
+  std::optional<ClassifiedImage> image = ClassifyForListing(machine, directory, entry.name);
+  if (!image) return std::nullopt;
+  return std::move(image->record);
 }
 
 // Record pass: one record per ROM image, its reference entered in the
 // table in the order of the search.
 void BuildRecords(Machine& machine, const std::string& directory, Progress& progress,
-                  std::deque<ListingRecord>& records, RecordTable& table) {
-  for (const DirEntry& entry : SearchDirectory(machine, directory)) {
-    // The header fields are read while the classification has the image
-    // open: one open per file instead of two.
-    std::optional<ListingRecord> record;
-    ClassifyRom(machine, directory + entry.name,
-                [&](File&, RomKind kind, std::span<const std::uint8_t> head) {
-                  record = ReadListingRecord(head, entry, kind);
-                });
+                  ClassifiedImages& images, std::deque<ListingRecord>& records,
+                  RecordTable& table) {
+  for (const DirEntry& entry : SearchEntries(machine, directory)) {
+    std::optional<ListingRecord> record = RecordFor(machine, directory, entry, images);
     if (!record) continue;
-    records.push_back(*record);
+    records.push_back(std::move(*record));
     table.push_back(&records.back());
     progress.done += 2;
     if (progress.total < progress.limit) ++progress.total;
@@ -286,7 +333,7 @@ void CreateListing(Session& session) {
 
   const std::string directory = DirectoryText(session);
   const std::int64_t files_found =
-      static_cast<std::int64_t>(SearchDirectory(machine, directory).size());
+      static_cast<std::int64_t>(SearchNames(machine, directory).size());
   if (files_found == 0) {
     machine.WriteLine("No Gameboy files in directory!");
     EndProgram(session);
@@ -299,14 +346,15 @@ void CreateListing(Session& session) {
   File listing = CreateListingFile(session);
   CursorOff(machine);
 
-  const std::int64_t roms_found = CountRoms(machine, directory, progress);
+  ClassifiedImages images;
+  const std::int64_t roms_found = CountRoms(machine, directory, progress, images);
   progress.limit = progress.total + roms_found;
   CursorOff(machine);
 
   std::deque<ListingRecord> records;  // a deque: references to them stay valid
   RecordTable table;
   table.reserve(static_cast<std::size_t>(roms_found));
-  BuildRecords(machine, directory, progress, records, table);
+  BuildRecords(machine, directory, progress, images, records, table);
 
   SortRecords(table, LessByFileName);
   SortRecords(table, ComparisonFor(sort_key));

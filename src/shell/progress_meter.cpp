@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "platform/text_page.h"
 #include "shell/screen.h"
-#include "shell/text_helpers.h"
 
 namespace zobrix {
 namespace {
@@ -28,8 +29,18 @@ constexpr int BarCells = 55;  // the last one lies under the blank before the ri
 
 constexpr int BoxWidth = 58;
 
-std::string Lines(std::size_t count) {
-  return std::string(count, Horizontal);
+// Runs of one character, cut to length: the meter is drawn after every
+// block, so its rows are put together without building strings.
+template <char C, std::size_t N>
+constexpr std::array<char, N> RunOf() {
+  std::array<char, N> run{};
+  run.fill(C);
+  return run;
+}
+constexpr auto HorizontalRun = RunOf<Horizontal, 51>();
+
+std::string_view Lines(std::size_t count) {
+  return std::string_view(HorizontalRun.data(), std::min(count, HorizontalRun.size()));
 }
 
 // Cell i (1-based) is dark once percent passes i * 100 / 55; in whole
@@ -47,14 +58,18 @@ class MeterRow {
  public:
   MeterRow(Machine& machine, int column, int row) : machine_(machine), column_(column), row_(row) {}
 
-  // text at column x + offset, in colour on black.
-  void Put(int offset, std::string_view text, std::uint8_t colour) {
-    pieces_[piece_count_++] = Piece{offset, static_cast<int>(text.size())};
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto cell = static_cast<std::size_t>(offset) + i;
-      cells_[2 * cell] = static_cast<std::uint8_t>(text[i]);
-      cells_[2 * cell + 1] = colour;  // background 0
+  // One piece: the parts' text one after the other at column x + offset,
+  // in colour on black.
+  void Put(int offset, std::initializer_list<std::string_view> parts, std::uint8_t colour) {
+    auto cell = static_cast<std::size_t>(offset);
+    for (std::string_view part : parts) {
+      for (const char c : part) {
+        cells_[2 * cell] = static_cast<std::uint8_t>(c);
+        cells_[2 * cell + 1] = colour;  // background 0
+        ++cell;
+      }
     }
+    pieces_[piece_count_++] = Piece{offset, static_cast<int>(cell) - offset};
   }
 
   // Writes the row where WriteAt would. A row whose start lies before the
@@ -98,33 +113,41 @@ class MeterRow {
 };
 
 void DrawTopEdge(MeterRow& row, std::string_view label) {
-  row.Put(0, std::string{TopLeft, Horizontal, TopRight, ' '}, colour::LightGrey);
-  row.Put(4, label, colour::White);
+  constexpr char Corner[] = {TopLeft, Horizontal, TopRight, ' '};
+  constexpr char RestStart[] = {' ', TopLeft};
+  row.Put(0, {std::string_view(Corner, sizeof Corner)}, colour::LightGrey);
+  row.Put(4, {label}, colour::White);
   // Always drawn up to column x + 57, so a shorter label leaves no trace of
   // a longer one.
-  const std::string rest =
-      std::string{' ', TopLeft} + Lines(51 - label.size()) + std::string{TopRight};
-  row.Put(4 + static_cast<int>(label.size()), rest, colour::LightGrey);
+  row.Put(4 + static_cast<int>(label.size()),
+          {std::string_view(RestStart, sizeof RestStart), Lines(51 - label.size()),
+           std::string_view(&TopRight, 1)},
+          colour::LightGrey);
 }
 
 void DrawBar(MeterRow& row, std::uint16_t percent) {
-  row.Put(0, std::string{Vertical, ' '}, colour::LightGrey);
-  std::string cells;  // cell i stands at column x + 1 + i
+  constexpr char Left[] = {Vertical, ' '};
+  constexpr char Right[] = {' ', Vertical};
+  row.Put(0, {std::string_view(Left, sizeof Left)}, colour::LightGrey);
+  std::array<char, BarCells> cells{};  // cell i stands at column x + 1 + i
   for (int cell = 1; cell <= BarCells; ++cell) {
-    cells.push_back(IsDarkCell(cell, percent) ? DarkShade : LightShade);
+    cells[static_cast<std::size_t>(cell - 1)] = IsDarkCell(cell, percent) ? DarkShade : LightShade;
   }
-  row.Put(2, cells, colour::LightGreen);
-  row.Put(56, std::string{' ', Vertical}, colour::DarkGrey);
+  row.Put(2, {std::string_view(cells.data(), cells.size())}, colour::LightGreen);
+  row.Put(56, {std::string_view(Right, sizeof Right)}, colour::DarkGrey);
 }
 
 void DrawBottomEdge(MeterRow& row, std::uint16_t percent) {
-  row.Put(0, std::string{BottomLeft}, colour::DarkGrey);
-  row.Put(1, Lines(49) + BottomRight, colour::DarkGrey);
-  std::string digits = IntToStr(percent);
-  digits.insert(0, 3 - std::min<std::size_t>(digits.size(), 3), ' ');
-  row.Put(51, digits, colour::White);
-  row.Put(54, "%", percent == FullPercent ? colour::White : colour::LightGrey);
-  row.Put(55, std::string{BottomLeft, Horizontal, BottomRight}, colour::DarkGrey);
+  constexpr char End[] = {BottomLeft, Horizontal, BottomRight};
+  row.Put(0, {std::string_view(&BottomLeft, 1)}, colour::DarkGrey);
+  row.Put(1, {Lines(49), std::string_view(&BottomRight, 1)}, colour::DarkGrey);
+  // percent is at most 100: three digits, right-aligned.
+  const char digits[] = {percent >= 100 ? static_cast<char>('0' + percent / 100) : ' ',
+                         percent >= 10 ? static_cast<char>('0' + percent / 10 % 10) : ' ',
+                         static_cast<char>('0' + percent % 10)};
+  row.Put(51, {std::string_view(digits, sizeof digits)}, colour::White);
+  row.Put(54, {"%"}, percent == FullPercent ? colour::White : colour::LightGrey);
+  row.Put(55, {std::string_view(End, sizeof End)}, colour::DarkGrey);
 }
 
 }  // namespace

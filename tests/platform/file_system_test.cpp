@@ -6,10 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,7 @@ TEST_F(FindFilesTest, MatchesDosWildcardsWithMasksInByteOrder) {
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.pattern);
     EXPECT_EQ(NamesOf(files_.FindFiles(In(c.pattern), c.mask)), c.expected);
+    EXPECT_EQ(files_.FindNames(In(c.pattern), c.mask), c.expected);
   }
 }
 
@@ -201,6 +203,46 @@ TEST_F(FindFilesTest, FifoIsNoPlainFile) {
   const std::vector<DirEntry> any = files_.FindFiles(In("pipe.gb"), attribute::AnyEntry);
   ASSERT_EQ(any.size(), 1u);
   EXPECT_EQ(any[0].attributes.byte & (attribute::Archive | attribute::System), 0);
+}
+
+TEST_F(FindFilesTest, NamesOnlySearchAgreesWithTheFullOneOnEveryKindOfEntry) {
+  WriteFile(In("sub/big.gb"), std::string(1000, 'x'));
+  ASSERT_EQ(symlink("sub/big.gb", In("link.gb").c_str()), 0);
+  ASSERT_EQ(symlink("sub", In("dirlink.gb").c_str()), 0);
+  ASSERT_EQ(symlink("nothing-here", In("dangling.gb").c_str()), 0);
+  ASSERT_EQ(symlink(".hidden", In("tohidden.gb").c_str()), 0);
+  ASSERT_EQ(mkfifo(In("pipe.gb").c_str(), 0644), 0);
+  for (const std::uint8_t mask : {attribute::PlainFiles, attribute::AnyEntry, attribute::Directory,
+                                  attribute::System, attribute::Hidden, std::uint8_t{0}}) {
+    SCOPED_TRACE(static_cast<int>(mask));
+    for (const char* pattern : {"*.*", "*.gb", "link.gb", "pipe.gb", "sub"}) {
+      SCOPED_TRACE(pattern);
+      EXPECT_EQ(files_.FindNames(In(pattern), mask), NamesOf(files_.FindFiles(In(pattern), mask)));
+    }
+  }
+}
+
+TEST_F(FindFilesTest, StampTellsTheSameUnchangedFile) {
+  const auto stamp_found = [&] {
+    return files_.FindFiles(In("game.gb"), attribute::AnyEntry)[0].stamp;
+  };
+  std::optional<File> file = files_.TryOpenRead(In("game.gb"));
+  ASSERT_TRUE(file);
+  const FileStamp opened = file->StampAtOpen();
+  file->Close();
+  EXPECT_TRUE(opened.SameAs(stamp_found()));
+  EXPECT_EQ(opened.size, 5);
+  // Rewritten in place with the same size: the times tell.
+  WriteFile(In("game.gb"), "54321");
+  struct timespec later[2] = {{0, UTIME_OMIT}, {0, 0}};
+  later[1].tv_sec = 1'000'000'000;
+  ASSERT_EQ(utimensat(AT_FDCWD, In("game.gb").c_str(), later, 0), 0);
+  EXPECT_FALSE(opened.SameAs(stamp_found()));
+  // Another file under the name.
+  WriteFile(In("other"), "12345");
+  ASSERT_EQ(rename(In("other").c_str(), In("game.gb").c_str()), 0);
+  EXPECT_FALSE(opened.SameAs(stamp_found()));
+  EXPECT_FALSE(FileStamp{}.SameAs(FileStamp{}));
 }
 
 // ---- Attributes ----

@@ -88,33 +88,55 @@ void PrintTo(const PassChange& change, std::ostream* out);
 
 struct PassChange {
   const char* name;
-  int before_open;  // 1: between the count and the classification, 2: before the record pass
+  // The change comes before the classification pass opens this image:
+  // "b.gb" (between the count and the classification of b.gb) or "c.gb"
+  // (b.gb is classified, the record pass is still to come).
+  const char* before_opening;
   std::function<void(const std::string& path)> change;
-  bool listed;  // whether the changed file ends up in the listing
+  bool listed;             // whether the changed file ends up in the listing
+  const char* title = "";  // then the title its row shows
 };
 
+// Same file, same size, new title bytes; the modification time is set a
+// second on, as a later write shows on any clock.
+void RewriteTitleInPlace(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "INPLACE", 7, 0x134), 7);
+  struct stat st;
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  const struct timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+  ASSERT_EQ(::futimens(fd, times), 0);
+  ::close(fd);
+}
+
 const PassChange PassChanges[] = {
-    {"VanishesBeforeClassification", 1, [](const std::string& p) { ::unlink(p.c_str()); }, false},
-    {"VanishesBeforeTheRecordPass", 2, [](const std::string& p) { ::unlink(p.c_str()); }, false},
-    {"TruncatedBeforeTheRecordPass", 2, [](const std::string& p) { ::truncate(p.c_str(), 100); },
+    {"VanishesBeforeClassification", "b.gb", [](const std::string& p) { ::unlink(p.c_str()); },
      false},
-    {"TruncatedInsideTheHeader", 2, [](const std::string& p) { ::truncate(p.c_str(), 0x140); },
+    {"VanishesBeforeTheRecordPass", "c.gb", [](const std::string& p) { ::unlink(p.c_str()); },
      false},
-    {"BecomesADirectory", 2,
+    {"TruncatedBeforeTheRecordPass", "c.gb",
+     [](const std::string& p) { ::truncate(p.c_str(), 100); }, false},
+    {"TruncatedInsideTheHeader", "c.gb", [](const std::string& p) { ::truncate(p.c_str(), 0x140); },
+     false},
+    {"BecomesADirectory", "c.gb",
      [](const std::string& p) {
        ::unlink(p.c_str());
        ::mkdir(p.c_str(), 0755);
      },
      false},
-    {"BecomesAFifo", 2,
+    {"BecomesAFifo", "c.gb",
      [](const std::string& p) {
        ::unlink(p.c_str());
        ::mkfifo(p.c_str(), 0644);
      },
      false},
-    {"ReplacedByAnotherRom", 2, [](const std::string& p) { WriteFile(p, Rom("REPLACED")); }, true},
-    {"ReplacedByACopierHeaderedRom", 2,
-     [](const std::string& p) { WriteFile(p, tools::WithCopierHeader(Rom("HEADERED"))); }, true},
+    {"ReplacedByAnotherRom", "c.gb", [](const std::string& p) { WriteFile(p, Rom("REPLACED")); },
+     true, "REPLACED"},
+    {"ReplacedByACopierHeaderedRom", "c.gb",
+     [](const std::string& p) { WriteFile(p, tools::WithCopierHeader(Rom("HEADERED"))); }, true,
+     "HEADERED"},
+    {"RewrittenInPlaceBeforeTheRecordPass", "c.gb", RewriteTitleInPlace, true, "INPLACE"},
 };
 
 void PrintTo(const PassChange& change, std::ostream* out) {
@@ -136,7 +158,7 @@ TEST_P(ListingPassChangeTest, ListingHoldsWhatTheRecordPassFound) {
   WriteFile(roms + "/c.gb", Rom("LAST"));
   ChangingDisk disk;
   const std::string changed = roms + "/b.gb";
-  disk.BeforeOpen(changed, change.before_open, [&] { change.change(changed); });
+  disk.BeforeOpen(roms + "/" + change.before_opening, 1, [&] { change.change(changed); });
   ScopedChdir here(dir.path());
   TestMachine m({"l", roms}, disk);
   m.PushKeys("F");
@@ -148,6 +170,9 @@ TEST_P(ListingPassChangeTest, ListingHoldsWhatTheRecordPassFound) {
   ASSERT_EQ(rows.size(), change.listed ? 3u : 2u);
   EXPECT_EQ(rows.front().substr(0, 12), "a        gb ");
   EXPECT_EQ(rows.back().substr(0, 12), "c        gb ");
+  if (change.listed) {
+    EXPECT_NE(rows[1].find(change.title), std::string::npos) << rows[1];
+  }
   EXPECT_EQ(lines[lines.size() - 2], Footer(static_cast<int>(rows.size())));
   EXPECT_TRUE(SameBytes(ReadFile(roms + "/a.gb"), Rom("FIRST")));
   EXPECT_TRUE(SameBytes(ReadFile(roms + "/c.gb"), Rom("LAST")));

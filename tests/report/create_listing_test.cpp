@@ -404,26 +404,27 @@ TEST_F(CreateListingTest, TruncatedImageBehindACopierHeaderStillGetsItsRow) {
   EXPECT_EQ(rows[0], "SHORT    GB    SHORTTITLE            <Unknown>                    0.25 MBit");
 }
 
-// Records every state of the progress meter that the file layer sees
-// while the command works: the meter is redrawn between file operations.
-class MeterWatch : public SysCalls {
+// Records every percentage the progress meter shows while the command
+// works, with the label beside it. The page is looked at after each change;
+// a meter is drawn row by row, so a state counts once its bottom row (with
+// the percentage) is there, and a new label counts with the next
+// percentage.
+class MeterWatch {
  public:
-  int Open(const char* path, int flags, mode_t mode) override {
-    Look();
-    return SysCalls::Open(path, flags, mode);
-  }
-  ssize_t Write(int fd, const void* data, size_t count) override {
-    Look();
-    return SysCalls::Write(fd, data, count);
-  }
+  explicit MeterWatch(const TestMachine& machine) : machine_(machine) {}
   void Look() {
-    if (machine == nullptr || machine->CharAt(1, 11) != 0xDA) return;
-    const std::string top = machine->TextAt(5, 11, 54);
-    const std::string state = top.substr(0, top.find(" \xDA")) + " " + machine->TextAt(52, 13, 3);
-    if (states.empty() || states.back() != state) states.push_back(state);
+    if (machine_.CharAt(1, 11) != 0xDA || machine_.CharAt(1, 13) != 0xC0) return;
+    const std::string percent = machine_.TextAt(52, 13, 3);
+    if (percent == last_percent_) return;
+    last_percent_ = percent;
+    const std::string top = machine_.TextAt(5, 11, 54);
+    states.push_back(top.substr(0, top.find(" \xDA")) + " " + percent);
   }
-  const TestMachine* machine = nullptr;
   std::vector<std::string> states;
+
+ private:
+  const TestMachine& machine_;
+  std::string last_percent_;
 };
 
 TEST_F(CreateListingTest, ProgressFillsOneBarOverTheThreePasses) {
@@ -433,23 +434,20 @@ TEST_F(CreateListingTest, ProgressFillsOneBarOverTheThreePasses) {
   PutFile("C.TXT", std::string(1000, 'c'));
   PutFile("D.GB", Rom(32768, "D", 0x01));
   PutFile("E.TXT", std::string(1000, 'e'));
-  MeterWatch watch;
-  TestMachine m({"l", roms_.path()}, watch);
-  watch.machine = &m;
+  TestMachine m({"l", roms_.path()});
+  MeterWatch watch(m);
+  m.WatchPage([&watch] { watch.Look(); });
   m.PushKeys("f");
   EXPECT_EQ(RunZobrix(m), 0);
-  watch.Look();
   const std::string searching = std::string(SearchingLabel) + " ";
   const std::string writing = std::string(WritingLabel) + " ";
   // Steps total falls from 15 to 13, 11 and 9 at the other files; the
   // step limit is 11; the record pass takes done/total to 7/10 and 9/11,
-  // the two rows to 10/11 and 11/11. Both rows reach the file in one
-  // write, so the meter after the first (91) is drawn between two system
-  // calls and never seen here; the next test sees it.
+  // the two rows to 10/11 and 11/11.
   EXPECT_EQ(watch.states,
             (std::vector<std::string>{searching + "  8", searching + " 15", searching + " 27",
                                       searching + " 36", searching + " 56", searching + " 70",
-                                      searching + " 82", writing + "100"}));
+                                      searching + " 82", writing + " 91", writing + "100"}));
 }
 
 // A disk that fills up after a number of bytes of the listing file.
