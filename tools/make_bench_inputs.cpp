@@ -54,7 +54,8 @@ std::uint32_t ParseCount(const char* text) {
 }
 
 Options ParseOptions(int argc, char** argv) {
-  if (argc < 2) Usage();
+  // An option in place of the folder (--help, say) would become a folder.
+  if (argc < 2 || argv[1][0] == '-') Usage();
   Options options;
   options.output = argv[1];
   for (int i = 2; i < argc; i += 2) {

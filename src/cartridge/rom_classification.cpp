@@ -15,14 +15,6 @@ const std::array<std::uint8_t, 48> NintendoLogo = {
 
 namespace {
 
-// The listing file that this program writes is never taken for an image,
-// whatever it holds. The file's own name is the last part of its path, so
-// no directory search is needed (and a name holding '*' or '?' is never
-// taken for a pattern).
-bool IsListingFile(const std::string& path) {
-  return UpperCase(BaseName(path)) == ListingFileName;
-}
-
 // True when the 48 bytes at the offset of the head equal the logo; bytes
 // beyond a short head never match.
 bool HasLogoAt(std::span<const std::uint8_t> head, std::uint32_t offset) {
@@ -42,11 +34,18 @@ RomKind ClassifyRom(Machine& machine, const std::string& path) {
   return ClassifyRom(machine, path, {});
 }
 
+// The listing file that this program writes is never taken for an image,
+// whatever it holds. The file's own name is the last part of its path, so
+// no directory search is needed (and a name holding '*' or '?' is never
+// taken for a pattern).
 RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedImageReader& read) {
-  if (path.empty() || IsListingFile(path)) return RomKind::NotRom;
+  if (path.empty() || IsListingFileName(BaseName(path))) return RomKind::NotRom;
   // The existence test and the open for reading are one quiet open: a
   // missing, unreadable or vanished file, or a directory, is no ROM.
-  std::optional<File> file = machine.TryOpenRead(path);
+  return ClassifyOpenedFile(machine.TryOpenRead(path), read);
+}
+
+RomKind ClassifyOpenedFile(std::optional<File> file, const ClassifiedImageReader& read) {
   if (!file) return RomKind::NotRom;
   if (file->SizeAtOpen() < MinimumRomFileSize) return RomKind::NotRom;
 
@@ -61,6 +60,10 @@ RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedI
   if (kind != RomKind::NotRom && read) read(*file, kind, head);
   file->Close();
   return kind;
+}
+
+bool IsListingFileName(std::string_view name) {
+  return UpperCase(std::string(name)) == ListingFileName;
 }
 
 }  // namespace zobrix

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/machine.h"
 
@@ -67,5 +69,13 @@ using ClassifiedImageReader =
 // the file is closed, so that a caller who needs its header fields next
 // needs no second open or read.
 RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedImageReader& read);
+
+// The same for a file the caller has opened for reading (nothing: it could
+// not be opened, so it is no ROM), after the caller has ruled out the
+// listing file by its name. The file is closed when this returns.
+RomKind ClassifyOpenedFile(std::optional<File> file, const ClassifiedImageReader& read);
+
+// Whether a file name (no directory) is the listing file's, in any case.
+bool IsListingFileName(std::string_view name);
 
 }  // namespace zobrix

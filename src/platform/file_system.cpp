@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "platform/file_replacement.h"
@@ -147,6 +149,22 @@ bool KindPassesMask(unsigned char type, const std::string& name, std::uint8_t ma
   return (mask & attribute::System) != 0;
 }
 
+// The directory of a finished search, kept open beyond the search (not
+// open if even that fails: the files are then opened by their paths).
+// A directory stream, closed when it goes out of scope.
+struct CloseDirectoryStream {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirectoryStream = std::unique_ptr<DIR, CloseDirectoryStream>;
+
+DirectoryStream OpenDirectoryStream(const std::string& host_directory) {
+  return DirectoryStream(::opendir(host_directory.c_str()));
+}
+
+OpenDirectory KeepDirectory(DIR* dir) {
+  return OpenDirectory(::fcntl(::dirfd(dir), F_DUPFD_CLOEXEC, 0));
+}
+
 std::string JoinHostPath(const std::string& directory, const std::string& name) {
   if (directory.empty() || directory == ".") return name;
   return directory.back() == '/' ? directory + name : directory + "/" + name;
@@ -183,10 +201,13 @@ bool MayBeReplaced(const struct stat& st) {
 }
 
 // Opens are never blocked by a FIFO or a device; a file is only a file.
-int OpenExistingFile(SysCalls& sys, const std::string& host_path, bool no_follow, struct stat& st) {
+// dir_fd: where a relative host path is looked up (AT_FDCWD: as usual).
+int OpenExistingFile(SysCalls& sys, const std::string& host_path, bool no_follow, struct stat& st,
+                     int dir_fd = AT_FDCWD) {
   int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (no_follow) flags |= O_NOFOLLOW;
-  const int fd = sys.Open(host_path.c_str(), flags, 0);
+  const int fd = dir_fd == AT_FDCWD ? sys.Open(host_path.c_str(), flags, 0)
+                                    : sys.OpenAt(dir_fd, host_path.c_str(), flags, 0);
   if (fd < 0) return -1;
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
@@ -250,6 +271,24 @@ std::optional<File> FileSystem::TryOpenRead(const std::string& path) {
   } catch (const IoError&) {
     return std::nullopt;
   }
+}
+
+std::optional<File> FileSystem::TryOpenReadIn(const OpenDirectory& directory,
+                                              const std::string& name, const std::string& path) {
+  if (!directory.IsOpen() || name.empty() || name == "." || name == ".." ||
+      name.find('/') != std::string::npos) {
+    return TryOpenRead(path);
+  }
+  struct stat st;
+  const int fd = OpenExistingFile(sys_, name, false, st, directory.fd());
+  if (fd < 0) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) {
+    sys_.Close(fd);
+    return std::nullopt;
+  }
+  File file(fd, path, &sys_, FileAccess::ReadOnly);
+  file.RememberOpenedFile(StampOf(st));
+  return file;
 }
 
 File FileSystem::OpenRead(const std::string& path) {
@@ -400,7 +439,8 @@ std::optional<DirEntry> FileSystem::FindEntry(const std::string& path, std::uint
   }
 }
 
-std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uint8_t mask) {
+std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uint8_t mask,
+                                            OpenDirectory* keep) {
   std::vector<DirEntry> entries;
   try {
     const SplitPattern parts = Split(pattern);
@@ -409,7 +449,8 @@ std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uin
       if (auto entry = FindEntry(pattern, mask)) entries.push_back(std::move(*entry));
       return entries;
     }
-    DIR* dir = ::opendir(parts.directory.c_str());
+    const DirectoryStream stream = OpenDirectoryStream(parts.directory);
+    DIR* dir = stream.get();
     if (dir == nullptr) return entries;  // no directory, no match
     while (const dirent* found = ::readdir(dir)) {
       const std::string found_name = found->d_name;
@@ -418,42 +459,63 @@ std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uin
         entries.push_back(std::move(*entry));
       }
     }
-    ::closedir(dir);
+    if (keep != nullptr && !parts.dos) *keep = KeepDirectory(dir);
   } catch (const IoError&) {
     return {};
   }
-  // Byte order, so that a listing is the same on every machine.
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  return entries;
+  // Byte order, so that a listing is the same on every machine. The
+  // entries are large: their order is found first, then they are moved
+  // once.
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&entries](std::size_t a, std::size_t b) { return entries[a].name < entries[b].name; });
+  std::vector<DirEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(entries[i]));
+  return sorted;
 }
 
-std::vector<std::string> FileSystem::FindNames(const std::string& pattern, std::uint8_t mask) {
+std::vector<std::string> FileSystem::FindNames(const std::string& pattern, std::uint8_t mask,
+                                               OpenDirectory* keep) {
   std::vector<std::string> names;
+  VisitNames(pattern, mask, keep,
+             [&names](std::string&& name) { names.push_back(std::move(name)); });
+  // Byte order, as FindFiles.
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::size_t FileSystem::CountNames(const std::string& pattern, std::uint8_t mask) {
+  std::size_t count = 0;
+  VisitNames(pattern, mask, nullptr, [&count](std::string&&) { ++count; });
+  return count;
+}
+
+void FileSystem::VisitNames(const std::string& pattern, std::uint8_t mask, OpenDirectory* keep,
+                            const std::function<void(std::string&& name)>& visit) {
   try {
     const SplitPattern parts = Split(pattern);
-    if (parts.directory.empty()) return names;
+    if (parts.directory.empty()) return;
     if (!HasWildcards(parts.name)) {
-      for (DirEntry& entry : FindFiles(pattern, mask)) names.push_back(std::move(entry.name));
-      return names;
+      for (DirEntry& entry : FindFiles(pattern, mask)) visit(std::move(entry.name));
+      return;
     }
-    DIR* dir = ::opendir(parts.directory.c_str());
-    if (dir == nullptr) return names;  // no directory, no match
+    const DirectoryStream stream = OpenDirectoryStream(parts.directory);
+    DIR* dir = stream.get();
+    if (dir == nullptr) return;  // no directory, no match
     while (const dirent* found = ::readdir(dir)) {
-      const std::string name = found->d_name;
+      std::string name = found->d_name;
       if (name == "." || name == ".." || !MatchesDosPattern(parts.name, name)) continue;
       const bool matches = KindNeedsALook(found->d_type)
                                ? MakeEntryAt(::dirfd(dir), name, mask).has_value()
                                : KindPassesMask(found->d_type, name, mask);
-      if (matches) names.push_back(name);
+      if (matches) visit(std::move(name));
     }
-    ::closedir(dir);
+    if (keep != nullptr && !parts.dos) *keep = KeepDirectory(dir);
   } catch (const IoError&) {
-    return {};
+    // No directory, no match.
   }
-  // Byte order, as FindFiles.
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::string FileSystem::CurrentDirectory() {

@@ -2,7 +2,9 @@
 // attributes and directory search, with DOS error numbers on failure.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/dos_types.h"
 #include "platform/drive_table.h"
 #include "platform/file.h"
+#include "platform/open_directory.h"
 #include "platform/sys_calls.h"
 #include "platform/work_files.h"
 
@@ -22,6 +25,11 @@ class FileSystem {
   // Quiet open for reading: nothing for a missing path, a directory, a
   // FIFO or device, or a file that cannot be opened.
   std::optional<File> TryOpenRead(const std::string& path);
+  // The same for a file found by a search that kept its directory open:
+  // name is its entry there, path the name the program knows it by (for
+  // reports). Without an open directory this is TryOpenRead(path).
+  std::optional<File> TryOpenReadIn(const OpenDirectory& directory, const std::string& name,
+                                    const std::string& path);
   // Open for reading; throws IoError on failure.
   File OpenRead(const std::string& path);
   // Create or truncate for writing. Fails with AccessDenied over a
@@ -46,11 +54,17 @@ class FileSystem {
   // name; matches in byte order of their names. Mask PlainFiles reports
   // regular files that are not hidden, AnyEntry every kind of entry. The
   // last component is split off at the last '/' (or '\' in a DOS path).
-  std::vector<DirEntry> FindFiles(const std::string& pattern, std::uint8_t mask);
+  // keep: where given, receives the directory the search read, still open
+  // (host directories only; DOS paths keep their own name rules).
+  std::vector<DirEntry> FindFiles(const std::string& pattern, std::uint8_t mask,
+                                  OpenDirectory* keep = nullptr);
   // The names of the same matches as FindFiles, in the same order; the
   // host mostly answers from the directory alone, without looking at each
   // file.
-  std::vector<std::string> FindNames(const std::string& pattern, std::uint8_t mask);
+  std::vector<std::string> FindNames(const std::string& pattern, std::uint8_t mask,
+                                     OpenDirectory* keep = nullptr);
+  // How many names FindNames would give.
+  std::size_t CountNames(const std::string& pattern, std::uint8_t mask);
   // The directory entry of the file that path names, taken literally: '*'
   // and '?' are part of a host name here, never a pattern. Nothing when the
   // entry does not exist or the mask leaves it out.
@@ -74,6 +88,9 @@ class FileSystem {
     std::string name;
   };
   SplitPattern Split(const std::string& pattern);
+  // Each name a names-only search finds, in the directory's own order.
+  void VisitNames(const std::string& pattern, std::uint8_t mask, OpenDirectory* keep,
+                  const std::function<void(std::string&& name)>& visit);
   // The host path behind a path as the program names it; a file in the
   // root of the work drive is one of this run's own work files.
   std::string HostPath(const std::string& path);

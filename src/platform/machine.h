@@ -49,11 +49,20 @@ class Machine {
   bool SetAttributes(const std::string& path, Attributes attributes) {
     return files_->SetAttributes(path, attributes);
   }
-  std::vector<DirEntry> FindFiles(const std::string& pattern, std::uint8_t mask) {
-    return files_->FindFiles(pattern, mask);
+  std::vector<DirEntry> FindFiles(const std::string& pattern, std::uint8_t mask,
+                                  OpenDirectory* keep = nullptr) {
+    return files_->FindFiles(pattern, mask, keep);
   }
-  std::vector<std::string> FindNames(const std::string& pattern, std::uint8_t mask) {
-    return files_->FindNames(pattern, mask);
+  std::vector<std::string> FindNames(const std::string& pattern, std::uint8_t mask,
+                                     OpenDirectory* keep = nullptr) {
+    return files_->FindNames(pattern, mask, keep);
+  }
+  std::size_t CountNames(const std::string& pattern, std::uint8_t mask) {
+    return files_->CountNames(pattern, mask);
+  }
+  std::optional<File> TryOpenReadIn(const OpenDirectory& directory, const std::string& name,
+                                    const std::string& path) {
+    return files_->TryOpenReadIn(directory, name, path);
   }
   std::optional<DirEntry> FindEntry(const std::string& path, std::uint8_t mask) {
     return files_->FindEntry(path, mask);

@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -135,16 +134,26 @@ std::string SearchPattern(const std::string& directory) {
 }
 
 // The first two passes need only the names: the classification opens the
-// files themselves.
-std::vector<std::string> SearchNames(Machine& machine, const std::string& directory) {
-  return machine.FindNames(SearchPattern(directory), attribute::PlainFiles);
+// files themselves, in the directory the search read (kept open, where
+// given).
+std::vector<std::string> SearchNames(Machine& machine, const std::string& directory,
+                                     OpenDirectory* keep) {
+  return machine.FindNames(SearchPattern(directory), attribute::PlainFiles, keep);
 }
 
 // The record pass needs each file's stamp, to tell whether it is the file
 // the classification pass saw.
-std::vector<DirEntry> SearchEntries(Machine& machine, const std::string& directory) {
-  return machine.FindFiles(SearchPattern(directory), attribute::PlainFiles);
+std::vector<DirEntry> SearchEntries(Machine& machine, const std::string& directory,
+                                    OpenDirectory& keep) {
+  return machine.FindFiles(SearchPattern(directory), attribute::PlainFiles, &keep);
 }
+
+// Where a pass finds its files: the directory as the program names it, and
+// the one its search read, if that stayed open.
+struct PassDirectory {
+  const std::string& text;
+  OpenDirectory open;
+};
 
 void ShowSortPrompt(Machine& machine) {
   machine.SetColours(colour::LightGrey, colour::Black);
@@ -226,30 +235,53 @@ struct ClassifiedImage {
   FileStamp stamp;
   ListingRecord record;
 };
-using ClassifiedImages = std::unordered_map<std::string, ClassifiedImage>;
+
+// The images of the classification pass, by name in the order of the
+// search; the record pass goes through its own search, in the same order,
+// alongside.
+class ClassifiedImages {
+ public:
+  void Add(std::string name, ClassifiedImage image) {
+    images_.push_back({std::move(name), std::move(image)});
+  }
+  // The image found under this name, if any; names are asked for in
+  // ascending order.
+  ClassifiedImage* Find(const std::string& name) {
+    while (next_ < images_.size() && images_[next_].first < name) ++next_;
+    if (next_ < images_.size() && images_[next_].first == name) return &images_[next_].second;
+    return nullptr;
+  }
+
+ private:
+  std::vector<std::pair<std::string, ClassifiedImage>> images_;
+  std::size_t next_ = 0;
+};
 
 // Classifies one file and, for an image, makes its record while the file
 // is open; nothing for any other file.
-std::optional<ClassifiedImage> ClassifyForListing(Machine& machine, const std::string& directory,
+std::optional<ClassifiedImage> ClassifyForListing(Machine& machine, const PassDirectory& directory,
                                                   const std::string& name) {
+  if (IsListingFileName(name)) return std::nullopt;
   std::optional<ClassifiedImage> image;
-  ClassifyRom(machine, directory + name,
-              [&](File& file, RomKind kind, std::span<const std::uint8_t> head) {
-                image = ClassifiedImage{file.StampAtOpen(),
-                                        MakeListingRecord(name, file.SizeAtOpen(), kind, head)};
-              });
+  ClassifyOpenedFile(machine.TryOpenReadIn(directory.open, name, directory.text + name),
+                     [&](File& file, RomKind kind, std::span<const std::uint8_t> head) {
+                       image =
+                           ClassifiedImage{file.StampAtOpen(),
+                                           MakeListingRecord(name, file.SizeAtOpen(), kind, head)};
+                     });
   return image;
 }
 
 // Classification pass: counts the ROM images; each other file gives back
 // the two steps it would have taken in the record and writing passes.
-std::int64_t CountRoms(Machine& machine, const std::string& directory, Progress& progress,
+std::int64_t CountRoms(Machine& machine, const std::string& directory_text, Progress& progress,
                        ClassifiedImages& images) {
+  PassDirectory directory{directory_text, {}};
   std::int64_t roms_found = 0;
-  for (const std::string& name : SearchNames(machine, directory)) {
+  for (const std::string& name : SearchNames(machine, directory_text, &directory.open)) {
     if (std::optional<ClassifiedImage> image = ClassifyForListing(machine, directory, name)) {
       ++roms_found;
-      images.insert_or_assign(name, std::move(*image));
+      images.Add(name, std::move(*image));
     } else {
       progress.total -= 2;
     }
@@ -262,11 +294,11 @@ std::int64_t CountRoms(Machine& machine, const std::string& directory, Progress&
 // The record of an image: the one the classification pass made when the
 // name still stands for the same, unchanged file; else made anew from the
 // file as it is now (it may have changed, or turned up, since).
-std::optional<ListingRecord> RecordFor(Machine& machine, const std::string& directory,
+std::optional<ListingRecord> RecordFor(Machine& machine, const PassDirectory& directory,
                                        const DirEntry& entry, ClassifiedImages& images) {
-  const auto known = images.find(entry.name);
-  if (known != images.end() && known->second.stamp.SameAs(entry.stamp)) {
-    return std::move(known->second.record);
+  if (ClassifiedImage* known = images.Find(entry.name);
+      known != nullptr && known->stamp.SameAs(entry.stamp)) {
+    return std::move(known->record);
   }
   std::optional<ClassifiedImage> image = ClassifyForListing(machine, directory, entry.name);
   if (!image) return std::nullopt;
@@ -275,10 +307,11 @@ std::optional<ListingRecord> RecordFor(Machine& machine, const std::string& dire
 
 // Record pass: one record per ROM image, its reference entered in the
 // table in the order of the search.
-void BuildRecords(Machine& machine, const std::string& directory, Progress& progress,
+void BuildRecords(Machine& machine, const std::string& directory_text, Progress& progress,
                   ClassifiedImages& images, std::deque<ListingRecord>& records,
                   RecordTable& table) {
-  for (const DirEntry& entry : SearchEntries(machine, directory)) {
+  PassDirectory directory{directory_text, {}};
+  for (const DirEntry& entry : SearchEntries(machine, directory_text, directory.open)) {
     std::optional<ListingRecord> record = RecordFor(machine, directory, entry, images);
     if (!record) continue;
     records.push_back(std::move(*record));
@@ -332,8 +365,8 @@ void CreateListing(Session& session) {
   if (IsHelpSwitch(UpperCase(session.Argument(2)))) ShowHelpPage(session, HelpPage::Listing);
 
   const std::string directory = DirectoryText(session);
-  const std::int64_t files_found =
-      static_cast<std::int64_t>(SearchNames(machine, directory).size());
+  const std::int64_t files_found = static_cast<std::int64_t>(
+      machine.CountNames(SearchPattern(directory), attribute::PlainFiles));
   if (files_found == 0) {
     machine.WriteLine("No Gameboy files in directory!");
     EndProgram(session);

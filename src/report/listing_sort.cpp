@@ -2,6 +2,7 @@
 #include "report/listing_sort.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -19,14 +20,48 @@ bool LessInByteOrder(std::string_view a, std::string_view b) {
   });
 }
 
+// The same for two fields of one width: memcmp compares bytes as unsigned
+// values, and neither field can be the beginning of the other.
+template <std::size_t Width>
+bool LessInByteOrder(const FixedText<Width>& a, const FixedText<Width>& b) {
+  return std::memcmp(a.view().data(), b.view().data(), Width) < 0;
+}
+
+// The quicksort itself, for any comparison; the sort of the listing calls
+// it with its comparisons inlined, since it compares a great many times.
+template <typename Less>
+void QuickSortWith(RecordTable& table, TablePosition left, TablePosition right, const Less& less) {
+  // The left part is sorted by recursion first; the right part then takes
+  // the place of a last recursive call, which keeps the stack shallower
+  // without changing the result.
+  while (true) {
+    TablePosition i = left;
+    TablePosition j = right;
+    // The pivot stays this record even when the swaps move its reference.
+    const ListingRecord& pivot = *table[static_cast<std::size_t>((left + right) / 2)];
+    do {
+      while (less(*table[static_cast<std::size_t>(i)], pivot)) ++i;
+      while (less(pivot, *table[static_cast<std::size_t>(j)])) --j;
+      if (i <= j) {
+        std::swap(table[static_cast<std::size_t>(i)], table[static_cast<std::size_t>(j)]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (left < j) QuickSortWith(table, left, j, less);
+    if (i >= right) return;
+    left = i;
+  }
+}
+
 }  // namespace
 
 bool LessByTitle(const ListingRecord& a, const ListingRecord& b) {
-  return LessInByteOrder(a.title.view(), b.title.view());
+  return LessInByteOrder(a.title, b.title);
 }
 
 bool LessByLicensee(const ListingRecord& a, const ListingRecord& b) {
-  return LessInByteOrder(a.licensee.view(), b.licensee.view());
+  return LessInByteOrder(a.licensee, b.licensee);
 }
 
 bool LessByMegabits(const ListingRecord& a, const ListingRecord& b) {
@@ -38,7 +73,7 @@ bool LessByMegabits(const ListingRecord& a, const ListingRecord& b) {
 }
 
 bool LessByFileName(const ListingRecord& a, const ListingRecord& b) {
-  return LessInByteOrder(a.file_name.view(), b.file_name.view());
+  return LessInByteOrder(a.file_name, b.file_name);
 }
 
 RecordLess ComparisonFor(SortKey key) {
@@ -57,31 +92,23 @@ RecordLess ComparisonFor(SortKey key) {
 
 void SortRecords(RecordTable& table, RecordLess less) {
   if (table.empty()) return;
-  QuickSortRange(table, 0, static_cast<TablePosition>(table.size()) - 1, less);
+  const auto right = static_cast<TablePosition>(table.size()) - 1;
+  const auto sort = [&](auto inlined) { QuickSortWith(table, 0, right, inlined); };
+  if (less == LessByTitle) {
+    sort([](const ListingRecord& a, const ListingRecord& b) { return LessByTitle(a, b); });
+  } else if (less == LessByLicensee) {
+    sort([](const ListingRecord& a, const ListingRecord& b) { return LessByLicensee(a, b); });
+  } else if (less == LessByMegabits) {
+    sort([](const ListingRecord& a, const ListingRecord& b) { return LessByMegabits(a, b); });
+  } else if (less == LessByFileName) {
+    sort([](const ListingRecord& a, const ListingRecord& b) { return LessByFileName(a, b); });
+  } else {
+    sort(less);
+  }
 }
 
 void QuickSortRange(RecordTable& table, TablePosition left, TablePosition right, RecordLess less) {
-  // The left part is sorted by recursion first; the right part then takes
-  // the place of a last recursive call, which keeps the stack shallower
-  // without changing the result.
-  while (true) {
-    TablePosition i = left;
-    TablePosition j = right;
-    // The pivot stays this record even when the swaps move its reference.
-    const ListingRecord& pivot = *table[static_cast<std::size_t>((left + right) / 2)];
-    do {
-      while (less(*table[static_cast<std::size_t>(i)], pivot)) ++i;
-      while (less(pivot, *table[static_cast<std::size_t>(j)])) --j;
-      if (i <= j) {
-        std::swap(table[static_cast<std::size_t>(i)], table[static_cast<std::size_t>(j)]);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    if (left < j) QuickSortRange(table, left, j, less);
-    if (i >= right) return;
-    left = i;
-  }
+  QuickSortWith(table, left, right, less);
 }
 
 }  // namespace zobrix

@@ -222,6 +222,34 @@ TEST_F(FindFilesTest, NamesOnlySearchAgreesWithTheFullOneOnEveryKindOfEntry) {
   }
 }
 
+TEST_F(FindFilesTest, FilesOpenInTheDirectoryTheSearchKept) {
+  ASSERT_EQ(mkfifo(In("pipe.gb").c_str(), 0644), 0);
+  OpenDirectory kept;
+  const std::vector<std::string> names = files_.FindNames(In("*.gb"), attribute::AnyEntry, &kept);
+  ASSERT_TRUE(kept.IsOpen());
+  // The directory keeps its files even when its path names another one.
+  const std::string moved = dir_.path() + "-moved";
+  ASSERT_EQ(rename(dir_.path().c_str(), moved.c_str()), 0);
+  ASSERT_EQ(mkdir(dir_.path().c_str(), 0755), 0);
+  std::optional<File> game = files_.TryOpenReadIn(kept, "game.gb", In("game.gb"));
+  ASSERT_TRUE(game);
+  EXPECT_EQ(game->path(), In("game.gb"));
+  char bytes[5];
+  EXPECT_EQ(game->Read(bytes, 5), 5u);
+  EXPECT_EQ(std::string(bytes, 5), "12345");
+  EXPECT_EQ(game->SizeAtOpen(), 5u);
+  game->Close();
+  // Only regular files open; a name with a separator is taken as a path.
+  EXPECT_FALSE(files_.TryOpenReadIn(kept, "pipe.gb", In("pipe.gb")));
+  EXPECT_FALSE(files_.TryOpenReadIn(kept, "sub.gb", In("sub.gb")));
+  EXPECT_FALSE(files_.TryOpenReadIn(kept, "missing.gb", In("missing.gb")));
+  EXPECT_FALSE(files_.TryOpenReadIn(kept, "../x", In("x")));
+  ASSERT_EQ(rmdir(dir_.path().c_str()), 0);
+  ASSERT_EQ(rename(moved.c_str(), dir_.path().c_str()), 0);
+  // Without a kept directory the path is opened.
+  EXPECT_TRUE(files_.TryOpenReadIn(OpenDirectory{}, "ignored", In("game.gb")));
+}
+
 TEST_F(FindFilesTest, StampTellsTheSameUnchangedFile) {
   const auto stamp_found = [&] {
     return files_.FindFiles(In("game.gb"), attribute::AnyEntry)[0].stamp;

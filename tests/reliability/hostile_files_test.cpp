@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -33,25 +35,56 @@ std::string Rom(const std::string& title, std::uint32_t size = 32768) {
 }
 
 // Runs a change of the disk just before the nth open of a path (counted
-// from 1), or makes opens of a path fail.
+// from 1), or makes opens of a path fail. A path is known by its directory's
+// real path and its last component, however the program reaches it: by a
+// path of its own or relative to an open directory.
 class ChangingDisk : public SysCalls {
  public:
   void BeforeOpen(const std::string& path, int nth, std::function<void()> change) {
-    changes_[path].push_back({nth, std::move(change)});
+    changes_[KeyOf(path)].push_back({nth, std::move(change)});
   }
-  void RefuseOpens(const std::string& path, int error_number) { refused_[path] = error_number; }
+  void RefuseOpens(const std::string& path, int error_number) {
+    refused_[KeyOf(path)] = error_number;
+  }
 
   int Open(const char* path, int flags, mode_t mode) override {
-    const std::string name = path;
-    const int count = ++opens_[name];
-    for (auto& [nth, change] : changes_[name]) {
-      if (nth == count && change) std::exchange(change, nullptr)();
-    }
-    if (const auto refused = refused_.find(name); refused != refused_.end()) {
-      errno = refused->second;
+    if (const int refused = Opening(KeyOf(path))) {
+      errno = refused;
       return -1;
     }
     return SysCalls::Open(path, flags, mode);
+  }
+  int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override {
+    if (const int refused = Opening(KeyIn(dir_fd, path))) {
+      errno = refused;
+      return -1;
+    }
+    return SysCalls::OpenAt(dir_fd, path, flags, mode);
+  }
+
+ private:
+  static std::string RealDirectory(const std::string& directory) {
+    char resolved[PATH_MAX];
+    return ::realpath(directory.c_str(), resolved) != nullptr ? resolved : directory;
+  }
+  static std::string KeyOf(const std::string& path) {
+    std::string directory = path;
+    while (!directory.empty() && directory.back() != '/') directory.pop_back();
+    const std::string name = path.substr(directory.size());
+    return (directory.empty() ? RealDirectory(".") : RealDirectory(directory)) + "/" + name;
+  }
+  static std::string KeyIn(int dir_fd, const char* path) {
+    if (dir_fd == AT_FDCWD || path[0] == '/') return KeyOf(path);
+    return KeyOf(RealDirectory("/proc/self/fd/" + std::to_string(dir_fd)) + "/" + path);
+  }
+  // Counts the open and runs its change; the error number if it is refused.
+  int Opening(const std::string& key) {
+    const int count = ++opens_[key];
+    for (auto& [nth, change] : changes_[key]) {
+      if (nth == count && change) std::exchange(change, nullptr)();
+    }
+    const auto refused = refused_.find(key);
+    return refused == refused_.end() ? 0 : refused->second;
   }
 
  private:
