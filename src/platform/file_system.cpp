@@ -463,17 +463,10 @@ std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uin
   } catch (const IoError&) {
     return {};
   }
-  // Byte order, so that a listing is the same on every machine. The
-  // entries are large: their order is found first, then they are moved
-  // once.
-  std::vector<std::size_t> order(entries.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&entries](std::size_t a, std::size_t b) { return entries[a].name < entries[b].name; });
-  std::vector<DirEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const std::size_t i : order) sorted.push_back(std::move(entries[i]));
-  return sorted;
+  // Byte order, so that a listing is the same on every machine.
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
 }
 
 std::vector<std::string> FileSystem::FindNames(const std::string& pattern, std::uint8_t mask,

@@ -228,32 +228,47 @@ ListingRecord MakeListingRecord(const std::string& name, std::uint32_t size, Rom
   return record;
 }
 
-// An image as the classification pass found it: its record, and the
-// file's stamp when it was read, so that the record pass can tell whether
-// the name still stands for that file, unchanged.
+// An image as its classification found it: its record, and the file's
+// stamp when it was read.
 struct ClassifiedImage {
   FileStamp stamp;
   ListingRecord record;
 };
 
-// The images of the classification pass, by name in the order of the
-// search; the record pass goes through its own search, in the same order,
-// alongside.
-class ClassifiedImages {
+// The records of the listing, and which of them the classification pass
+// made: by name in the order of its search, with the stamp, so that the
+// record pass, which goes through its own search in the same order
+// alongside, can tell whether a name still stands for that file,
+// unchanged. Records stay where they are made (a deque: references to them
+// stay valid) until the program ends.
+class ListingRecords {
  public:
-  void Add(std::string name, ClassifiedImage image) {
-    images_.push_back({std::move(name), std::move(image)});
+  const ListingRecord* Add(ListingRecord record) {
+    records_.push_back(std::move(record));
+    return &records_.back();
   }
-  // The image found under this name, if any; names are asked for in
-  // ascending order.
-  ClassifiedImage* Find(const std::string& name) {
-    while (next_ < images_.size() && images_[next_].first < name) ++next_;
-    if (next_ < images_.size() && images_[next_].first == name) return &images_[next_].second;
-    return nullptr;
+  void AddClassified(std::string name, ClassifiedImage image) {
+    classified_.push_back({std::move(name), image.stamp, Add(std::move(image.record))});
   }
+  // The record made for this name while the file was as its stamp now
+  // says; names are asked for in ascending order.
+  const ListingRecord* FindClassified(const std::string& name, const FileStamp& stamp) {
+    while (next_ < classified_.size() && classified_[next_].name < name) ++next_;
+    if (next_ == classified_.size() || classified_[next_].name != name) return nullptr;
+    return classified_[next_].stamp.SameAs(stamp) ? classified_[next_].record : nullptr;
+  }
+  // Once the record pass is over, only the records are needed.
+  void ForgetClassified() { std::deque<Classified>().swap(classified_); }
 
  private:
-  std::vector<std::pair<std::string, ClassifiedImage>> images_;
+  struct Classified {
+    std::string name;
+    FileStamp stamp;
+    const ListingRecord* record;
+  };
+
+  std::deque<ListingRecord> records_;
+  std::deque<Classified> classified_;  // grows without copying
   std::size_t next_ = 0;
 };
 
@@ -275,13 +290,13 @@ std::optional<ClassifiedImage> ClassifyForListing(Machine& machine, const PassDi
 // Classification pass: counts the ROM images; each other file gives back
 // the two steps it would have taken in the record and writing passes.
 std::int64_t CountRoms(Machine& machine, const std::string& directory_text, Progress& progress,
-                       ClassifiedImages& images) {
+                       ListingRecords& records) {
   PassDirectory directory{directory_text, {}};
   std::int64_t roms_found = 0;
   for (const std::string& name : SearchNames(machine, directory_text, &directory.open)) {
     if (std::optional<ClassifiedImage> image = ClassifyForListing(machine, directory, name)) {
       ++roms_found;
-      images.Add(name, std::move(*image));
+      records.AddClassified(name, std::move(*image));
     } else {
       progress.total -= 2;
     }
@@ -294,32 +309,28 @@ std::int64_t CountRoms(Machine& machine, const std::string& directory_text, Prog
 // The record of an image: the one the classification pass made when the
 // name still stands for the same, unchanged file; else made anew from the
 // file as it is now (it may have changed, or turned up, since).
-std::optional<ListingRecord> RecordFor(Machine& machine, const PassDirectory& directory,
-                                       const DirEntry& entry, ClassifiedImages& images) {
-  if (ClassifiedImage* known = images.Find(entry.name);
-      known != nullptr && known->stamp.SameAs(entry.stamp)) {
-    return std::move(known->record);
-  }
+const ListingRecord* RecordFor(Machine& machine, const PassDirectory& directory,
+                               const DirEntry& entry, ListingRecords& records) {
+  if (const ListingRecord* known = records.FindClassified(entry.name, entry.stamp)) return known;
   std::optional<ClassifiedImage> image = ClassifyForListing(machine, directory, entry.name);
-  if (!image) return std::nullopt;
-  return std::move(image->record);
+  if (!image) return nullptr;
+  return records.Add(std::move(image->record));
 }
 
 // Record pass: one record per ROM image, its reference entered in the
 // table in the order of the search.
 void BuildRecords(Machine& machine, const std::string& directory_text, Progress& progress,
-                  ClassifiedImages& images, std::deque<ListingRecord>& records,
-                  RecordTable& table) {
+                  ListingRecords& records, RecordTable& table) {
   PassDirectory directory{directory_text, {}};
   for (const DirEntry& entry : SearchEntries(machine, directory_text, directory.open)) {
-    std::optional<ListingRecord> record = RecordFor(machine, directory, entry, images);
-    if (!record) continue;
-    records.push_back(std::move(*record));
-    table.push_back(&records.back());
+    const ListingRecord* record = RecordFor(machine, directory, entry, records);
+    if (record == nullptr) continue;
+    table.push_back(record);
     progress.done += 2;
     if (progress.total < progress.limit) ++progress.total;
     ShowProgress(machine, progress, SearchingLabel);
   }
+  records.ForgetClassified();
 }
 
 std::string ListingRow(const ListingRecord& record) {
@@ -379,15 +390,14 @@ void CreateListing(Session& session) {
   File listing = CreateListingFile(session);
   CursorOff(machine);
 
-  ClassifiedImages images;
-  const std::int64_t roms_found = CountRoms(machine, directory, progress, images);
+  ListingRecords records;
+  const std::int64_t roms_found = CountRoms(machine, directory, progress, records);
   progress.limit = progress.total + roms_found;
   CursorOff(machine);
 
-  std::deque<ListingRecord> records;  // a deque: references to them stay valid
   RecordTable table;
   table.reserve(static_cast<std::size_t>(roms_found));
-  BuildRecords(machine, directory, progress, images, records, table);
+  BuildRecords(machine, directory, progress, records, table);
 
   SortRecords(table, LessByFileName);
   SortRecords(table, ComparisonFor(sort_key));
