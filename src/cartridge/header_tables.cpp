@@ -243,6 +243,40 @@ static_assert(std::size(LicenseeNames) == 123);
 static_assert(LicenseeCodesAreUnique());
 static_assert(LicenseeEntriesFit());
 
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code's value when it is two upper-case hexadecimal digits, else -1.
+constexpr int CodeValue(std::string_view code) {
+  if (code.size() != 2 || HexDigitValue(code[0]) < 0 || HexDigitValue(code[1]) < 0) return -1;
+  return HexDigitValue(code[0]) * 16 + HexDigitValue(code[1]);
+}
+
+// The entry of each code value (or none): the listing looks up a name for
+// every image, and a search through the table compared every entry for a
+// code without one.
+constexpr std::uint8_t NoLicensee = 0xFF;
+constexpr std::array<std::uint8_t, 256> LicenseeIndexOfCode = [] {
+  std::array<std::uint8_t, 256> index{};
+  index.fill(NoLicensee);
+  for (std::size_t i = 0; i < std::size(LicenseeNames); ++i) {
+    index[static_cast<std::size_t>(CodeValue(LicenseeNames[i].code))] =
+        static_cast<std::uint8_t>(i);
+  }
+  return index;
+}();
+
+constexpr bool LicenseeCodesAreHex() {
+  for (const Licensee& entry : LicenseeNames) {
+    if (CodeValue(entry.code) < 0) return false;
+  }
+  return true;
+}
+static_assert(LicenseeCodesAreHex());
+
 // Every one of the 256 codes gets a text: the table's entry cut to the
 // maximum, or the unknown text with the code in hexadecimal.
 template <std::size_t Max, std::size_t Count>
@@ -281,10 +315,12 @@ std::string PadField(std::string_view text) {
 }
 
 std::string LicenseeName(std::string_view code_text) {
-  for (const Licensee& entry : LicenseeNames) {
-    if (entry.code == code_text) return PadField(entry.name);
-  }
-  return PadField(UnknownLicensee);
+  // Every code of the table is two upper-case hexadecimal digits; any
+  // other text has no entry.
+  const int value = CodeValue(code_text);
+  if (value < 0) return PadField(UnknownLicensee);
+  const std::uint8_t entry = LicenseeIndexOfCode[static_cast<std::size_t>(value)];
+  return PadField(entry == NoLicensee ? UnknownLicensee : LicenseeNames[entry].name);
 }
 
 std::string_view LanguageText(std::uint8_t destination_code) {
