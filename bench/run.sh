@@ -245,7 +245,6 @@ time_every_case() {
   measure copy2 "" "$COPY2"
   measure copy2_largest "" "$COPY2_LARGEST"
   measure read "" "cat $I/plain_big.gb > /dev/null"
-  measure heads "" "$(q "$READ_HEADS") $I/roms 848 > /dev/null"
 
   measure r_largest "$(fresh r.gb hdr_largest.gb)" "$Z r $R/r.gb"
   measure r_big_refused "$(fresh rb.gb hdr_big.gb)" "$Z r $R/rb.gb"
@@ -254,6 +253,9 @@ time_every_case() {
   measure c_right_big "" "$Z c $R/cr.gb"
   measure e_big "$(fresh e.gb plain_big.gb)" "printf 'NEW TITLE\\r' | $Z e $R/e.gb"
   measure p_big "$(fresh p.gb plain_big.gb)" "$Z p $I/patch_big.ips $R/p.gb"
+  # The listing's floor is timed right before it: both walk the same 8,192
+  # files, and the machine's pace drifts over the seconds a round takes.
+  measure heads "" "$(q "$READ_HEADS") $I/roms 848 > /dev/null"
   measure l_dir "" "cd $R/listing && printf 'T' | $Z l $I/roms"
 }
 for ((round = 1; round <= ROUNDS; ++round)); do

@@ -151,6 +151,53 @@ bool KindPassesMask(unsigned char type, const std::string& name, std::uint8_t ma
 
 // The directory of a finished search, kept open beyond the search (not
 // open if even that fails: the files are then opened by their paths).
+// The first eight bytes of a name as one number, high byte first and
+// zero-padded: two names whose numbers differ are in the byte order of
+// their numbers.
+std::uint64_t NamePrefix(const std::string& name) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const auto byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0u;
+    prefix = (prefix << 8) | byte;
+  }
+  return prefix;
+}
+
+// Sorts items by their names in byte order. A directory search sorts
+// thousands of names: most differ within their first eight bytes, which are
+// compared as one number; only names that share them are compared whole.
+// The items are then moved into place along the cycles of the order, so no
+// second vector of items is needed.
+template <typename Item, typename NameOf>
+void SortByName(std::vector<Item>& items, const NameOf& name_of) {
+  struct Key {
+    std::uint64_t prefix;
+    std::size_t index;
+  };
+  std::vector<Key> keys(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) keys[i] = {NamePrefix(name_of(items[i])), i};
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return name_of(items[a.index]) < name_of(items[b.index]);
+  });
+  // Position p gets the item now at keys[p].index.
+  for (std::size_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].index == start) continue;
+    Item held = std::move(items[start]);
+    std::size_t position = start;
+    while (true) {
+      const std::size_t from = keys[position].index;
+      keys[position].index = position;
+      if (from == start) {
+        items[position] = std::move(held);
+        break;
+      }
+      items[position] = std::move(items[from]);
+      position = from;
+    }
+  }
+}
+
 // A directory stream, closed when it goes out of scope.
 struct CloseDirectoryStream {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -464,8 +511,7 @@ std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uin
     return {};
   }
   // Byte order, so that a listing is the same on every machine.
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  SortByName(entries, [](const DirEntry& entry) -> const std::string& { return entry.name; });
   return entries;
 }
 
@@ -475,7 +521,7 @@ std::vector<std::string> FileSystem::FindNames(const std::string& pattern, std::
   VisitNames(pattern, mask, keep,
              [&names](std::string&& name) { names.push_back(std::move(name)); });
   // Byte order, as FindFiles.
-  std::sort(names.begin(), names.end());
+  SortByName(names, [](const std::string& name) -> const std::string& { return name; });
   return names;
 }
 

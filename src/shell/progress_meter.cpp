@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/text_page.h"
 #include "shell/screen.h"
@@ -43,12 +44,6 @@ std::string_view Lines(std::size_t count) {
   return std::string_view(HorizontalRun.data(), std::min(count, HorizontalRun.size()));
 }
 
-// Cell i (1-based) is dark once percent passes i * 100 / 55; in whole
-// numbers 11 * percent > 20 * i.
-bool IsDarkCell(int cell, std::uint16_t percent) {
-  return 11 * percent > 20 * cell;
-}
-
 // One row of the box, gathered as cells and written into video memory in
 // one piece: the meter is redrawn after every copied block, and one write
 // per row costs far less than one per piece. The pieces cover the row's 58
@@ -67,6 +62,17 @@ class MeterRow {
         cells_[2 * cell] = static_cast<std::uint8_t>(c);
         cells_[2 * cell + 1] = colour;  // background 0
         ++cell;
+      }
+    }
+    pieces_[piece_count_++] = Piece{offset, static_cast<int>(cell) - offset};
+  }
+  // One piece of runs of one character each, one after the other.
+  void PutRuns(int offset, std::initializer_list<std::pair<char, int>> runs, std::uint8_t colour) {
+    auto cell = static_cast<std::size_t>(offset);
+    for (const auto& [c, count] : runs) {
+      for (int i = 0; i < count; ++i, ++cell) {
+        cells_[2 * cell] = static_cast<std::uint8_t>(c);
+        cells_[2 * cell + 1] = colour;  // background 0
       }
     }
     pieces_[piece_count_++] = Piece{offset, static_cast<int>(cell) - offset};
@@ -107,8 +113,10 @@ class MeterRow {
   Machine& machine_;
   int column_;
   int row_;
-  std::array<std::uint8_t, 2 * BoxWidth> cells_{};
-  std::array<Piece, 8> pieces_{};
+  // Left unset: the pieces of every row cover all its cells, and the row
+  // is built afresh for every redraw.
+  std::array<std::uint8_t, 2 * BoxWidth> cells_;
+  std::array<Piece, 8> pieces_;
   std::size_t piece_count_ = 0;
 };
 
@@ -129,11 +137,11 @@ void DrawBar(MeterRow& row, std::uint16_t percent) {
   constexpr char Left[] = {Vertical, ' '};
   constexpr char Right[] = {' ', Vertical};
   row.Put(0, {std::string_view(Left, sizeof Left)}, colour::LightGrey);
-  std::array<char, BarCells> cells{};  // cell i stands at column x + 1 + i
-  for (int cell = 1; cell <= BarCells; ++cell) {
-    cells[static_cast<std::size_t>(cell - 1)] = IsDarkCell(cell, percent) ? DarkShade : LightShade;
-  }
-  row.Put(2, {std::string_view(cells.data(), cells.size())}, colour::LightGreen);
+  // Cell i (from 1) stands at column x + 1 + i. It is dark once percent
+  // passes i * 100 / 55, in whole numbers 11 * percent > 20 * i: the cells
+  // up to (11 * percent - 1) / 20.
+  const int dark = percent == 0 ? 0 : std::min(BarCells, (11 * percent - 1) / 20);
+  row.PutRuns(2, {{DarkShade, dark}, {LightShade, BarCells - dark}}, colour::LightGreen);
   row.Put(56, {std::string_view(Right, sizeof Right)}, colour::DarkGrey);
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,35 @@ TEST_F(FindFilesTest, FilesOpenInTheDirectoryTheSearchKept) {
   ASSERT_EQ(rename(moved.c_str(), dir_.path().c_str()), 0);
   // Without a kept directory the path is opened.
   EXPECT_TRUE(files_.TryOpenReadIn(OpenDirectory{}, "ignored", In("game.gb")));
+}
+
+TEST_F(FileSystemTest, SearchesGiveEveryNameInByteOrder) {
+  // Names that share long beginnings, differ only past the eighth byte,
+  // hold high bytes or are short.
+  std::mt19937 random(6);
+  std::vector<std::string> names = {"a",       "ab",   "abcdefgh", "abcdefgh1", "abcdefgh2",
+                                    "abcdefg", "\xFF", "\x80x",    "~"};
+  for (int i = 0; i < 300; ++i) {
+    std::string name = i % 3 == 0 ? "common-prefix-" : "";
+    const int length = 1 + static_cast<int>(random() % 12);
+    for (int j = 0; j < length; ++j) {
+      char c;
+      do {
+        c = static_cast<char>(1 + random() % 255);
+      } while (c == '/' || c == '.');
+      name.push_back(c);
+    }
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) WriteFile(In(name), "x");
+  EXPECT_EQ(files_.FindNames(In("*"), attribute::PlainFiles), names);
+  std::vector<std::string> found;
+  for (const DirEntry& entry : files_.FindFiles(In("*"), attribute::PlainFiles)) {
+    found.push_back(entry.name);
+  }
+  EXPECT_EQ(found, names);
 }
 
 TEST_F(FindFilesTest, StampTellsTheSameUnchangedFile) {
