@@ -265,6 +265,21 @@ int OpenExistingFile(SysCalls& sys, const std::string& host_path, bool no_follow
   return fd;
 }
 
+// A quiet open's result: the file, if the open worked and found a regular
+// file (anything else is closed again).
+std::optional<File> RegularFileOrNothing(SysCalls& sys, int fd, const struct stat& st,
+                                         const std::string& path) {
+  if (fd < 0) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) {
+    sys.Close(fd);
+    return std::nullopt;
+  }
+  // O_NONBLOCK changes nothing for a regular file: it may stay set.
+  File file(fd, path, &sys, FileAccess::ReadOnly);
+  file.RememberOpenedFile(StampOf(st));
+  return file;
+}
+
 void ClearNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -306,15 +321,7 @@ std::optional<File> FileSystem::TryOpenRead(const std::string& path) {
     const std::string host = HostPath(path);
     struct stat st;
     const int fd = OpenExistingFile(sys_, host, IsOnWorkDrive(path), st);
-    if (fd < 0) return std::nullopt;
-    if (!S_ISREG(st.st_mode)) {
-      sys_.Close(fd);
-      return std::nullopt;
-    }
-    // O_NONBLOCK changes nothing for a regular file: it may stay set.
-    File file(fd, path, &sys_, FileAccess::ReadOnly);
-    file.RememberOpenedFile(StampOf(st));
-    return file;
+    return RegularFileOrNothing(sys_, fd, st, path);
   } catch (const IoError&) {
     return std::nullopt;
   }
@@ -328,14 +335,7 @@ std::optional<File> FileSystem::TryOpenReadIn(const OpenDirectory& directory,
   }
   struct stat st;
   const int fd = OpenExistingFile(sys_, name, false, st, directory.fd());
-  if (fd < 0) return std::nullopt;
-  if (!S_ISREG(st.st_mode)) {
-    sys_.Close(fd);
-    return std::nullopt;
-  }
-  File file(fd, path, &sys_, FileAccess::ReadOnly);
-  file.RememberOpenedFile(StampOf(st));
-  return file;
+  return RegularFileOrNothing(sys_, fd, st, path);
 }
 
 File FileSystem::OpenRead(const std::string& path) {
