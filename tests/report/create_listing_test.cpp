@@ -87,6 +87,14 @@ const std::string Hyphens77(77, '-');
 
 class CreateListingTest : public ::testing::Test {
  protected:
+  // Five files, two of them images, in this search order.
+  void PutFiveFilesTwoImages() {
+    PutFile("A.TXT", std::string(1000, 'a'));
+    PutFile("B.GB", Rom(32768, "B", 0x01));
+    PutFile("C.TXT", std::string(1000, 'c'));
+    PutFile("D.GB", Rom(32768, "D", 0x01));
+    PutFile("E.TXT", std::string(1000, 'e'));
+  }
   std::string ListingPath() const { return cwd_.File(ListingName); }
   std::vector<std::string> ListingLines() const { return TextLines(ReadFile(ListingPath())); }
   void PutFile(const std::string& name, const std::string& bytes) {
@@ -428,12 +436,7 @@ class MeterWatch {
 };
 
 TEST_F(CreateListingTest, ProgressFillsOneBarOverTheThreePasses) {
-  // Five files, two of them images, in this search order.
-  PutFile("A.TXT", std::string(1000, 'a'));
-  PutFile("B.GB", Rom(32768, "B", 0x01));
-  PutFile("C.TXT", std::string(1000, 'c'));
-  PutFile("D.GB", Rom(32768, "D", 0x01));
-  PutFile("E.TXT", std::string(1000, 'e'));
+  PutFiveFilesTwoImages();
   TestMachine m({"l", roms_.path()});
   MeterWatch watch(m);
   m.WatchPage([&watch] { watch.Look(); });
@@ -487,11 +490,7 @@ TEST_F(CreateListingTest, FullDiskLeavesTheMeterAtTheLastRowWritten) {
   // CR LF); a row is 75 + 2. Room for the head and one row: the meter
   // after that row, 10/11 = 91 %. One byte less: still the meter of the
   // record pass, 9/11 = 82 %.
-  PutFile("A.TXT", std::string(1000, 'a'));
-  PutFile("B.GB", Rom(32768, "B", 0x01));
-  PutFile("C.TXT", std::string(1000, 'c'));
-  PutFile("D.GB", Rom(32768, "D", 0x01));
-  PutFile("E.TXT", std::string(1000, 'e'));
+  PutFiveFilesTwoImages();
   const std::pair<std::size_t, std::string> cases[] = {
       {565, std::string(WritingLabel) + "  91"},
       {564, std::string(SearchingLabel) + "  82"},
