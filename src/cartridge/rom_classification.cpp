@@ -2,6 +2,8 @@
 #include "cartridge/rom_classification.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "shell/text_helpers.h"
@@ -47,6 +49,13 @@ RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedI
 
 RomKind ClassifyOpenedFile(std::optional<File> file, const ClassifiedImageReader& read) {
   if (!file) return RomKind::NotRom;
+  // A file beyond the 32-bit sizes of the file services (a disk image, say)
+  // is no cartridge image, which is at most a few MiB: it is passed over
+  // like any other file that is none, not a read error.
+  const FileStamp& stamp = file->StampAtOpen();
+  if (stamp.known() && stamp.size > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) {
+    return RomKind::NotRom;
+  }
   if (file->SizeAtOpen() < MinimumRomFileSize) return RomKind::NotRom;
 
   std::array<std::uint8_t, ClassifiedHeadSize> bytes{};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -128,6 +129,18 @@ TEST(RomClassificationTest, DirectoryEmptyPathAndMissingFileAreNoRom) {
   EXPECT_EQ(ClassifyRom(machine, ""), RomKind::NotRom);
   EXPECT_EQ(ClassifyRom(machine, dir.File("missing.gb")), RomKind::NotRom);
   EXPECT_EQ(ClassifyRom(machine, dir.File("no/such/dir/x.gb")), RomKind::NotRom);
+}
+
+TEST(RomClassificationTest, FileBeyondFourGibibytesIsNoRom) {
+  TempDir dir;
+  TestMachine machine;
+  const std::string path = dir.File("huge.gb");
+  WriteFile(path, tools::BuildRom({}));
+  if (::truncate(path.c_str(), (off_t{1} << 32) + 1) != 0) {
+    GTEST_SKIP() << "no sparse file of 4 GiB here";
+  }
+  EXPECT_EQ(ClassifyRom(machine, path), RomKind::NotRom);
+  EXPECT_EQ(machine.RuntimeErrorReport(), "");
 }
 
 TEST(RomClassificationTest, ReadOnlyFileIsClassifiedAndLeftAsItWas) {

@@ -399,6 +399,23 @@ TEST_F(CreateListingTest, ListsEveryImageOfAVeryLargeDirectory) {
   EXPECT_EQ(m.TextAt(52, 13, 3), "100");
 }
 
+TEST_F(CreateListingTest, FileBeyondFourGibibytesIsPassedOver) {
+  // A ROM's header at its start, then a hole up to 4 GiB + 1 bytes: no
+  // image, and no reason to stop the listing.
+  PutFile("GAME.GB", Rom(32768, "GAME", 0x01));
+  PutFile("HUGE.GB", Rom(32768, "HUGE", 0x01));
+  if (::truncate(roms_.File("HUGE.GB").c_str(), (off_t{1} << 32) + 1) != 0) {
+    GTEST_SKIP() << "no sparse file of 4 GiB here";
+  }
+  TestMachine m({"l", roms_.path()});
+  m.PushKeys("f");
+  EXPECT_EQ(RunZobrix(m), 0);
+  EXPECT_EQ(m.RuntimeErrorReport(), "");
+  const std::vector<std::string> rows = ListingRows(ListingLines());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].substr(0, 12), "GAME     GB ");
+}
+
 TEST_F(CreateListingTest, TruncatedImageBehindACopierHeaderStillGetsItsRow) {
   // 830 bytes: the logo is whole, the title only in part, the licensee
   // code beyond the end.
