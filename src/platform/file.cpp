@@ -135,7 +135,6 @@ File::File(int fd, std::string path, SysCalls* sys, FileAccess access,
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(other.position_),
-      size_at_open_(other.size_at_open_),
       stamp_at_open_(other.stamp_at_open_),
       access_(other.access_),
       path_(std::move(other.path_)),
@@ -147,7 +146,6 @@ File& File::operator=(File&& other) noexcept {
     Discard();
     fd_ = std::exchange(other.fd_, -1);
     position_ = other.position_;
-    size_at_open_ = other.size_at_open_;
     stamp_at_open_ = other.stamp_at_open_;
     access_ = other.access_;
     path_ = std::move(other.path_);
@@ -250,9 +248,10 @@ std::uint32_t File::Size() {
 
 std::uint32_t File::SizeAtOpen() {
   RequireOpen();
-  if (access_ != FileAccess::ReadOnly || size_at_open_ < 0) return Size();
-  if (size_at_open_ > LargestPosition) ThrowTooLarge(DosError::DiskReadError, path_);
-  return static_cast<std::uint32_t>(size_at_open_);
+  const std::int64_t size = stamp_at_open_.size;
+  if (access_ != FileAccess::ReadOnly || size < 0) return Size();
+  if (size > LargestPosition) ThrowTooLarge(DosError::DiskReadError, path_);
+  return static_cast<std::uint32_t>(size);
 }
 
 void File::Close() {

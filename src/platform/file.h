@@ -61,10 +61,7 @@ class File {
   struct Replacement;
   File(int fd, std::string path, SysCalls* sys, FileAccess access,
        std::unique_ptr<Replacement> replacement = {});
-  void RememberOpenedFile(const FileStamp& stamp) {
-    size_at_open_ = stamp.size;
-    stamp_at_open_ = stamp;
-  }
+  void RememberOpenedFile(const FileStamp& stamp) { stamp_at_open_ = stamp; }
 
  private:
   void RequireOpen() const;
@@ -75,9 +72,8 @@ class File {
   long long CurrentOffset();
 
   int fd_ = -1;
-  long long position_ = 0;       // every file opens at offset 0
-  long long size_at_open_ = -1;  // -1: not known
-  FileStamp stamp_at_open_;
+  long long position_ = 0;   // every file opens at offset 0
+  FileStamp stamp_at_open_;  // its size is the size at open (-1: not known)
   FileAccess access_ = FileAccess::ReadOnly;
   std::string path_;  // as the program named it, for error reports
   SysCalls* sys_ = nullptr;
