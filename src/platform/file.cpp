@@ -16,6 +16,7 @@
 
 #include "platform/file_replacement.h"
 #include "platform/posix_support.h"
+#include "platform/signal_guard.h"
 #include "platform/sys_calls.h"
 
 namespace zobrix {
@@ -118,6 +119,10 @@ File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
     const int error = errno;
     sys.Close(replacement->dir_fd);
     posix::ThrowHostError(error, Operation::Create, program_path, destination_host_path);
+  }
+  // A named temporary file goes with a signal that ends the run.
+  if (!replacement->unnamed) {
+    NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, replacement->TempPath().c_str());
   }
   return File(fd, program_path, &sys, FileAccess::Writable, std::move(replacement));
 }
@@ -324,11 +329,13 @@ void File::Commit(const std::optional<Attributes>& attributes) {
       fail(error, Operation::Rename);
     }
     r.unnamed = false;  // from here on the temporary file has a name to remove
+    NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, r.TempPath().c_str());
   }
   if (sys_->Rename(r.TempPath().c_str(), r.DestinationPath().c_str()) != 0) {
     fail(errno, Operation::Rename);
   }
   r.temp_name.clear();
+  ForgetRemoveOnSignal(RemoveOnSignal::ReplacementFile);
   FinishCommit();
 }
 
@@ -351,7 +358,10 @@ void File::FinishCommit() {
 void File::Discard() noexcept {
   if (replacement_) {
     Replacement& r = *replacement_;
-    if (!r.unnamed && !r.temp_name.empty()) sys_->Unlink(r.TempPath().c_str());
+    if (!r.unnamed && !r.temp_name.empty()) {
+      sys_->Unlink(r.TempPath().c_str());
+      ForgetRemoveOnSignal(RemoveOnSignal::ReplacementFile);
+    }
     if (r.dir_fd >= 0) sys_->Close(r.dir_fd);
     replacement_.reset();
   }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 
 namespace zobrix {
 
@@ -15,18 +16,33 @@ namespace {
 // the one piece of it: the terminal's saved modes while raw mode is on, the
 // terminal to write the restore bytes to, and the resize flag. Everything
 // else of a run lives in the machine object.
+// A path that the handler unlinks; `armed` is set only once the bytes are
+// complete, so a signal never sees half a path.
+struct RemovalSlot {
+  volatile sig_atomic_t armed = 0;
+  char path[4096]{};
+};
+
 struct RestoreRecord {
   volatile sig_atomic_t raw_mode_on = 0;
   int input_fd = -1;
   termios saved_modes{};
   volatile sig_atomic_t output_fd = -1;
   volatile sig_atomic_t resized = 0;
+  std::array<RemovalSlot, 2> removals{};
 };
 RestoreRecord restore_record;
 
 constexpr std::array<int, 3> EndingSignals = {SIGINT, SIGTERM, SIGHUP};
 
+void RemoveNotedFiles() {
+  for (RemovalSlot& slot : restore_record.removals) {
+    if (slot.armed) unlink(slot.path);
+  }
+}
+
 void RestoreTerminalAndEnd(int signal_number) {
+  RemoveNotedFiles();
   if (restore_record.raw_mode_on) {
     tcsetattr(restore_record.input_fd, TCSANOW, &restore_record.saved_modes);
   }
@@ -89,6 +105,22 @@ void NoteTerminalRawMode(int input_fd, const termios& saved_modes) {
 
 void NoteTerminalModesRestored() {
   restore_record.raw_mode_on = 0;
+}
+
+bool NoteRemoveOnSignal(RemoveOnSignal slot, const char* host_path) {
+  RemovalSlot& removal = restore_record.removals[static_cast<std::size_t>(slot)];
+  removal.armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const std::size_t length = std::strlen(host_path);
+  if (length >= sizeof removal.path) return false;
+  std::memcpy(removal.path, host_path, length + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  removal.armed = 1;
+  return true;
+}
+
+void ForgetRemoveOnSignal(RemoveOnSignal slot) {
+  restore_record.removals[static_cast<std::size_t>(slot)].armed = 0;
 }
 
 bool TakeTerminalResizeNotice() {

@@ -17,6 +17,15 @@ void InstallSignalGuard(int terminal_output_fd);
 void NoteTerminalRawMode(int input_fd, const termios& saved_modes);
 void NoteTerminalModesRestored();
 
+// Files that an ending signal removes before the process ends: the run's
+// own work file and the named temporary file of a replacement in progress.
+// A slot holds one host path (copied, so that the handler needs no heap);
+// noting a path again replaces the slot's old one.
+enum class RemoveOnSignal : int { WorkFile = 0, ReplacementFile = 1 };
+// False when the path is too long to keep (then nothing is noted).
+bool NoteRemoveOnSignal(RemoveOnSignal slot, const char* host_path);
+void ForgetRemoveOnSignal(RemoveOnSignal slot);
+
 // True once after each resize of the terminal.
 bool TakeTerminalResizeNotice();
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/posix_support.h"
+#include "platform/signal_guard.h"
 
 namespace zobrix {
 
@@ -77,6 +78,7 @@ WorkFiles::WorkFiles(std::string work_directory, SysCalls& sys)
 
 WorkFiles::~WorkFiles() {
   if (lock_fd_ < 0) return;
+  ForgetRemoveOnSignal(RemoveOnSignal::WorkFile);
   // A work file that the run leaves behind keeps its lock file, so that the
   // next clean-up finds the run and deletes both.
   bool left_over = false;
@@ -120,7 +122,10 @@ void WorkFiles::TakeLock() {
 std::string WorkFiles::HostPathFor(const std::string& dos_file_name) {
   if (lock_fd_ < 0) TakeLock();
   dos_file_names_.insert(dos_file_name);
-  return InDirectory(WorkFileName(dos_file_name, token_));
+  std::string path = InDirectory(WorkFileName(dos_file_name, token_));
+  // A signal that ends the run takes this run's work file with it.
+  NoteRemoveOnSignal(RemoveOnSignal::WorkFile, path.c_str());
+  return path;
 }
 
 // Holds the lock of a run that has ended, or fails when the run is alive

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace zobrix {
 namespace {
@@ -61,6 +66,57 @@ TEST(SignalGuardTest, SignalIgnoredAtStartStaysIgnored) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+TEST(SignalGuardTest, EndingSignalRemovesTheNotedFilesAndNoOthers) {
+  testing::TempDir dir;
+  const std::string work = dir.path() + "/work.$$$";
+  const std::string temp = dir.path() + "/.temp.tmp";
+  const std::string forgotten = dir.path() + "/forgotten";
+  for (const std::string& path : {work, temp, forgotten}) {
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGTERM, SIG_DFL);
+    InstallSignalGuard(-1);
+    NoteRemoveOnSignal(RemoveOnSignal::WorkFile, forgotten.c_str());
+    NoteRemoveOnSignal(RemoveOnSignal::WorkFile, work.c_str());  // replaces the slot's path
+    NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, temp.c_str());
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  struct stat st;
+  EXPECT_NE(stat(work.c_str(), &st), 0);
+  EXPECT_NE(stat(temp.c_str(), &st), 0);
+  EXPECT_EQ(stat(forgotten.c_str(), &st), 0);
+}
+
+TEST(SignalGuardTest, ForgottenSlotIsNotRemoved) {
+  testing::TempDir dir;
+  const std::string kept = dir.path() + "/kept";
+  const int fd = open(kept.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGINT, SIG_DFL);
+    InstallSignalGuard(-1);
+    NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, kept.c_str());
+    ForgetRemoveOnSignal(RemoveOnSignal::ReplacementFile);
+    raise(SIGINT);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  struct stat st;
+  EXPECT_EQ(stat(kept.c_str(), &st), 0);
 }
 
 }  // namespace
