@@ -45,7 +45,9 @@ constexpr std::array<FixedText<LanguageMaximum>, 2> LanguageNames = {
 };
 
 // Codes 00h-03h are the classic entries (the fourth one is cut at the
-// table's maximum); the others name the controllers of later cartridges.
+// table's maximum); the others name the controllers of later cartridges,
+// whole and short enough for the information frame (the ROM is left out of
+// the longest ones).
 constexpr CodedName CartridgeTypeNames[] = {
     {0x00, "ROM Only"},
     {0x01, "ROM + MBC1"},
@@ -57,24 +59,24 @@ constexpr CodedName CartridgeTypeNames[] = {
     {0x09, "ROM + RAM + Battery Backup"},
     {0x0B, "ROM + MMM01"},
     {0x0C, "ROM + MMM01 + RAM"},
-    {0x0D, "ROM + MMM01 + RAM + Battery..."},
-    {0x0F, "ROM + MBC3 + Timer + Battery..."},
-    {0x10, "ROM + MBC3 + Timer + RAM + Ba..."},
+    {0x0D, "ROM + MMM01 + RAM + Battery"},
+    {0x0F, "ROM + MBC3 + Timer + Battery"},
+    {0x10, "MBC3 + Timer + RAM + Battery"},
     {0x11, "ROM + MBC3"},
     {0x12, "ROM + MBC3 + RAM"},
-    {0x13, "ROM + MBC3 + RAM + Battery..."},
+    {0x13, "ROM + MBC3 + RAM + Battery"},
     {0x19, "ROM + MBC5"},
     {0x1A, "ROM + MBC5 + RAM"},
-    {0x1B, "ROM + MBC5 + RAM + Battery..."},
+    {0x1B, "ROM + MBC5 + RAM + Battery"},
     {0x1C, "ROM + MBC5 + Rumble"},
     {0x1D, "ROM + MBC5 + Rumble + RAM"},
-    {0x1E, "ROM + MBC5 + Rumble + RAM + B..."},
+    {0x1E, "MBC5 + Rumble + RAM + Battery"},
     {0x20, "ROM + MBC6"},
-    {0x22, "ROM + MBC7 + Sensor + Rumble..."},
+    {0x22, "MBC7 + Tilt + Rumble + EEPROM"},
     {0xFC, "Pocket Camera"},
     {0xFD, "Bandai TAMA5"},
     {0xFE, "ROM + HuC3"},
-    {0xFF, "ROM + HuC1 + RAM + Battery..."},
+    {0xFF, "ROM + HuC1 + RAM + Battery"},
 };
 
 constexpr CodedName RomSizeNames[] = {
@@ -297,6 +299,18 @@ constexpr std::array<FixedText<Max>, 256> BuildCodeTexts(const CodedName (&table
 
 constexpr auto CartridgeTypeTexts =
     BuildCodeTexts<CartridgeTypeMaximum>(CartridgeTypeNames, "Unknown type $");
+// The information screen's value field ends before the frame at column 64.
+constexpr std::size_t InformationFieldWidth = 29;
+constexpr std::uint8_t LastClassicCartridgeType = 0x03;
+
+constexpr bool LaterCartridgeTypesFitTheFrame() {
+  for (std::size_t code = LastClassicCartridgeType + 1; code < CartridgeTypeTexts.size(); ++code) {
+    if (CartridgeTypeTexts[code].length > InformationFieldWidth) return false;
+  }
+  return true;
+}
+static_assert(LaterCartridgeTypesFitTheFrame());
+
 constexpr auto RomSizeTexts = BuildCodeTexts<RomSizeMaximum>(RomSizeNames, "Unknown size $");
 constexpr auto SramSizeTexts = BuildCodeTexts<SramSizeMaximum>(SramSizeNames, "Unknown size $");
 

@@ -141,6 +141,22 @@ TEST(HeaderTablesTest, LaterControllersAreNamed) {
   }
 }
 
+TEST(HeaderTablesTest, LongControllerNamesAreWholeAndFitTheInformationField) {
+  const struct {
+    std::uint8_t code;
+    const char* text;
+  } cases[] = {{0x0D, "ROM + MMM01 + RAM + Battery"},   {0x0F, "ROM + MBC3 + Timer + Battery"},
+               {0x10, "MBC3 + Timer + RAM + Battery"},  {0x13, "ROM + MBC3 + RAM + Battery"},
+               {0x1B, "ROM + MBC5 + RAM + Battery"},    {0x1E, "MBC5 + Rumble + RAM + Battery"},
+               {0x22, "MBC7 + Tilt + Rumble + EEPROM"}, {0xFF, "ROM + HuC1 + RAM + Battery"}};
+  for (const auto& c : cases) EXPECT_EQ(CartridgeTypeText(c.code), c.text) << int(c.code);
+  for (int code = 4; code < 256; ++code) {
+    const std::string text(CartridgeTypeText(static_cast<std::uint8_t>(code)));
+    EXPECT_LE(text.size(), 29u) << code << ": " << text;
+    EXPECT_EQ(text.find("..."), std::string::npos) << code << ": " << text;
+  }
+}
+
 TEST(HeaderTablesTest, UndefinedCodesSaySoWithTheirCode) {
   for (std::uint8_t code : {0x04, 0x07, 0x2A, 0x80}) {
     const std::string text(CartridgeTypeText(code));

@@ -192,6 +192,39 @@ TEST_F(ShowInformationTest, CodesBeyondTheTablesShowTheirTexts) {
   EXPECT_EQ(run.machine->TextAt(35, 15, static_cast<int>(sram.size())), sram);
 }
 
+// Row 14 for each of the 256 cartridge types: the text from column 35 and
+// the frame's side at column 64 as the template has it. Only type 03h, whose
+// 32-character text is the classic one, runs over up to column 66.
+TEST_F(ShowInformationTest, EveryCartridgeTypeStaysInsideTheFrame) {
+  constexpr int Row = 14;
+  constexpr int FrameColumn = 64;
+  const ScreenImage& image = InfoScreenImage();
+  const auto template_cell = [&](int column, int offset) {
+    return image[((Row - 1) * 80 + (column - 1)) * 2 + offset];
+  };
+  ASSERT_EQ(template_cell(FrameColumn, 0), 0xB3);
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE("cartridge type " + std::to_string(code));
+    tools::RomSpec rom;
+    rom.cartridge_type = static_cast<std::uint8_t>(code);
+    InfoRun run = RunInformation(Put("type.gb", tools::BuildRom(rom)));
+    const std::string text(CartridgeTypeText(static_cast<std::uint8_t>(code)));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(run.machine->TextAt(35, Row, static_cast<int>(text.size())), text);
+    const int end = 35 + static_cast<int>(text.size());  // first column after the text
+    if (code == 3) {
+      EXPECT_EQ(end, 67);
+      continue;
+    }
+    EXPECT_LE(end, FrameColumn);
+    for (int column = end; column <= 80; ++column) {
+      EXPECT_EQ(run.machine->CharAt(column, Row), template_cell(column, 0)) << "col " << column;
+      EXPECT_EQ(run.machine->AttributeAt(column, Row), template_cell(column, 1))
+          << "col " << column;
+    }
+  }
+}
+
 TEST_F(ShowInformationTest, ChecksumDigitsAsStored) {
   const struct {
     std::uint8_t header, high, low;
