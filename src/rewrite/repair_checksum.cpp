@@ -2,8 +2,7 @@
 // checksum and, when they differ, commits a copy with the computed value.
 #include "rewrite/repair_checksum.h"
 
-#include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,33 +28,6 @@ constexpr std::string_view RepairedMessage = "Checksum Correctted!";
 
 // The progress report stands behind the label, over its trailing blank.
 constexpr int PercentColumn = 27;
-
-// How near a value may come to halfway between two tenths before printf
-// decides it: far above the rounding error of a double below 10^6.
-constexpr double HalfwayMargin = 1e-6;
-
-// position / size * 100 with one decimal, right-aligned in six characters,
-// as "%6.1f" prints it. A large image has thousands of reports and printf
-// is their slowest part, so the digits are made here; only a value that
-// lies (nearly) halfway between two tenths goes to printf, which rounds
-// the exact binary value.
-std::string FormatPercent(std::uint32_t position, std::uint32_t size) {
-  const double percent = static_cast<double>(position) / static_cast<double>(size) * 100.0;
-  const double tenths = percent * 10.0;
-  const double whole = std::floor(tenths);
-  const double fraction = tenths - whole;
-  if (!(percent >= 0.0 && percent < 1e6) || std::fabs(fraction - 0.5) < HalfwayMargin) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%6.1f", percent);
-    return text;
-  }
-  const auto rounded = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-  std::string text = std::to_string(rounded / 10);
-  text.push_back('.');
-  text.push_back(static_cast<char>('0' + rounded % 10));
-  if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
-  return text;
-}
 
 void ShowChecksumProgress(Machine& machine, std::uint32_t position, std::uint32_t size) {
   machine.MoveCursor(PercentColumn, machine.CursorRow() - 1);
@@ -91,6 +63,19 @@ void WriteRepairedImage(File& input, File& work, RomKind kind, std::uint16_t com
 }
 
 }  // namespace
+
+// Counted in whole tenths, so an exact half rounds away from zero and no
+// binary fraction lies just below a half.
+std::string FormatPercent(std::uint32_t position, std::uint32_t size) {
+  std::uint64_t tenths = 1000;  // an empty file is all done
+  if (size != 0) {
+    const std::uint64_t total = size;
+    tenths = (std::uint64_t{position} * 2000 + total) / (2 * total);
+  }
+  std::string text = std::to_string(tenths / 10) + '.' + static_cast<char>('0' + tenths % 10);
+  if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
+  return text;
+}
 
 std::string WordToHex(std::uint16_t value) {
   std::string text;

@@ -32,6 +32,39 @@ INSTANTIATE_TEST_SUITE_P(RewriteTable, RewriteWordToHexTest,
                                            HexCase{0xA000, "A000"}, HexCase{0x000F, "000F"},
                                            HexCase{0xFFFF, "FFFF"}));
 
+struct PercentCase {
+  const char* name;
+  std::uint32_t position;
+  std::uint32_t size;
+  const char* text;  // six characters
+  friend void PrintTo(const PercentCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RewriteChecksumPercentTest : public ::testing::TestWithParam<PercentCase> {};
+
+TEST_P(RewriteChecksumPercentTest, OneDecimalInSixCharactersWithHalvesAwayFromZero) {
+  EXPECT_EQ(FormatPercent(GetParam().position, GetParam().size), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RewriteTable, RewriteChecksumPercentTest,
+    ::testing::Values(PercentCase{"Nothing", 0, 32768, "   0.0"},
+                      PercentCase{"Half6Point25", 2048, 32768, "   6.3"},
+                      PercentCase{"Half18Point75", 3 * 2048, 32768, "  18.8"},
+                      PercentCase{"Half31Point25", 5 * 2048, 32768, "  31.3"},
+                      PercentCase{"Half0Point05", 1, 2000, "   0.1"},
+                      PercentCase{"Half0Point15", 3, 2000, "   0.2"},
+                      PercentCase{"Half99Point95", 1999, 2000, " 100.0"},
+                      PercentCase{"BelowHalf0Point025", 1, 4000, "   0.0"},
+                      PercentCase{"ThirdRoundsDown", 1, 3, "  33.3"},
+                      PercentCase{"TwoThirdsRoundUp", 2, 3, "  66.7"},
+                      PercentCase{"CopierHeaderFirstBlock", 512 + 2048, 33280, "   7.7"},
+                      PercentCase{"TwentyPoint48", 2048, 10000, "  20.5"},
+                      PercentCase{"Whole", 33280, 33280, " 100.0"},
+                      PercentCase{"LargestFile", 0xFFFFFFFF, 0xFFFFFFFF, " 100.0"},
+                      PercentCase{"LargestFileFirstBlock", 2048, 0xFFFFFFFF, "   0.0"}),
+    [](const ::testing::TestParamInfo<PercentCase>& info) { return info.param.name; });
+
 // An image whose stored global checksum is wrong.
 std::string WrongImage(std::uint32_t size = 32768) {
   std::string image = PlainRom(size, 5);
@@ -189,6 +222,17 @@ TEST(RewriteChecksumTest, ProgressCountsFileBytesWithTheCopierHeader) {
   ASSERT_FALSE(plain.empty());
   EXPECT_EQ(plain.front(), "  20.5%");  // 2048 / 10,000
   EXPECT_EQ(plain.back(), " 100.0%");
+}
+
+TEST(RewriteChecksumTest, ProgressOfA32KImageShowsItsHalvesRoundedUp) {
+  TempDir dir;
+  WriteFile(dir.File("p.gb"), PlainRom(32768));
+  // Each block is 6.25 percent: every other report is an exact half.
+  EXPECT_EQ(
+      ProgressReports(dir.File("p.gb")),
+      (std::vector<std::string>{"   6.3%", "  12.5%", "  18.8%", "  25.0%", "  31.3%", "  37.5%",
+                                "  43.8%", "  50.0%", "  56.3%", "  62.5%", "  68.8%", "  75.0%",
+                                "  81.3%", "  87.5%", "  93.8%", " 100.0%"}));
 }
 
 TEST(RewriteChecksumTest, FileWithinOneBlockShowsOneReportOf100) {
