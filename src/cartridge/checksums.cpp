@@ -1,4 +1,5 @@
-// Reading the stored global checksum and computing it over an image file.
+// The header checksum, and reading the stored global checksum and computing
+// it over an image file.
 #include "cartridge/checksums.h"
 
 #include <algorithm>
@@ -59,6 +60,12 @@ std::uint32_t ReadReporting(File& image, std::vector<std::uint8_t>& buffer, std:
 }
 
 }  // namespace
+
+std::uint8_t ComputeHeaderChecksum(std::span<const std::uint8_t, HeaderChecksumCoverage> covered) {
+  std::uint8_t checksum = 0;
+  for (const std::uint8_t byte : covered) checksum = static_cast<std::uint8_t>(checksum - byte - 1);
+  return checksum;
+}
 
 std::uint16_t ReadStoredGlobalChecksum(File& image, RomKind kind) {
   std::array<std::uint8_t, 2> bytes{};

@@ -1,9 +1,10 @@
-// The global checksum: reading the stored value and computing it over an
-// image file.
+// The checksums of the cartridge header: the header checksum of its bytes,
+// and the global checksum, read and computed over an image file.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "cartridge/rom_classification.h"
 #include "platform/file.h"
@@ -15,6 +16,15 @@ constexpr std::uint32_t ChecksumBlockSize = 2048;
 // Called after each block with the file position after it and the file
 // size, both in file bytes.
 using ChecksumProgress = std::function<void(std::uint32_t position, std::uint32_t size)>;
+
+// The header checksum covers ROM offsets 0x0134 to 0x014C: from the title
+// up to the byte before the checksum at 0x014D.
+constexpr std::uint32_t HeaderChecksumStart = rom_offset::Title;
+constexpr std::uint32_t HeaderChecksumCoverage = rom_offset::HeaderChecksum - rom_offset::Title;
+
+// The header checksum the console's boot check expects for the covered
+// bytes: starting from 0, each byte b gives x - b - 1, modulo 256.
+std::uint8_t ComputeHeaderChecksum(std::span<const std::uint8_t, HeaderChecksumCoverage> covered);
 
 // The big-endian value at ROM offset 0x014E; fewer than two bytes there is
 // a disk read error.

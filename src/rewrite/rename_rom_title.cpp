@@ -3,9 +3,11 @@
 #include "rewrite/rename_rom_title.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
+#include "cartridge/checksums.h"
 #include "cartridge/rom_classification.h"
 #include "rewrite/command_input.h"
 #include "rewrite/title_editor.h"
@@ -77,6 +79,33 @@ void ShowRenamedTitle(Machine& machine, const TitleBuffer& title) {
   machine.MoveCursor(1, 12);
 }
 
+// The header bytes after the title buffer up to the header checksum, and
+// the checksum byte itself.
+constexpr std::uint32_t HeaderTailBytes =
+    rom_offset::HeaderChecksum + 1 - rom_offset::Title - TitleBufferCells;
+using HeaderTail = std::array<std::uint8_t, HeaderTailBytes>;
+
+std::uint8_t HeaderChecksumWith(const TitleBuffer& title, const HeaderTail& tail) {
+  std::array<std::uint8_t, HeaderChecksumCoverage> covered{};
+  const auto next = std::copy(title.begin(), title.end(), covered.begin());
+  std::copy(tail.begin(), tail.end() - 1, next);
+  return ComputeHeaderChecksum(covered);
+}
+
+// Copies the header from behind the title up to its checksum byte. A header
+// checksum that was right for the old title is made right for the new one,
+// so the console still boots the image; a wrong one stays as it was. An
+// image that ends before the checksum byte has none to follow.
+void WriteHeaderTail(File& input, File& work, const TitleBuffer& old_title,
+                     const TitleBuffer& new_title) {
+  HeaderTail tail{};
+  const std::uint32_t count = input.Read(tail.data(), HeaderTailBytes);
+  if (count == HeaderTailBytes && HeaderChecksumWith(old_title, tail) == tail.back()) {
+    tail.back() = HeaderChecksumWith(new_title, tail);
+  }
+  if (count > 0) work.Write(tail.data(), count);
+}
+
 }  // namespace
 
 void RenameRomTitle(Session& session) {
@@ -109,6 +138,7 @@ void RenameRomTitle(Session& session) {
   if (RunTitleEditor(machine, editor) == EditorOutcome::Aborted) AbortRenaming(session, work);
 
   work.Write(editor.buffer().data(), TitleBufferCells);
+  WriteHeaderTail(input, work, title, editor.buffer());
   CopyInBlocks(input, work, PlainBlockSize, {});
   work.Close();
   ReplaceInput(session, path, input, entry.attributes, PlainBlockSize, {});

@@ -134,6 +134,7 @@ TEST(CommandsThroughPipes, RenameTakesTheTitleFromStandardInput) {
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("ROM title renamed"), std::string::npos) << run.output;
   rom.replace(0x134, 16, "NEW TITLE       ");
+  rom[0x14D] = static_cast<char>(tools::ComputeHeaderChecksum(rom));  // it was right before
   EXPECT_EQ(testing::ReadFile(dir.File("game.gb")), rom);
 }
 

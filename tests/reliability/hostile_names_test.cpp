@@ -206,6 +206,7 @@ TEST_P(HostileNameTest, RenameWritesTheNewTitle) {
   EXPECT_EQ(Run(m), 0);
   std::string expected = Rom();
   expected.replace(0x134, 16, "NEW             ");
+  expected[0x14D] = static_cast<char>(tools::ComputeHeaderChecksum(expected));
   EXPECT_TRUE(SameBytes(ReadFile(Path()), expected));
 }
 

@@ -131,6 +131,7 @@ inline std::vector<RewriteCase> RewriteCases(std::uint32_t image_size) {
   const std::string titled = RomOfSize(image_size, 7);
   std::string renamed = titled;
   renamed.replace(0x134, 16, "NEW             ");
+  renamed[0x14D] = static_cast<char>(tools::ComputeHeaderChecksum(renamed));  // right before
   cases.push_back({"rename", {{"game.gb", titled}}, {"e", "game.gb"}, "NEW\r", "game.gb", renamed});
   return cases;
 }

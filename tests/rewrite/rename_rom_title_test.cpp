@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <ostream>
 
+#include "cartridge/rom_classification.h"
 #include "rewrite/rewrite_fixture.h"
 
 namespace zobrix::testing {
 namespace {
 
-// An image whose title ends in zero bytes and whose byte 0x144 is not 0.
+// An image whose title ends in zero bytes and whose byte 0x144 is not 0;
+// its header checksum, made for another title, is wrong and stays so.
 std::string TitledRom(std::uint32_t size = 32768) {
   std::string image = PlainRom(size, 3);
   const std::string title = std::string("ZELDA") + std::string(11, '\0');
@@ -89,6 +93,116 @@ INSTANTIATE_TEST_SUITE_P(RewriteTitles, RewriteRenameTitleTest,
                                            RenameCase{"\x7F\r", "                "},
                                            RenameCase{" \r", "                "},
                                            RenameCase{"LINK'S AWAKENING!\r", "LINK'S AWAKENING"}));
+
+// The header checksum over file bytes 0x0134 to 0x014C behind shift, as the
+// console's boot check computes it.
+std::uint8_t BootHeaderChecksum(const std::string& file, std::size_t shift) {
+  unsigned x = 0;
+  for (std::size_t offset = 0x134; offset <= 0x14C; ++offset) {
+    x = (x - static_cast<std::uint8_t>(file[offset + shift]) - 1) & 0xFF;
+  }
+  return static_cast<std::uint8_t>(x);
+}
+
+bool HeaderChecksumIsRight(const std::string& file, std::size_t shift) {
+  return static_cast<std::uint8_t>(file[0x14D + shift]) == BootHeaderChecksum(file, shift);
+}
+
+// The file after typing a new title: the title bytes replaced and the
+// header checksum recomputed when it was right before, else kept.
+std::string Renamed(const std::string& file, std::size_t shift, const std::string& title16) {
+  std::string expected = file;
+  expected.replace(0x134 + shift, 16, title16);
+  if (HeaderChecksumIsRight(file, shift)) {
+    expected[0x14D + shift] = static_cast<char>(BootHeaderChecksum(expected, shift));
+  }
+  return expected;
+}
+
+// Renames a copy of the file and returns what the command left.
+std::string RenameCopy(const std::string& file, const std::string& keys) {
+  TempDir dir;
+  const std::string path = dir.File("game.gb");
+  WriteFile(path, file);
+  TestMachine m({"e", path});
+  m.PushKeys(keys);
+  EXPECT_EQ(RunZobrix(m), 0);
+  EXPECT_EQ(m.TextAt(5, 9, 17), "ROM title renamed");
+  return ReadFile(path);
+}
+
+bool HasLogoAt(const std::string& file, std::size_t offset) {
+  return file.size() >= offset + NintendoLogo.size() &&
+         std::equal(NintendoLogo.begin(), NintendoLogo.end(), file.begin() + offset,
+                    [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+}
+
+TEST(RewriteRenameTest, RealImagesKeepARightHeaderChecksum) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(ZOBRIX_TEST_DATA_DIR) + "/roms")) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  const std::string title = "ZOBRIX RENAMED  ";
+  int renamed = 0;
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string image = ReadFile(file.string());
+    if (image.size() < 0x150 || !HasLogoAt(image, 0x104)) continue;  // no plain image
+    ASSERT_TRUE(HeaderChecksumIsRight(image, 0));
+    const std::string plain = RenameCopy(image, "ZOBRIX RENAMED\r");
+    EXPECT_EQ(plain, Renamed(image, 0, title));
+    EXPECT_TRUE(HeaderChecksumIsRight(plain, 0));
+
+    const std::string headered = tools::WithCopierHeader(image);
+    const std::string behind = RenameCopy(headered, "ZOBRIX RENAMED\r");
+    EXPECT_EQ(behind, Renamed(headered, 512, title));
+    EXPECT_TRUE(HeaderChecksumIsRight(behind, 512));
+    ++renamed;
+  }
+  // Every real image the repository ships but the one with a logo of its own.
+  EXPECT_GE(renamed, 9);
+}
+
+TEST(RewriteRenameTest, HeaderChecksumFollowsTheTitleOnlyWhenItWasRight) {
+  std::string right = PlainRom(32768, 9);
+  right.replace(0x134, 16, "RIGHT SUM       ");
+  right[0x14D] = static_cast<char>(BootHeaderChecksum(right, 0));
+  std::string wrong = right;
+  wrong[0x14D] = static_cast<char>(wrong[0x14D] ^ 0x5A);
+  const struct {
+    const char* what;
+    const std::string& image;
+    const char* keys;
+    std::string title;
+  } cases[] = {
+      {"right, Enter first", right, "\r", "RIGHT SUM       "},
+      {"right, new title", right, "NEW\r", "NEW             "},
+      {"right, one cell", right, "\x7F\r", std::string(16, ' ')},
+      {"wrong, new title", wrong, "NEW\r", "NEW             "},
+      {"wrong, Enter first", wrong, "\r", "RIGHT SUM       "},
+  };
+  for (const auto& c : cases) {
+    const std::string after = RenameCopy(c.image, c.keys);
+    EXPECT_EQ(after, Renamed(c.image, 0, c.title)) << c.what;
+    EXPECT_EQ(HeaderChecksumIsRight(after, 0), HeaderChecksumIsRight(c.image, 0)) << c.what;
+  }
+  // A wrong byte stays exactly as it was; the global checksum is not touched.
+  const std::string after = RenameCopy(wrong, "NEW\r");
+  EXPECT_EQ(after[0x14D], wrong[0x14D]);
+  EXPECT_EQ(after.substr(0x14E, 2), wrong.substr(0x14E, 2));
+}
+
+TEST(RewriteRenameTest, HeaderedImageEndingBeforeTheHeaderChecksumIsRenamed) {
+  // 512 + 0x0145 bytes hold the title but not the bytes up to 0x014D.
+  const std::string image = tools::WithCopierHeader(PlainRom(32768)).substr(0, 512 + 0x148);
+  const std::string after = RenameCopy(image, "SHORT\r");
+  std::string expected = image;
+  expected.replace(0x334, 16, "SHORT           ");
+  EXPECT_EQ(after, expected);
+}
 
 TEST(RewriteRenameTest, HeaderedImageKeepsItsHeaderAndChangesTheTitleBehindIt) {
   TempDir dir;
