@@ -1,8 +1,10 @@
-// The stored and the computed global checksum of image files.
+// The header checksum, and the stored and the computed global checksum of
+// image files.
 #include "cartridge/checksums.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,27 @@ class ChecksumsTest : public ::testing::Test {
   TestMachine machine_;
   int count_ = 0;
 };
+
+TEST(HeaderChecksumTest, ComplementSumOfTheTwentyFiveBytes) {
+  std::array<std::uint8_t, HeaderChecksumCoverage> bytes{};
+  static_assert(HeaderChecksumCoverage == 25 && HeaderChecksumStart == 0x0134);
+  EXPECT_EQ(ComputeHeaderChecksum(bytes), 0xE7);  // 25 times minus one: 256 - 25
+  bytes.fill(0xFF);
+  EXPECT_EQ(ComputeHeaderChecksum(bytes), 0x00);  // each byte takes away 256
+  bytes.fill(0x00);
+  bytes[0] = 0x01;
+  EXPECT_EQ(ComputeHeaderChecksum(bytes), 0xE6);
+  bytes[24] = 0xE6;  // the version byte counts too
+  EXPECT_EQ(ComputeHeaderChecksum(bytes), 0x00);
+
+  // A built image: the check that its builder made at 0x014D.
+  const std::string image = tools::BuildRom({});
+  std::array<std::uint8_t, HeaderChecksumCoverage> header{};
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    header[i] = static_cast<std::uint8_t>(image[0x134 + i]);
+  }
+  EXPECT_EQ(ComputeHeaderChecksum(header), static_cast<std::uint8_t>(image[0x14D]));
+}
 
 TEST_F(ChecksumsTest, ValuesOfUniformImages) {
   EXPECT_EQ(Compute(std::string(32768, '\0'), RomKind::Plain), 0x0000);
