@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "reliability/rewrite_cases.h"
 #include "rom_builder.h"
+#include "support/case_names.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"
@@ -132,10 +134,16 @@ TEST(ReliabilityHostileOutputTest, RunTimeErrorReportShowsAHostileNameWithoutCon
 
 // The rewriting commands on names that a shell or an option parser might
 // take for something else; the program has no options, so they are names.
-class OptionLikeNameTest : public ::testing::TestWithParam<std::string> {};
+struct OptionLikeName {
+  const char* name;
+  std::string file;
+  friend void PrintTo(const OptionLikeName& c, std::ostream* out) { *out << c.name; }
+};
+
+class OptionLikeNameTest : public ::testing::TestWithParam<OptionLikeName> {};
 
 TEST_P(OptionLikeNameTest, EveryRewritingCommandWorks) {
-  const std::string hostile = GetParam();
+  const std::string hostile = GetParam().file;
   for (RewriteCase c : RewriteCases(65536)) {
     for (CaseFile& file : c.files) {
       if (file.name == c.destination) file.name = hostile;
@@ -158,11 +166,11 @@ TEST_P(OptionLikeNameTest, EveryRewritingCommandWorks) {
 
 TEST_P(OptionLikeNameTest, ListingAndInformationWorkFromTheCurrentDirectory) {
   TempDir dir, state;
-  WriteFile(dir.File(GetParam()), Rom());
+  WriteFile(dir.File(GetParam().file), Rom());
   ProgramOptions options;
   options.state_home = state.path();
   options.working_directory = dir.path();
-  options.arguments = {"i", GetParam()};  // relative, as typed in the directory
+  options.arguments = {"i", GetParam().file};  // relative, as typed in the directory
   ProgramResult result = RunProgram(options);
   EXPECT_TRUE(result.exited && result.exit_code == 0) << result.errors;
   EXPECT_NE(result.output.find("No Header"), std::string::npos) << result.output;
@@ -174,14 +182,16 @@ TEST_P(OptionLikeNameTest, ListingAndInformationWorkFromTheCurrentDirectory) {
   EXPECT_NE(ReadFile(dir.File("ZOBLIST.DOC")).find(" 1 Gameboy Games Listed"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReliabilityHostileNames, OptionLikeNameTest,
-                         ::testing::Values("-r.gb", "--", "-", "--help", " spaced name.gb ",
-                                           "it's \"quoted\".gb", "caf\xe9.gb",
-                                           "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0.gb",
-                                           "$(touch x).gb"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return "Name" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ReliabilityHostileNames, OptionLikeNameTest,
+    ::testing::Values(OptionLikeName{"DashR", "-r.gb"}, OptionLikeName{"DoubleDash", "--"},
+                      OptionLikeName{"Dash", "-"}, OptionLikeName{"DoubleDashHelp", "--help"},
+                      OptionLikeName{"SpacedName", " spaced name.gb "},
+                      OptionLikeName{"Quotes", "it's \"quoted\".gb"},
+                      OptionLikeName{"Latin1", "caf\xe9.gb"},
+                      OptionLikeName{"Utf8", "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0.gb"},
+                      OptionLikeName{"CommandSubstitution", "$(touch x).gb"}),
+    NameOfParam{});
 
 // Inputs that are no regular files. The program must neither hang on them
 // nor write to them.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -199,6 +200,7 @@ struct KeyCase {
   char key;
   const char* echo;
   std::vector<std::string> order;
+  friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CreateListingKeyTest : public CreateListingTest,
@@ -256,6 +258,7 @@ struct DirectoryCase {
   // How argument 2 names the image directory; "" means: run inside it.
   std::string suffix;
   bool from_inside;
+  friend void PrintTo(const DirectoryCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CreateListingDirectoryTest : public CreateListingTest,

@@ -4,14 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <string>
+
+#include "support/case_names.h"
 
 namespace zobrix {
 namespace {
 
+using testing::CaseName;
+
 struct TextCase {
   std::string input;
   std::string expected;
+  friend void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(c.input) << " gives " << ::testing::PrintToString(c.expected);
+  }
 };
 
 class FileNameColumnTest : public ::testing::TestWithParam<TextCase> {};
@@ -38,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Host names may hold control characters; the listing's
                       // lines must stay whole.
                       TextCase{"BAD\r\nNAME.G\tB", "BAD??NAM G?B"},
-                      TextCase{"DEL\x7F.GB", "DEL?     GB "}));
+                      TextCase{"DEL\x7F.GB", "DEL?     GB "}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return CaseName(info.param.input); });
 
 // Test values as the 16 bytes at the title's offset.
 std::string TitleBytes(std::string text) {
@@ -67,11 +77,20 @@ INSTANTIATE_TEST_SUITE_P(Titles, TitleFieldTest,
                                                     "ABC             "},
                                            TextCase{TitleBytes("POK\xC9MON"), "POK             "},
                                            TextCase{TitleBytes("GAME\x80"), "GAME            "},
-                                           TextCase{TitleBytes("\x01"), "                "}));
+                                           TextCase{TitleBytes("\x01"), "                "}),
+                         [](const ::testing::TestParamInfo<TextCase>& info) {
+                           // Named without the zero bytes that pad the title.
+                           std::string title = info.param.input;
+                           while (title.size() > 1 && title.back() == '\0') title.pop_back();
+                           return title == std::string(1, '\0') ? "Empty" : CaseName(title);
+                         });
 
 struct LicenseeCase {
   std::uint8_t code;
   std::string expected;
+  friend void PrintTo(const LicenseeCase& c, std::ostream* out) {
+    *out << "code " << int(c.code) << " gives \"" << c.expected << '"';
+  }
 };
 
 class LicenseeFieldTest : public ::testing::TestWithParam<LicenseeCase> {};
@@ -88,11 +107,19 @@ INSTANTIATE_TEST_SUITE_P(Codes, LicenseeFieldTest,
                                            LicenseeCase{0x0A, "Jaleco                    "},
                                            LicenseeCase{0xF0, "A Wave Inc                "},
                                            LicenseeCase{0x00, "<Unknown>                 "},
-                                           LicenseeCase{0xFF, "<Unknown>                 "}));
+                                           LicenseeCase{0xFF, "<Unknown>                 "}),
+                         [](const ::testing::TestParamInfo<LicenseeCase>& info) {
+                           char name[8];
+                           std::snprintf(name, sizeof name, "Code%02X", info.param.code);
+                           return std::string(name);
+                         });
 
 struct MegabitsCase {
   std::uint32_t size;
   std::string expected;
+  friend void PrintTo(const MegabitsCase& c, std::ostream* out) {
+    *out << c.size << " bytes give \"" << c.expected << '"';
+  }
 };
 
 class MegabitsFieldTest : public ::testing::TestWithParam<MegabitsCase> {};
@@ -117,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MegabitsCase{4194304, "32.0 MBit"}, MegabitsCase{8388608, "64.0 MBit"},
                       MegabitsCase{16777216, " 128 MBit"}, MegabitsCase{67108864, " 512 MBit"},
                       MegabitsCase{134217728, "1.00 GBit"}, MegabitsCase{2147483648u, "16.0 GBit"},
-                      MegabitsCase{4294967295u, "16.0 GBit"}));
+                      MegabitsCase{4294967295u, "16.0 GBit"}),
+    [](const ::testing::TestParamInfo<MegabitsCase>& info) {
+      return CaseName("Size", info.param.size);
+    });
 
 TEST(MegabitsFieldTest, EveryTextIsNineCharactersAndNamesLargerSizesLater) {
   std::size_t previous_order = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ struct OrderCase {
   std::vector<RecordValues> records;  // in the table's order before the sort
   SortKey key;
   std::vector<std::string> expected;
+  friend void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ListingSortOrderTest : public ::testing::TestWithParam<OrderCase> {};
@@ -172,6 +174,7 @@ struct LessCase {
   RecordValues first;
   RecordValues second;
   bool expected;
+  friend void PrintTo(const LessCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ListingComparisonTest : public ::testing::TestWithParam<LessCase> {};

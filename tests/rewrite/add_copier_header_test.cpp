@@ -10,6 +10,7 @@
 #include "rewrite/remove_copier_header.h"
 #include "rewrite/rewrite_fixture.h"
 #include "shell/screens/screen_image.h"
+#include "support/case_names.h"
 
 namespace zobrix::testing {
 namespace {
@@ -40,7 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{98304, 8},  // 96 KB: like 64 KB
                       SizeCase{131071, 8}, SizeCase{131072, 16}, SizeCase{262143, 16},
                       SizeCase{262144, 32}, SizeCase{524287, 32}, SizeCase{524288, 64},
-                      SizeCase{1048575, 64}, SizeCase{1048576, 0}, SizeCase{4194304, 0}));
+                      SizeCase{1048575, 64}, SizeCase{1048576, 0}, SizeCase{4194304, 0}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) {
+      return CaseName("Size", info.param.image_size);
+    });
 
 bool ScreenHeadIs(const TestMachine& m, const ScreenImage& image) {
   return std::memcmp(m.page().Segment(ColourSegment).data(), image.data(), ScreenHeadBytes) == 0;
@@ -70,7 +74,10 @@ TEST_P(RewriteAddImageTest, PlainImageGetsTheHeaderInFrontOfItUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(RewriteImages, RewriteAddImageTest,
                          ::testing::Values(SizeCase{32768, 0x04}, SizeCase{98304, 0x08},
-                                           SizeCase{1048576, 0x00}));
+                                           SizeCase{1048576, 0x00}),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                           return CaseName("Size", info.param.image_size);
+                         });
 
 TEST(RewriteAddTest, RefusesHeaderedImagesAndFilesThatAreNoRom) {
   const std::vector<std::string> contents = {

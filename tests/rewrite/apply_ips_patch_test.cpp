@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,7 @@ struct ResultCase {
   std::uint32_t rom_size;
   std::string patch;
   std::function<std::string(std::string rom)> expected;
+  friend void PrintTo(const ResultCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ApplyIpsPatchResultTest : public ApplyIpsPatchTest,
@@ -239,6 +241,7 @@ struct FullDiskCase {
   std::string patch;
   std::size_t room;  // bytes the work file takes
   int percent;
+  friend void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
 };
 
 std::string SpreadRecords() {
@@ -358,6 +361,7 @@ TEST_F(ApplyIpsPatchTest, OutputOnTheCdromKeepsTheExistingOutputAndItsAttributes
 struct HelpCase {
   const char* name;
   std::vector<std::string> arguments;
+  friend void PrintTo(const HelpCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ApplyIpsPatchHelpTest : public ApplyIpsPatchTest,
@@ -401,6 +405,7 @@ struct RefusedPatchCase {
   const char* name;
   std::string patch;
   std::string message;
+  friend void PrintTo(const RefusedPatchCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ApplyIpsPatchRefusalTest : public ApplyIpsPatchTest,
@@ -459,6 +464,7 @@ TEST_F(ApplyIpsPatchTest, DamagedPatchIsRefusedBeforeTheRomIsLookedAt) {
 struct RefusedRomCase {
   const char* name;
   std::function<std::string()> content;
+  friend void PrintTo(const RefusedRomCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ApplyIpsPatchRomRefusalTest : public ApplyIpsPatchTest,

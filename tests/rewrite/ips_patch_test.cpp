@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct ProblemCase {
   const char* name;
   std::string bytes;
   IpsProblem problem;
+  friend void PrintTo(const ProblemCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class IpsPatchProblemTest : public ::testing::TestWithParam<ProblemCase> {};
@@ -138,6 +140,7 @@ struct SizeCase {
   std::string patch;
   std::uint32_t rom_size;
   std::uint32_t output_size;
+  friend void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class IpsPatchOutputSizeTest : public ::testing::TestWithParam<SizeCase> {};
@@ -163,6 +166,7 @@ struct ApplyCase {
   const char* name;
   std::string patch;
   std::string expected;  // from the ROM "0123456789ABCDEF"
+  friend void PrintTo(const ApplyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class IpsPatchApplyTest : public ::testing::TestWithParam<ApplyCase> {};

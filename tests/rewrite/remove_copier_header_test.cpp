@@ -8,6 +8,7 @@
 
 #include "rewrite/rewrite_fixture.h"
 #include "shell/screens/screen_image.h"
+#include "support/case_names.h"
 
 namespace zobrix::testing {
 namespace {
@@ -40,7 +41,10 @@ TEST_P(RewriteRemoveSizeTest, EveryHeaderedSizeLosesItsFirst512Bytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RewriteHeaderedFileSizes, RewriteRemoveSizeTest,
-                         ::testing::Values(33280u, 66048u, 131584u, 262656u, 524800u));
+                         ::testing::Values(33280u, 66048u, 131584u, 262656u, 524800u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                           return CaseName("Size", info.param);
+                         });
 
 TEST(RewriteRemoveTest, HeaderedFileSizesAreTheFiveStandardSizesPlus512) {
   EXPECT_EQ(HeaderedFileSizes, (std::array<std::uint32_t, 5>{32768 + 512, 65536 + 512, 131072 + 512,
@@ -72,7 +76,10 @@ TEST_P(RewriteRemoveRefusalTest, OtherSizesAreRefusedAndLeftUntouched) {
 // A plain 32 KB image, a headered 1 MB image, and sizes next to a headered
 // size.
 INSTANTIATE_TEST_SUITE_P(RewriteSizes, RewriteRemoveRefusalTest,
-                         ::testing::Values(32768u, 1048576u + 512u, 33281u, 66047u, 98304u + 512u));
+                         ::testing::Values(32768u, 1048576u + 512u, 33281u, 66047u, 98304u + 512u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                           return CaseName("Size", info.param);
+                         });
 
 TEST(RewriteRemoveTest, ReadOnlyInputIsRewrittenAndKeepsItsExactMode) {
   for (mode_t mode : {mode_t{0444}, mode_t{0400}, mode_t{0604}, mode_t{0755}}) {

@@ -10,6 +10,7 @@
 
 #include "cartridge/rom_classification.h"
 #include "rewrite/rewrite_fixture.h"
+#include "support/case_names.h"
 
 namespace zobrix::testing {
 namespace {
@@ -59,11 +60,10 @@ void ExpectRenamedDisplay(const TestMachine& m, const std::string& title16) {
 }
 
 struct RenameCase {
+  const char* name;
   const char* keys;
   const char* title;  // 16 bytes, as written back
-  friend std::ostream& operator<<(std::ostream& out, const RenameCase& c) {
-    return out << "title " << std::string(c.title, 16);
-  }
+  friend void PrintTo(const RenameCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class RewriteRenameTitleTest : public ::testing::TestWithParam<RenameCase> {};
@@ -87,12 +87,14 @@ TEST_P(RewriteRenameTitleTest, EditedTitleIsWrittenBackAndNothingElseChanges) {
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"zelda.gb"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(RewriteTitles, RewriteRenameTitleTest,
-                         ::testing::Values(RenameCase{"\r", "ZELDA\0\0\0\0\0\0\0\0\0\0\0"},
-                                           RenameCase{"ABC\r", "ABC             "},
-                                           RenameCase{"\x7F\r", "                "},
-                                           RenameCase{" \r", "                "},
-                                           RenameCase{"LINK'S AWAKENING!\r", "LINK'S AWAKENING"}));
+INSTANTIATE_TEST_SUITE_P(
+    RewriteTitles, RewriteRenameTitleTest,
+    ::testing::Values(RenameCase{"EnterFirst", "\r", "ZELDA\0\0\0\0\0\0\0\0\0\0\0"},
+                      RenameCase{"TypedTitle", "ABC\r", "ABC             "},
+                      RenameCase{"CtrlBackspace", "\x7F\r", "                "},
+                      RenameCase{"BlankFirst", " \r", "                "},
+                      RenameCase{"SeventeenTyped", "LINK'S AWAKENING!\r", "LINK'S AWAKENING"}),
+    NameOfParam{});
 
 // The header checksum over file bytes 0x0134 to 0x014C behind shift, as the
 // console's boot check computes it.

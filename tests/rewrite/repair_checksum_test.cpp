@@ -30,7 +30,10 @@ INSTANTIATE_TEST_SUITE_P(RewriteTable, RewriteWordToHexTest,
                          ::testing::Values(HexCase{0x0000, "0000"}, HexCase{0x00AF, "00AF"},
                                            HexCase{0x1234, "1234"}, HexCase{0x7E02, "7E02"},
                                            HexCase{0xA000, "A000"}, HexCase{0x000F, "000F"},
-                                           HexCase{0xFFFF, "FFFF"}));
+                                           HexCase{0xFFFF, "FFFF"}),
+                         [](const ::testing::TestParamInfo<HexCase>& info) {
+                           return "Value" + std::string(info.param.text);
+                         });
 
 struct PercentCase {
   const char* name;

@@ -8,6 +8,7 @@
 
 #include "rewrite/rewrite_fixture.h"
 #include "shell/work_file_path.h"
+#include "support/case_names.h"
 
 namespace zobrix::testing {
 namespace {
@@ -41,8 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PercentCase{7, 8, 88},        // 87.5
                       PercentCase{995, 1000, 100},  // 99.5
                       PercentCase{1, 2, 50}, PercentCase{2, 2, 100},
-                      PercentCase{65537, 66560, 98},     // last block of a remove of 33,280
-                      PercentCase{66048, 65536, 101}));  // the add command overshoots
+                      PercentCase{65537, 66560, 98},    // last block of a remove of 33,280
+                      PercentCase{66048, 65536, 101}),  // the add command overshoots
+    [](const ::testing::TestParamInfo<PercentCase>& info) {
+      return "Done" + std::to_string(info.param.done) + "Of" + std::to_string(info.param.total);
+    });
 
 class RewriteCopyInBlocksTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@ struct PageCase {
   std::vector<std::string> arguments;  // a run of the program that shows the page
   std::vector<PageRow> rows;
   int cursor_row;  // the cursor ends at column 1 of this row
+  friend void PrintTo(const PageCase& c, std::ostream* out) { *out << c.name; }
 };
 
 // Each page as its table gives it: row, first column, text, length, colour.

@@ -7,6 +7,7 @@
 
 #include "platform/test_machine.h"
 #include "shell/progress_meter.h"
+#include "support/case_names.h"
 
 namespace zobrix {
 namespace {
@@ -69,6 +70,7 @@ struct PercentCase {
   int dark_cells;     // of the 54 visible cells
   const char* field;  // columns 52-54
   std::uint8_t percent_sign;
+  friend void PrintTo(const PercentCase& c, std::ostream* out) { *out << c.percent << " percent"; }
 };
 
 class ProgressMeterPercentTest : public ::testing::TestWithParam<PercentCase> {};
@@ -93,7 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PercentCase{2, 1, "  2", Grey}, PercentCase{20, 10, " 20", Grey},
                       PercentCase{21, 11, " 21", Grey}, PercentCase{50, 27, " 50", Grey},
                       PercentCase{99, 54, " 99", Grey}, PercentCase{100, 54, "100", White},
-                      PercentCase{150, 54, "100", White}, PercentCase{65535, 54, "100", White}));
+                      PercentCase{150, 54, "100", White}, PercentCase{65535, 54, "100", White}),
+    [](const ::testing::TestParamInfo<PercentCase>& info) {
+      return testing::CaseName("Percent", static_cast<std::uint64_t>(info.param.percent));
+    });
 
 TEST(ProgressMeterTest, ACellWhoseThresholdEqualsThePercentageStaysLight) {
   // Cells 11, 22, 33 and 44 have the thresholds 20, 40, 60 and 80 exactly.
