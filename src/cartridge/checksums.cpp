@@ -2,9 +2,9 @@
 // it over an image file.
 #include "cartridge/checksums.h"
 
-#include <algorithm>
 #include <array>
-#include <vector>
+
+#include "platform/block_reader.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,9 +13,6 @@
 namespace zobrix {
 
 namespace {
-
-// How many checksum blocks one read brings in.
-constexpr std::uint32_t ChecksumReadBlocks = 8;
 
 // The sum of the bytes. On x86-64 one instruction adds up 16 bytes (the
 // sum of absolute differences from zero); elsewhere a plain loop, which the
@@ -34,29 +31,6 @@ std::uint32_t SumOfBytes(const std::uint8_t* bytes, std::uint32_t count) {
 #endif
   for (; i < count; ++i) sum += bytes[i];
   return sum;
-}
-
-// Reads up to wanted bytes at position. When the read fails, a read block
-// by block would have stopped at the same byte with every whole block
-// before it reported: those reports are made before the error goes on.
-std::uint32_t ReadReporting(File& image, std::vector<std::uint8_t>& buffer, std::uint32_t wanted,
-                            std::uint32_t position, std::uint32_t size,
-                            const ChecksumProgress& progress) {
-  try {
-    return image.Read(buffer.data(), wanted);
-  } catch (const IoError&) {
-    std::uint32_t got = 0;
-    try {
-      got = image.Position() - position;
-    } catch (const IoError&) {
-      // Without a position nothing more is reported.
-    }
-    for (std::uint32_t block = ChecksumBlockSize; block <= got && block <= wanted;
-         block += ChecksumBlockSize) {
-      if (progress) progress(position + block, size);
-    }
-    throw;
-  }
 }
 
 }  // namespace
@@ -85,29 +59,21 @@ std::uint16_t ComputeGlobalChecksum(File& image, RomKind kind, const ChecksumPro
   // part of this sum.
   const std::uint32_t size = image.Size();
 
-  // The file is read many blocks at a time (a system call costs more than
-  // summing a block); progress is still reported after every block.
-  std::vector<std::uint8_t> buffer(ChecksumReadBlocks * ChecksumBlockSize);
+  // The file is read in large pieces (a system call costs more than
+  // summing a block); progress is still reported after every block, and
+  // after a read error for exactly the blocks read before it.
   std::uint32_t sum = 0;  // modulo 65536 at the end; wrapping is harmless
   std::uint32_t position = start;
   image.Seek(position);
-  while (position < size) {
-    const std::uint32_t wanted =
-        std::min<std::uint32_t>(static_cast<std::uint32_t>(buffer.size()), size - position);
-    const std::uint32_t count = ReadReporting(image, buffer, wanted, position, size, progress);
-    if (count == 0) break;
-    for (std::uint32_t block = 0; block < count; block += ChecksumBlockSize) {
-      const std::uint32_t length = std::min(ChecksumBlockSize, count - block);
-      sum += SumOfBytes(buffer.data() + block, length);
-      const std::uint32_t block_start = position + block;
-      for (const std::uint32_t stored : {stored_high, stored_low}) {
-        if (stored >= block_start && stored - block_start < length) {
-          sum -= buffer[stored - position];
-        }
-      }
-      if (progress) progress(block_start + length, size);
+  BlockReader blocks(image, ChecksumBlockSize, size);
+  while (const auto block = blocks.NextBlock()) {
+    const auto length = static_cast<std::uint32_t>(block->size());
+    sum += SumOfBytes(block->data(), length);
+    for (const std::uint32_t stored : {stored_high, stored_low}) {
+      if (stored >= position && stored - position < length) sum -= (*block)[stored - position];
     }
-    position += count;
+    position += length;
+    if (progress) progress(position, size);
   }
   return static_cast<std::uint16_t>(sum);
 }

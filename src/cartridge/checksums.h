@@ -30,8 +30,8 @@ std::uint8_t ComputeHeaderChecksum(std::span<const std::uint8_t, HeaderChecksumC
 // a disk read error.
 std::uint16_t ReadStoredGlobalChecksum(File& image, RomKind kind);
 // The sum modulo 65536 of every byte from HeaderShift to the end of the
-// file, leaving out the two stored checksum bytes, streamed through one
-// buffer of a few blocks; the progress runs after every 2048-byte block.
+// file, leaving out the two stored checksum bytes, read in large pieces;
+// the progress runs after every 2048-byte block.
 std::uint16_t ComputeGlobalChecksum(File& image, RomKind kind, const ChecksumProgress& progress);
 
 }  // namespace zobrix

@@ -2,6 +2,7 @@
 #include "platform/gathered_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -9,19 +10,18 @@
 namespace zobrix {
 
 GatheredWriter::GatheredWriter(File& file, std::size_t gather_size)
-    : file_(file), gather_size_(std::max<std::size_t>(gather_size, 1)), start_(file.Position()) {
-  bytes_.reserve(gather_size_);
-}
+    : file_(file), buffer_(gather_size), start_(file.Position()) {}
 
 void GatheredWriter::Write(const void* data, std::uint32_t count) {
   const auto* from = static_cast<const std::uint8_t*>(data);
   while (count > 0) {
     const auto n =
-        static_cast<std::uint32_t>(std::min<std::size_t>(count, gather_size_ - bytes_.size()));
-    bytes_.insert(bytes_.end(), from, from + n);
+        static_cast<std::uint32_t>(std::min<std::size_t>(count, buffer_.size() - gathered_));
+    std::memcpy(buffer_.data() + gathered_, from, n);
+    gathered_ += n;
     from += n;
     count -= n;
-    if (bytes_.size() == gather_size_) Flush();
+    if (gathered_ == buffer_.size()) Flush();
   }
 }
 
@@ -31,25 +31,25 @@ void GatheredWriter::WriteTextLine(std::string_view line) {
 }
 
 void GatheredWriter::AfterWritten(std::function<void()> step) {
-  if (bytes_.empty()) {
+  if (gathered_ == 0) {
     step();
   } else {
-    steps_.push_back({bytes_.size(), std::move(step)});
+    steps_.push_back({gathered_, std::move(step)});
   }
 }
 
 void GatheredWriter::Flush() {
-  if (bytes_.empty()) return;
+  if (gathered_ == 0) return;
   try {
-    file_.Write(bytes_.data(), static_cast<std::uint32_t>(bytes_.size()));
+    file_.Write(buffer_.data(), static_cast<std::uint32_t>(gathered_));
   } catch (const IoError&) {
     const std::size_t written = BytesWrittenBeforeFailure();
-    bytes_.clear();
+    gathered_ = 0;
     RunStepsUpTo(written);
     throw;
   }
-  start_ += static_cast<std::uint32_t>(bytes_.size());
-  bytes_.clear();
+  start_ += static_cast<std::uint32_t>(gathered_);
+  gathered_ = 0;
   RunStepsUpTo(std::numeric_limits<std::size_t>::max());
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/aligned_buffer.h"
 #include "platform/file.h"
 
 namespace zobrix {
@@ -16,11 +17,14 @@ namespace zobrix {
 // this gathers them and writes them together. A step given after some
 // bytes waits until they are written: when a write fails, the steps whose
 // bytes reached the file have run and no later one has, so whatever the
-// steps show stands where writing piece by piece would have left it.
+// steps show stands where writing piece by piece would have left it. The
+// bytes gather in a page-aligned buffer of whole pages and go out in
+// pieces of that size.
 class GatheredWriter {
  public:
-  static constexpr std::size_t DefaultGatherSize = 64 * 1024;
+  static constexpr std::size_t DefaultGatherSize = 128 * 1024;
 
+  // gather_size is rounded up to whole pages.
   explicit GatheredWriter(File& file, std::size_t gather_size = DefaultGatherSize);
   GatheredWriter(const GatheredWriter&) = delete;
   GatheredWriter& operator=(const GatheredWriter&) = delete;
@@ -47,9 +51,9 @@ class GatheredWriter {
   void RunStepsUpTo(std::size_t written);
 
   File& file_;
-  std::size_t gather_size_;
-  std::uint32_t start_;  // where the gathered bytes go in the file
-  std::vector<std::uint8_t> bytes_;
+  AlignedBuffer buffer_;
+  std::size_t gathered_ = 0;  // bytes waiting in buffer_
+  std::uint32_t start_;       // where the gathered bytes go in the file
   std::vector<WaitingStep> steps_;
 };
 

@@ -1,0 +1,43 @@
+// A heap buffer that starts on a memory page and holds whole pages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+
+namespace zobrix {
+
+// The kernel copies to and from a page-aligned buffer at full speed; a
+// buffer a few bytes off a 32-byte boundary made large reads several times
+// slower. Big reads and writes go through one of these.
+class AlignedBuffer {
+ public:
+  // The system's memory page size.
+  static std::size_t PageSize();
+  // size rounded up to whole pages, at least one.
+  static std::size_t WholePages(std::size_t size);
+
+  // Holds WholePages(size) bytes, not cleared.
+  explicit AlignedBuffer(std::size_t size);
+  AlignedBuffer(AlignedBuffer&&) noexcept = default;
+  AlignedBuffer& operator=(AlignedBuffer&&) noexcept = default;
+  AlignedBuffer(const AlignedBuffer&) = delete;
+  AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+
+  std::uint8_t* data() { return bytes_.get(); }
+  const std::uint8_t* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  std::span<std::uint8_t> bytes() { return {bytes_.get(), size_}; }
+
+ private:
+  struct Release {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  };
+
+  std::unique_ptr<std::uint8_t, Release> bytes_;
+  std::size_t size_;
+};
+
+}  // namespace zobrix
