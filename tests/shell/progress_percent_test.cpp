@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace zobrix {
@@ -21,6 +22,7 @@ struct PercentCase {
   std::uint64_t done;
   std::uint64_t total;
   std::uint16_t percent;
+  friend void PrintTo(const PercentCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ShellProgressPercentTest : public ::testing::TestWithParam<PercentCase> {};
