@@ -1,6 +1,8 @@
 // Real images: classification and information rows as their headers say.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,10 @@ struct RealRom {
   const char* file;
   InfoRows rows;  // filename and header row as for the plain file
 };
+
+void PrintTo(const RealRom& rom, std::ostream* out) {
+  *out << rom.file;
+}
 
 // The rows follow the header bytes of each file; codes beyond the classic
 // tables show the tables' texts for them.
@@ -86,36 +92,45 @@ std::string PathOf(const RealRom& rom) {
   return std::string(ZOBRIX_TEST_DATA_DIR) + "/roms/" + rom.file;
 }
 
-TEST(RealRomInformationTest, InformationRowsAsTheHeaderBytesSay) {
-  for (const RealRom& rom : RealRoms()) {
-    const std::string path = PathOf(rom);
-    SCOPED_TRACE(rom.file);
-    ASSERT_TRUE(testing::PathExists(path)) << "missing " << path;
-    TestMachine machine;
-    EXPECT_EQ(ClassifyRom(machine, path), RomKind::Plain);
-    InfoRun run = RunInformation(path);
-    EXPECT_EQ(run.exit_code, 0);
-    ExpectRows(*run.machine, rom.rows);
-    ExpectTemplateAround(*run.machine, rom.rows);
-  }
+class RealRomInformationTest : public ::testing::TestWithParam<RealRom> {};
+
+TEST_P(RealRomInformationTest, InformationRowsAsTheHeaderBytesSay) {
+  const RealRom& rom = GetParam();
+  const std::string path = PathOf(rom);
+  ASSERT_TRUE(testing::PathExists(path)) << "missing " << path;
+  TestMachine machine;
+  EXPECT_EQ(ClassifyRom(machine, path), RomKind::Plain);
+  InfoRun run = RunInformation(path);
+  EXPECT_EQ(run.exit_code, 0);
+  ExpectRows(*run.machine, rom.rows);
+  ExpectTemplateAround(*run.machine, rom.rows);
 }
 
-TEST(RealRomInformationTest, SameRowsBehindACopierHeader) {
+TEST_P(RealRomInformationTest, SameRowsBehindACopierHeader) {
+  const RealRom& rom = GetParam();
   testing::TempDir dir;
-  for (const RealRom& rom : RealRoms()) {
-    SCOPED_TRACE(rom.file);
-    const std::string path = dir.File(rom.file);
-    testing::WriteFile(path, tools::WithCopierHeader(testing::ReadFile(PathOf(rom))));
-    TestMachine machine;
-    EXPECT_EQ(ClassifyRom(machine, path), RomKind::WithCopierHeader);
-    InfoRows rows = rom.rows;
-    rows.header = "Smart Card Header";
-    InfoRun run = RunInformation(path);
-    ExpectRows(*run.machine, rows);
-  }
+  const std::string path = dir.File(rom.file);
+  testing::WriteFile(path, tools::WithCopierHeader(testing::ReadFile(PathOf(rom))));
+  TestMachine machine;
+  EXPECT_EQ(ClassifyRom(machine, path), RomKind::WithCopierHeader);
+  InfoRows rows = rom.rows;
+  rows.header = "Smart Card Header";
+  InfoRun run = RunInformation(path);
+  ExpectRows(*run.machine, rows);
 }
 
-TEST(RealRomInformationTest, ImageWithAnotherLogoIsNoRom) {
+// Test names from the file names: letters and digits stay, the rest is "_".
+std::string NameOf(const ::testing::TestParamInfo<RealRom>& info) {
+  std::string name = info.param.file;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, RealRomInformationTest, ::testing::ValuesIn(RealRoms()), NameOf);
+
+TEST(RealRomLogoTest, ImageWithAnotherLogoIsNoRom) {
   testing::ScopedChdir here(std::string(ZOBRIX_TEST_DATA_DIR) + "/roms");
   const std::string name = "DuskyDungeon-0.2.0.pocket";
   TestMachine machine;
