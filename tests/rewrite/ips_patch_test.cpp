@@ -247,15 +247,8 @@ TEST(IpsPatchStreamTest, MatchesThePlainApplyOnGeneratedPatches) {
   }
 }
 
-class IpsPatchSharedFilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!HaveSharedIpsFiles()) GTEST_SKIP() << "shared IPS test files not found";
-  }
-};
-
-TEST_F(IpsPatchSharedFilesTest, RealPatchTurnsSourceIntoDestination) {
-  const std::string patch = ReadFile(SharedIpsFile("patch.ips"));
+TEST(IpsPatchRealFilesTest, RealPatchTurnsSourceIntoDestination) {
+  const std::string patch = ReadFile(IpsTestFile("patch.ips"));
   const IpsCheck check = Check(patch);
   ASSERT_TRUE(check.ok());
   std::size_t runs = 0;
@@ -265,25 +258,24 @@ TEST_F(IpsPatchSharedFilesTest, RealPatchTurnsSourceIntoDestination) {
   EXPECT_EQ(check.patch.records.size(), 36u);
   EXPECT_EQ(runs, 6u);
   EXPECT_EQ(check.patch.OutputSize(10240), 10256u);
-  EXPECT_EQ(StreamPatch(patch, ReadFile(SharedIpsFile("src.bin"))),
-            ReadFile(SharedIpsFile("dst.bin")));
+  EXPECT_EQ(StreamPatch(patch, ReadFile(IpsTestFile("src.bin"))), ReadFile(IpsTestFile("dst.bin")));
 }
 
-TEST_F(IpsPatchSharedFilesTest, AllRecordTypes) {
-  const IpsCheck check = Check(ReadFile(SharedIpsFile("all_record_types.ips")));
+TEST(IpsPatchRealFilesTest, AllRecordTypes) {
+  const IpsCheck check = Check(ReadFile(IpsTestFile("all_record_types.ips")));
   ASSERT_TRUE(check.ok());
   ASSERT_EQ(check.patch.records.size(), 2u);
   EXPECT_EQ(check.patch.records[0], (IpsRecord{IpsRecordKind::Data, 0, 4, 10, 0, 14}));
   EXPECT_EQ(check.patch.records[1], (IpsRecord{IpsRecordKind::Run, 4, 16, 22, 'A', 22}));
   EXPECT_EQ(check.patch.truncation, std::optional<std::uint32_t>(3));
   // The truncation comes after the records: of "DATA" and 16 A only "DAT" stays.
-  EXPECT_EQ(StreamPatch(ReadFile(SharedIpsFile("all_record_types.ips")), "0123456789"), "DAT");
+  EXPECT_EQ(StreamPatch(ReadFile(IpsTestFile("all_record_types.ips")), "0123456789"), "DAT");
 }
 
-TEST_F(IpsPatchSharedFilesTest, RecordAtOffsetEofThenEndMarkerAndTruncation) {
+TEST(IpsPatchRealFilesTest, RecordAtOffsetEofThenEndMarkerAndTruncation) {
   // PATCH, a record at 0x454F46 with the data "EOF", the end marker, and the
   // truncation size 0x454F46.
-  const IpsCheck check = Check(ReadFile(SharedIpsFile("eof_test.ips")));
+  const IpsCheck check = Check(ReadFile(IpsTestFile("eof_test.ips")));
   ASSERT_TRUE(check.ok());
   ASSERT_EQ(check.patch.records.size(), 1u);
   EXPECT_EQ(check.patch.records[0], (IpsRecord{IpsRecordKind::Data, 0x454F46, 3, 10, 0, 13}));

@@ -1,12 +1,11 @@
 // Test helpers for IPS patches: builders for patch bytes, in-memory byte
-// streams, a plain reference apply, and the shared IPS test files.
+// streams, a plain reference apply, and the real IPS test files.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,12 +101,9 @@ inline std::string ReferenceApply(std::string image, const std::string& patch) {
   return image;
 }
 
-// The shared IPS test files (GPL: read in place, never copied).
-inline std::string SharedIpsFile(const std::string& name) {
-  return std::string(ZOBRIX_SHARED_TESTDATA_DIR) + "/ips/" + name;
-}
-inline bool HaveSharedIpsFiles() {
-  return std::filesystem::exists(SharedIpsFile("patch.ips"));
+// A real IPS test file in tests/data/ips (reading a missing one throws).
+inline std::string IpsTestFile(const std::string& name) {
+  return std::string(ZOBRIX_TEST_DATA_DIR) + "/ips/" + name;
 }
 
 }  // namespace zobrix::testing
