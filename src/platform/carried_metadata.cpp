@@ -161,7 +161,15 @@ std::optional<IoError> RemoveUncarried(int fd, const std::string& program_path,
 
 }  // namespace
 
-void RequireOwnershipKept(const std::string& program_path, const struct stat& replaced) {
+void RequireOwnershipKept(const std::string& program_path, int temp_fd,
+                          const struct stat& replaced) {
+  struct stat temp;
+  if (::fstat(temp_fd, &temp) != 0) {
+    posix::ThrowHostError(errno, Operation::Create, program_path, program_path);
+  }
+  // What the directory gives a new file (a setgid directory's group, the
+  // owner a file system without owners reports) needs no change.
+  if (temp.st_uid == replaced.st_uid && temp.st_gid == replaced.st_gid) return;
   if (::geteuid() == 0) return;
   const char* reason = nullptr;
   if (replaced.st_uid != ::geteuid()) {
@@ -210,7 +218,9 @@ std::optional<IoError> GiveCarriedMetadata(int fd, const std::string& program_pa
   }
   if (auto failure = RemoveUncarried(fd, program_path, carried)) return failure;
   // The owner may write the attributes whatever an inherited ACL allowed.
-  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+  // Only then: some file systems refuse any change of the bits.
+  if (!carried.attributes.empty() && (st.st_mode & S_IWUSR) == 0 &&
+      ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) {
     return KeepFailure(errno, program_path, "the extended attributes");
   }
   for (const ExtendedAttribute& attribute : carried.attributes) {

@@ -26,11 +26,12 @@ struct CarriedMetadata {
   std::vector<ExtendedAttribute> attributes;  // every one this run can see
 };
 
-// Throws IoError(AccessDenied) when this run cannot give a new file the
-// owner and group of `replaced`: only root may give a file to another user,
-// and anybody else only a group it belongs to. Called before anything of a
-// replacement exists, so that a refusal changes nothing.
-void RequireOwnershipKept(const std::string& program_path, const struct stat& replaced);
+// Throws IoError(AccessDenied) when the replacement open as temp_fd, with
+// no byte in it yet, cannot get the owner and group of `replaced`: it has
+// others, and only root may give a file to another user, anybody else only
+// to a group it belongs to.
+void RequireOwnershipKept(const std::string& program_path, int temp_fd,
+                          const struct stat& replaced);
 
 // Reads what the file at host_path (no symbolic link) carries. It must still
 // be the file that `replaced` describes, and every attribute must be
@@ -43,8 +44,8 @@ CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_pa
 // attributes, and takes away what it got from its directory alone (an
 // inherited default ACL). A security.* attribute that the system refuses is
 // left to the system, which labels a new file itself. The permission bits
-// are the caller's to set afterwards, since setting an ACL changes them;
-// until then they are 0600. Returns the error that stops the commit.
+// are the caller's to set afterwards, since setting an ACL changes them.
+// Returns the error that stops the commit.
 std::optional<IoError> GiveCarriedMetadata(int fd, const std::string& program_path,
                                            const CarriedMetadata& carried);
 

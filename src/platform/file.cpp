@@ -127,7 +127,10 @@ File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
   if (!replacement->unnamed) {
     NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, replacement->TempPath().c_str());
   }
-  return File(fd, program_path, &sys, FileAccess::Writable, std::move(replacement));
+  File file(fd, program_path, &sys, FileAccess::Writable, std::move(replacement));
+  // Refused before a byte is written; the file's end removes what exists.
+  if (replaced) RequireOwnershipKept(program_path, fd, *replaced);
+  return file;
 }
 
 File::File() = default;

@@ -15,7 +15,6 @@
 #include <memory>
 #include <utility>
 
-#include "platform/carried_metadata.h"
 #include "platform/file_replacement.h"
 #include "platform/posix_support.h"
 
@@ -401,7 +400,6 @@ File FileSystem::CreateReplacement(const std::string& path) {
   std::optional<struct stat> replaced;
   if (::stat(destination.c_str(), &st) == 0) {
     if (!MayBeReplaced(st)) ThrowAccessDenied(path, RefusalFor(st));
-    RequireOwnershipKept(path, st);
     replaced = st;
   } else if (errno != ENOENT) {
     posix::ThrowHostError(errno, Operation::Create, path, destination);

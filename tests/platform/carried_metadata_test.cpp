@@ -1,5 +1,6 @@
 // Tests that a replacement keeps the owner, group, ACL and extended
 // attributes of the file it replaces, or is refused before it begins.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "platform/file_system.h"
 #include "support/extended_attributes.h"
+#include "support/failing_sys_calls.h"
 #include "support/run_as_user.h"
 #include "support/temp_dir.h"
 
@@ -137,6 +139,25 @@ TEST_F(CarriedMetadataTest, DirectorysDefaultAclIsNotGivenToAFileThatHadNone) {
   EXPECT_EQ(FileMode(destination_), mode);
 }
 
+// A default ACL that gives a new file's owner no write: the user's new
+// file gets the old file's attributes all the same, and no ACL.
+TEST_F(CarriedMetadataTest, DefaultAclWithoutOwnerWriteDoesNotStopTheAttributes) {
+  ASSERT_EQ(::chown(destination_.c_str(), nobody_.uid, nobody_.gid), 0);
+  ASSERT_EQ(::chmod(destination_.c_str(), 0640), 0);
+  GiveAttributes(destination_, {{"user.comment", "kept"}});
+  ASSERT_TRUE(SetExtendedAttribute(dir_.path(), testing::DefaultAclAttribute,
+                                   AclBytes({{AclEntry::UserObj, 5},
+                                             {AclEntry::User, 7, Daemon},
+                                             {AclEntry::GroupObj, 5},
+                                             {AclEntry::Mask, 7},
+                                             {AclEntry::Other, 7}})));
+
+  EXPECT_EQ(ReplaceAsNobody(), "committed");
+  EXPECT_EQ(ReadFile(destination_), NewContent);
+  EXPECT_EQ(ExtendedAttributes(destination_), (Attributes{{"user.comment", "kept"}}));
+  EXPECT_EQ(FileMode(destination_), 0640u);
+}
+
 TEST_F(CarriedMetadataTest, UserKeepsTheAclAndAttributesOfItsOwnFile) {
   ASSERT_EQ(::chown(destination_.c_str(), nobody_.uid, nobody_.gid), 0);
   const Attributes carried = {{AccessAclAttribute, SharedAcl(Daemon)},
@@ -150,6 +171,22 @@ TEST_F(CarriedMetadataTest, UserKeepsTheAclAndAttributesOfItsOwnFile) {
   EXPECT_EQ(st.st_uid, nobody_.uid);
   EXPECT_EQ(st.st_gid, nobody_.gid);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
+}
+
+// The user is not in the file's group, but the setgid directory gives a
+// new file that group by itself: nothing is taken over, nothing refused.
+TEST_F(CarriedMetadataTest, GroupThatTheSetgidDirectoryGivesIsKeptWithoutBeingTheUsers) {
+  ASSERT_EQ(::chown(dir_.path().c_str(), 0, Daemon), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 02777), 0);
+  ASSERT_EQ(::chown(destination_.c_str(), nobody_.uid, Daemon), 0);
+  ASSERT_EQ(::chmod(destination_.c_str(), 0664), 0);
+
+  EXPECT_EQ(ReplaceAsNobody(), "committed");
+  EXPECT_EQ(ReadFile(destination_), NewContent);
+  const struct stat st = StatusOf(destination_);
+  EXPECT_EQ(st.st_uid, nobody_.uid);
+  EXPECT_EQ(st.st_gid, Daemon);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
 // Only root may set security.* attributes of its choosing: for anybody else
@@ -210,6 +247,13 @@ TEST_P(OwnershipRefusalTest, IsRefusedBeforeTheReplacementBegins) {
   GiveAttributes(destination_, {{"user.comment", "the old file's"}});
 
   EXPECT_EQ(ReplaceAsNobody(), "5: the file's owner and group cannot be kept: " + c.refusal);
+  // Where the temporary file needs a name, it is gone again.
+  testing::FailingSysCalls without_tmpfile;
+  without_tmpfile.FailOpensWithFlags(O_TMPFILE, EOPNOTSUPP);
+  FileSystem named_files(drives_, without_tmpfile);
+  const auto named = RunAsUser(nobody_, [&] { return TryReplace(named_files, destination_); });
+  EXPECT_EQ(named.value_or("the child failed"),
+            "5: the file's owner and group cannot be kept: " + c.refusal);
   EXPECT_EQ(ReadFile(destination_), OldContent);
   EXPECT_EQ(ListDirectory(dir_.path()), std::vector<std::string>{"rom.gb"});
   const struct stat st = StatusOf(destination_);
