@@ -101,7 +101,6 @@ class OpenedFile {
   }
   OpenedFile(const OpenedFile&) = delete;
   OpenedFile& operator=(const OpenedFile&) = delete;
-  int fd() const { return fd_; }
 
  private:
   SysCalls& sys_;
@@ -135,9 +134,13 @@ std::vector<ExtendedAttribute> ReadAttributes(const AttributeSource& source,
   return attributes;
 }
 
-IoError KeepFailure(int error, const std::string& program_path, const std::string& what) {
+IoError CommitFailure(int error, const std::string& program_path, const std::string& what) {
   return IoError(posix::DosErrorFor(error, Operation::Write, program_path), program_path,
-                 what + " cannot be kept: " + std::strerror(error));
+                 what + ": " + std::strerror(error));
+}
+
+IoError KeepFailure(int error, const std::string& program_path, const std::string& what) {
+  return CommitFailure(error, program_path, what + " cannot be kept");
 }
 
 // Removes what the new file got from its directory and the old file does
@@ -153,7 +156,9 @@ std::optional<IoError> RemoveUncarried(int fd, const std::string& program_path,
                                   [&name](const ExtendedAttribute& a) { return a.name == name; });
     if (kept || IsSecurityAttribute(name)) continue;
     if (::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {
-      return KeepFailure(errno, program_path, "the file's lack of " + name);
+      return CommitFailure(errno, program_path,
+                           "the extended attribute " + name +
+                               " that the directory gave the new file cannot be removed");
     }
   }
   return std::nullopt;

@@ -311,10 +311,10 @@ INSTANTIATE_TEST_SUITE_P(ReliabilityMetadata, SharedFileRefusalTest,
 
 // A rewrite gives the name a new file: a second name of the old file keeps
 // the old content, and each has one link left.
-class HardLinkTest : public ::testing::TestWithParam<RewriteCase> {};
+class HardLinkTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(HardLinkTest, RewrittenNameGetsANewFileAndTheOtherNameKeepsTheOld) {
-  const RewriteCase& c = GetParam();
+  const RewriteCase c = CasesNamed({GetParam()}).front();
   TempDir dir;
   c.Prepare(dir.path());
   const std::string destination = dir.File(c.destination);
@@ -332,8 +332,14 @@ TEST_P(HardLinkTest, RewrittenNameGetsANewFileAndTheOtherNameKeepsTheOld) {
   EXPECT_EQ(StatusOf(other).st_nlink, 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReliabilityMetadata, HardLinkTest, ::testing::ValuesIn(MetadataCases()),
-                         [](const auto& info) { return info.param.name; });
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  for (const RewriteCase& c : MetadataCases()) names.push_back(c.name);
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReliabilityMetadata, HardLinkTest, ::testing::ValuesIn(CaseNames()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace zobrix::testing
