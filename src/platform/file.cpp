@@ -105,6 +105,9 @@ File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
   replacement->directory = posix::AbsoluteHostPath(posix::ParentDirectory(destination_host_path));
   replacement->name = posix::LastComponent(destination_host_path);
   replacement->replaced = replaced;
+  if (replaced) {
+    replacement->carried = ReadCarriedMetadata(sys, program_path, destination_host_path, *replaced);
+  }
   replacement->new_file_mode = 0666 & ~CurrentUmask();
 
   replacement->dir_fd =
@@ -124,7 +127,10 @@ File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
   if (!replacement->unnamed) {
     NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, replacement->TempPath().c_str());
   }
-  return File(fd, program_path, &sys, FileAccess::Writable, std::move(replacement));
+  File file(fd, program_path, &sys, FileAccess::Writable, std::move(replacement));
+  // Refused before a byte is written; the file's end removes what exists.
+  if (replaced) RequireOwnershipKept(program_path, fd, *replaced);
+  return file;
 }
 
 File::File() = default;
@@ -288,10 +294,13 @@ void File::Commit(const std::optional<Attributes>& attributes) {
 
   const mode_t base_mode = r.replaced ? (r.replaced->st_mode & 07777) : r.new_file_mode;
   const mode_t mode = attributes ? posix::ModeForAttributes(base_mode, *attributes) : base_mode;
-  // Root replaces another user's file without taking it over; elsewhere
-  // the change of owner is refused and the file becomes the user's own.
-  if (r.replaced && (r.replaced->st_uid != ::geteuid() || r.replaced->st_gid != ::getegid())) {
-    [[maybe_unused]] int ignored = ::fchown(fd_, r.replaced->st_uid, r.replaced->st_gid);
+  // Owner, group and extended attributes first: setting an ACL changes
+  // the permission bits, which then become exactly the command's.
+  if (r.carried) {
+    if (auto refused = GiveCarriedMetadata(fd_, path_, *r.carried)) {
+      Discard();
+      throw *refused;
+    }
   }
   if (::fchmod(fd_, mode) != 0) fail(errno, Operation::Write);
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/carried_metadata.h"
 #include "platform/file.h"
 #include "platform/sys_calls.h"
 
@@ -22,6 +23,8 @@ struct File::Replacement {
   std::string temp_name;                // the name of the temporary file in directory
   std::optional<struct stat> replaced;  // the destination as it was, if it existed
   mode_t new_file_mode = 0644;          // 0666 less the umask
+  // What the replacement takes over from the file it replaces.
+  std::optional<CarriedMetadata> carried;
 
   std::string DestinationPath() const { return directory + "/" + name; }
   std::string TempPath() const { return directory + "/" + temp_name; }
