@@ -1,0 +1,183 @@
+// Runs of the real binary at the same time on one file: twenty mixed
+// a, r, e, c and p runs, repeated. The runs take turns, so the file always
+// ends as a chain of whole images (never torn, never with two headers or a
+// cut-off image), and what every run showed and exited with agrees with
+// the file it left.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "reliability/rewrite_cases.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace zobrix::testing {
+namespace {
+
+constexpr std::uint32_t ImageSize = 512 * 1024;  // behind a header: a size the remove takes
+constexpr int Rounds = 10;
+
+constexpr std::size_t TitleOffset = 0x134;
+constexpr std::size_t ChecksumOffset = 0x14E;
+constexpr std::size_t PatchOffset = 0x200;
+const std::string PatchBytes = "PATCHED";
+const std::string NewTitle = "X               ";
+
+// What one kind of run may show when it ends with 0: its success, or its
+// refusal of an image it does not take.
+struct RunKind {
+  const char* word;
+  int count;
+  const char* success;
+  const char* refusal;
+};
+
+const std::array<RunKind, 5> RunKinds = {{
+    {"a", 5, "Smart Card Header added successfully", "Smart Card Header already exists"},
+    {"r", 5, "Smart Card Header successfully removed", "No Smart Card Header Found"},
+    {"e", 3, "ROM title renamed", nullptr},
+    {"c", 4, "Checksum Correctted!", "Checksum Correct!"},
+    {"p", 3, "Gameboy ROM sucessfully patched", "is not a Gameboy ROM!"},
+}};
+
+std::string StartImage() {
+  std::string image = RomOfSize(ImageSize, 31);
+  image[ChecksumOffset] = static_cast<char>(image[ChecksumOffset] ^ 0x5A);
+  return image;
+}
+
+std::string Patch() {
+  return "PATCH" + BigEndianBytes(PatchOffset, 3) +
+         BigEndianBytes(static_cast<std::uint32_t>(PatchBytes.size()), 2) + PatchBytes + "EOF";
+}
+
+// The plain image with the title and patch as given and the checksum
+// bytes that were stored.
+std::string Variant(const std::string& start, bool renamed, bool patched) {
+  std::string image = start;
+  if (renamed) image.replace(TitleOffset, NewTitle.size(), NewTitle);
+  if (patched) image.replace(PatchOffset, PatchBytes.size(), PatchBytes);
+  return image;
+}
+
+std::string ChecksumBytes(const std::string& image) {
+  const std::uint16_t sum = tools::ComputeGlobalChecksum(image);
+  return {static_cast<char>(sum >> 8), static_cast<char>(sum & 0xFF)};
+}
+
+// What a whole image the runs can have left says about them.
+struct Reading {
+  bool whole = false;
+  bool headered = false;
+  bool renamed = false;
+  bool patched = false;
+  bool checksum_rewritten = false;
+};
+
+Reading ReadFinalImage(const std::string& file, const std::string& start) {
+  Reading reading;
+  std::string plain = file;
+  if (file.size() == ImageSize + 512) {
+    std::string header(512, '\0');
+    header[0] = 0x40;
+    if (file.compare(0, 512, header) != 0) return reading;
+    reading.headered = true;
+    plain = file.substr(512);
+  } else if (file.size() != ImageSize) {
+    return reading;
+  }
+  reading.renamed = plain.compare(TitleOffset, NewTitle.size(), NewTitle) == 0;
+  reading.patched = plain.compare(PatchOffset, PatchBytes.size(), PatchBytes) == 0;
+  const std::string stored = plain.substr(ChecksumOffset, 2);
+  std::string expected = Variant(start, reading.renamed, reading.patched);
+  reading.checksum_rewritten = stored != expected.substr(ChecksumOffset, 2);
+  // A rewritten checksum is the right one for one of the images a run can
+  // have summed.
+  bool known_checksum = !reading.checksum_rewritten;
+  for (const bool renamed : {false, true}) {
+    for (const bool patched : {false, true}) {
+      known_checksum = known_checksum || stored == ChecksumBytes(Variant(start, renamed, patched));
+    }
+  }
+  expected.replace(ChecksumOffset, 2, stored);
+  reading.whole = known_checksum && plain == expected;
+  return reading;
+}
+
+bool Shows(const ProgramResult& result, const char* text) {
+  return text != nullptr && result.output.find(text) != std::string::npos;
+}
+
+TEST(ReliabilityConcurrentRunsTest, MixedRunsOnOneFileTakeTurnsAndSayWhatTheyDid) {
+  const std::string start = StartImage();
+  for (int round = 0; round < Rounds; ++round) {
+    TempDir dir;
+    TempDir state_home;
+    const std::string path = dir.File("game.gb");
+    WriteFile(path, start);
+    WriteFile(dir.File("fix.ips"), Patch());
+
+    // Interleaved: a r e c p a r e c p ...
+    std::vector<const RunKind*> kinds;
+    std::vector<std::unique_ptr<RunningProgram>> programs;
+    for (int i = 0; i < 5; ++i) {
+      for (const RunKind& kind : RunKinds) {
+        if (i >= kind.count) continue;
+        const std::string word = kind.word;
+        ProgramOptions options;
+        options.arguments = word == "p" ? std::vector<std::string>{"p", dir.File("fix.ips"), path}
+                                        : std::vector<std::string>{word, path};
+        options.state_home = state_home.path();
+        if (word == "e") options.keys = "X\r";
+        kinds.push_back(&kind);
+        programs.push_back(std::make_unique<RunningProgram>(options));
+      }
+    }
+    ASSERT_EQ(programs.size(), 20u);
+
+    int added = 0, removed = 0, renamed = 0, repaired = 0, patched = 0;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      const ProgramResult result = programs[i]->Wait();
+      const RunKind& kind = *kinds[i];
+      const std::string who =
+          "round " + std::to_string(round) + ", run " + std::to_string(i) + " (" + kind.word + ")";
+      ASSERT_TRUE(result.exited) << who;
+      if (kind.word == std::string("e") && result.exit_code == 5) {
+        // The title editor does not wait behind another run.
+        EXPECT_NE(result.errors.find(FileInUseReason), std::string::npos) << who << result.errors;
+        continue;
+      }
+      EXPECT_EQ(result.exit_code, 0) << who << ": " << result.errors;
+      EXPECT_EQ(result.errors, "") << who;
+      const bool succeeded = Shows(result, kind.success);
+      EXPECT_TRUE(succeeded || Shows(result, kind.refusal)) << who << ":\n" << result.output;
+      if (!succeeded) continue;
+      const std::string word = kind.word;
+      added += word == "a";
+      removed += word == "r";
+      renamed += word == "e";
+      repaired += word == "c";
+      patched += word == "p";
+    }
+
+    const Reading reading = ReadFinalImage(ReadFile(path), start);
+    const std::string where = "round " + std::to_string(round);
+    ASSERT_TRUE(reading.whole) << where << ": the file is no image the runs can have left";
+    // Headers were added and removed in turns, starting from a plain image.
+    EXPECT_EQ(added - removed, reading.headered ? 1 : 0) << where;
+    EXPECT_EQ(renamed > 0, reading.renamed) << where;
+    EXPECT_EQ(patched > 0, reading.patched) << where;
+    if (repaired == 0) {
+      EXPECT_FALSE(reading.checksum_rewritten) << where;
+    }
+    EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"fix.ips", "game.gb"})) << where;
+    EXPECT_EQ(ListDirectory(state_home.File("zobrix")), std::vector<std::string>{}) << where;
+  }
+}
+
+}  // namespace
+}  // namespace zobrix::testing
