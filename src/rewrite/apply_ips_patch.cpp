@@ -251,6 +251,21 @@ void WritePatchedImage(const IpsPatch& patch, File& patch_file, const std::strin
   }
 }
 
+// Pass 2 into the output file, or over the ROM without one. The target's
+// attributes are cleared at the commit, not before, so that a run cut
+// short leaves a read-only target read-only.
+void CommitPatchedImage(Session& session, File& rom_file,
+                        const std::optional<CommandOutput>& output, File& work,
+                        const CopyStep& copy_step) {
+  const std::optional<FileStamp> expected =
+      output ? output->expected : std::optional(rom_file.StampAtOpen());
+  const bool target_exists = expected && expected->known();
+  WriteToTarget(session, output ? output->path : rom_file.path(), work,
+                target_exists ? std::optional(Attributes{}) : std::nullopt,
+                ReadOnlyDestination::Replace, CommitCheck{expected, {&rom_file}}, MeterBlockSize,
+                copy_step);
+}
+
 }  // namespace
 
 void ApplyIpsPatch(Session& session) {
@@ -301,15 +316,7 @@ void ApplyIpsPatch(Session& session) {
   WritePatchedImage(patch, patch_file, patch_path, rom_file, work, progress, record_label,
                     copy_step);
 
-  // The target's attributes are cleared at the commit, not before, so that
-  // a run cut short leaves a read-only target read-only.
-  const std::optional<FileStamp> expected =
-      in_place ? std::optional(rom_file.StampAtOpen()) : output->expected;
-  const bool target_exists = expected && expected->known();
-  WriteToTarget(session, in_place ? rom_path : output_path, work,
-                target_exists ? std::optional(Attributes{}) : std::nullopt,
-                ReadOnlyDestination::Replace, CommitCheck{expected, {&rom_file}}, MeterBlockSize,
-                copy_step);
+  CommitPatchedImage(session, rom_file, output, work, copy_step);
   rom_file.Close();
 
   ShowProgressMeter(machine, MeterColumn, MeterRow, 100, SuccessLabel);
