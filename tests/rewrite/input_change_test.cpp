@@ -354,29 +354,40 @@ TEST(RewriteLockTest, TitleEditorEndsAtOnceOnAFileAnotherRunHolds) {
 struct WaitCase {
   const char* name;
   std::vector<std::string> arguments;
-  std::string start;
+  std::string locked;  // the file the holder has locked and replaces
+  std::string input;   // game.gb as the run starts
   std::string holders_image;
-  std::string expected;
+  std::string expected;  // the locked file's name at the end
 };
 
 TEST(RewriteLockTest, CommandsWaitForTheHolderAndThenWorkOnItsNewImage) {
   const std::string plain = PlainRom(32768, 9);
   const std::string wrong = WrongChecksum(10);
   const std::string other_wrong = WrongChecksum(11);
+  const std::string headered = tools::WithCopierHeader(plain);
   const WaitCase cases[] = {
-      {"remove", {"r", "game.gb"}, plain, tools::WithCopierHeader(plain), plain},
-      {"add_refuses_the_new_header",
-       {"a", "game.gb"},
+      {"remove", {"r", "game.gb"}, "game.gb", plain, headered, plain},
+      {"add_refuses_the_new_header", {"a", "game.gb"}, "game.gb", plain, headered, headered},
+      {"checksum", {"c", "game.gb"}, "game.gb", wrong, other_wrong, Repaired(other_wrong)},
+      {"patch", {"p", "fix.ips", "game.gb"}, "game.gb", wrong, plain, Patched(plain)},
+      {"checksum_output",
+       {"c", "game.gb", "out.gb"},
+       "out.gb",
+       wrong,
+       other_wrong,
+       Repaired(wrong)},
+      {"patch_output",
+       {"p", "fix.ips", "game.gb", "out.gb"},
+       "out.gb",
        plain,
-       tools::WithCopierHeader(plain),
-       tools::WithCopierHeader(plain)},
-      {"checksum", {"c", "game.gb"}, wrong, other_wrong, Repaired(other_wrong)},
-      {"patch", {"p", "fix.ips", "game.gb"}, wrong, plain, Patched(plain)},
+       wrong,
+       Patched(plain)},
   };
   for (const WaitCase& c : cases) {
     TempDir dir;
-    const std::string path = dir.File("game.gb");
-    WriteFile(path, c.start);
+    const std::string path = dir.File(c.locked);
+    WriteFile(dir.File("game.gb"), c.input);
+    if (c.locked != "game.gb") WriteFile(path, PatternBytes(5000));
     WriteFile(dir.File("fix.ips"), Patch);
     std::optional<HeldLock> held(std::in_place, path);
     ChangingSysCalls sys;
@@ -391,12 +402,35 @@ TEST(RewriteLockTest, CommandsWaitForTheHolderAndThenWorkOnItsNewImage) {
       held.reset();
     });
     std::vector<std::string> arguments = {c.arguments.front()};
-    for (std::size_t i = 1; i < c.arguments.size(); ++i)
+    for (std::size_t i = 1; i < c.arguments.size(); ++i) {
       arguments.push_back(dir.File(c.arguments[i]));
+    }
     TestMachine m(arguments, sys);
     EXPECT_EQ(RunZobrix(m), 0) << c.name << ": " << m.RuntimeErrorReport();
     EXPECT_TRUE(waited) << c.name;
     EXPECT_TRUE(SameBytes(ReadFile(path), c.expected)) << c.name;
+  }
+}
+
+// An output file that did not exist and that another process creates
+// before the commit is left as that process wrote it.
+TEST(RewriteInputChangeTest, OutputThatAppearsDuringTheRunIsNotReplaced) {
+  for (const bool named_temp_files : {false, true}) {
+    for (const Command& c : Commands()) {
+      if (c.destination != "out.gb") continue;
+      const std::string where = std::string(c.name) + (named_temp_files ? " named" : "");
+      TempDir dir;
+      Prepare(c, dir);
+      ::unlink(dir.File("out.gb").c_str());
+      ChangingSysCalls sys;
+      if (named_temp_files) sys.FailOpensWithFlags(O_TMPFILE, EOPNOTSUPP);
+      sys.ChangeBefore(Call::Fsync, 1, [&](int) { WriteFile(dir.File("out.gb"), "theirs"); });
+      TestMachine m(ArgumentsIn(c, dir), sys);
+      EXPECT_EQ(RunZobrix(m), 100) << where;
+      EXPECT_NE(m.RuntimeErrorReport().find(FileChangedReason), std::string::npos) << where;
+      EXPECT_EQ(ReadFile(dir.File("out.gb")), "theirs") << where;
+      EXPECT_FALSE(PageHolds(m, c.success)) << where;
+    }
   }
 }
 
