@@ -108,6 +108,26 @@ Reading ReadFinalImage(const std::string& file, const std::string& start) {
   return reading;
 }
 
+// Starts the runs on game.gb in dir, interleaved: a r e c p a r e c p ...
+void StartRuns(const TempDir& dir, const std::string& state_home,
+               std::vector<const RunKind*>& kinds,
+               std::vector<std::unique_ptr<RunningProgram>>& programs) {
+  const std::string path = dir.File("game.gb");
+  for (int i = 0; i < 5; ++i) {
+    for (const RunKind& kind : RunKinds) {
+      if (i >= kind.count) continue;
+      const std::string word = kind.word;
+      ProgramOptions options;
+      options.arguments = word == "p" ? std::vector<std::string>{"p", dir.File("fix.ips"), path}
+                                      : std::vector<std::string>{word, path};
+      options.state_home = state_home;
+      if (word == "e") options.keys = "X\r";
+      kinds.push_back(&kind);
+      programs.push_back(std::make_unique<RunningProgram>(options));
+    }
+  }
+}
+
 bool Shows(const ProgramResult& result, const char* text) {
   return text != nullptr && result.output.find(text) != std::string::npos;
 }
@@ -121,22 +141,9 @@ TEST(ReliabilityConcurrentRunsTest, MixedRunsOnOneFileTakeTurnsAndSayWhatTheyDid
     WriteFile(path, start);
     WriteFile(dir.File("fix.ips"), Patch());
 
-    // Interleaved: a r e c p a r e c p ...
     std::vector<const RunKind*> kinds;
     std::vector<std::unique_ptr<RunningProgram>> programs;
-    for (int i = 0; i < 5; ++i) {
-      for (const RunKind& kind : RunKinds) {
-        if (i >= kind.count) continue;
-        const std::string word = kind.word;
-        ProgramOptions options;
-        options.arguments = word == "p" ? std::vector<std::string>{"p", dir.File("fix.ips"), path}
-                                        : std::vector<std::string>{word, path};
-        options.state_home = state_home.path();
-        if (word == "e") options.keys = "X\r";
-        kinds.push_back(&kind);
-        programs.push_back(std::make_unique<RunningProgram>(options));
-      }
-    }
+    StartRuns(dir, state_home.path(), kinds, programs);
     ASSERT_EQ(programs.size(), 20u);
 
     int added = 0, removed = 0, renamed = 0, repaired = 0, patched = 0;
