@@ -2,11 +2,17 @@
 // a, r, e, c and p runs, repeated. The runs take turns, so the file always
 // ends as a chain of whole images (never torn, never with two headers or a
 // cut-off image), and what every run showed and exited with agrees with
-// the file it left.
+// the file it left. And a title edit whose file another process changes
+// while the editor waits.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +189,93 @@ TEST(ReliabilityConcurrentRunsTest, MixedRunsOnOneFileTakeTurnsAndSayWhatTheyDid
     }
     EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"fix.ips", "game.gb"})) << where;
     EXPECT_EQ(ListDirectory(state_home.File("zobrix")), std::vector<std::string>{}) << where;
+  }
+}
+
+// True once the process holds a flock on the file (as /proc/locks lists
+// it: "1: FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF").
+bool HoldsFlockOn(pid_t pid, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  std::istringstream locks(ReadFile("/proc/locks"));
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, owner, where;
+    fields >> number >> kind;
+    if (kind == "->")
+      fields >> kind;  // a waiter, not a holder
+    else if (kind == "FLOCK" && fields >> mode >> access >> owner >> where &&
+             owner == std::to_string(pid) &&
+             where.substr(where.rfind(':') + 1) == std::to_string(st.st_ino)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct EditorChange {
+  const char* name;
+  std::function<std::string(const std::string& path)> apply;  // the content it leaves
+};
+
+TEST(ReliabilityConcurrentRunsTest, FileChangedWhileTheTitleEditorWaitsIsNotCommitted) {
+  const EditorChange changes[] = {
+      {"truncated_to_0",
+       [](const std::string& path) {
+         ::truncate(path.c_str(), 0);
+         return std::string();
+       }},
+      {"truncated_to_4000",
+       [](const std::string& path) {
+         const std::string left = ReadFile(path).substr(0, 4000);
+         ::truncate(path.c_str(), 4000);
+         return left;
+       }},
+      {"rewritten_in_place",
+       [](const std::string& path) {
+         std::string content = ReadFile(path);
+         content.replace(0x8000, 5, "OTHER");
+         const int fd = ::open(path.c_str(), O_WRONLY);
+         [[maybe_unused]] ssize_t n = ::pwrite(fd, "OTHER", 5, 0x8000);
+         ::close(fd);
+         return content;
+       }},
+      {"swapped",
+       [](const std::string& path) {
+         const std::string other = RomOfSize(65536, 41);
+         WriteFile(path + ".new", other);
+         ::rename((path + ".new").c_str(), path.c_str());
+         return other;
+       }},
+  };
+  for (const EditorChange& change : changes) {
+    TempDir dir;
+    TempDir state_home;
+    const std::string path = dir.File("game.gb");
+    WriteFile(path, RomOfSize(ImageSize, 40));
+    // Long ago, so that a rewrite in place moves the modification time.
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    ProgramOptions options;
+    options.arguments = {"e", path};
+    options.state_home = state_home.path();
+    options.keep_input_open = true;
+    RunningProgram program(options);
+    // The run holds the file's lock and has made its work file, so its
+    // first look is done; the editor waits for the keys.
+    while (!HoldsFlockOn(program.pid(), path) ||
+           ListDirectory(state_home.File("zobrix")).size() < 2) {
+      ASSERT_FALSE(program.HasEnded()) << change.name;
+    }
+    const std::string left = change.apply(path);
+    program.SendKeys("X\r", true);
+    const ProgramResult result = program.Wait();
+    EXPECT_TRUE(result.exited && result.exit_code == 100) << change.name << ": " << result.errors;
+    EXPECT_NE(result.errors.find(FileChangedReason), std::string::npos) << change.name;
+    EXPECT_TRUE(SameBytes(ReadFile(path), left)) << change.name;
+    EXPECT_EQ(result.output.find("ROM title renamed"), std::string::npos) << change.name;
+    EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"game.gb"}) << change.name;
   }
 }
 
