@@ -41,6 +41,13 @@ CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
     const FileStamp& input_stamp = input.file.StampAtOpen();
     output.expected = stamp;
     output.is_input = stamp.device == input_stamp.device && stamp.inode == input_stamp.inode;
+    // Another name of the input whose file another run replaced while this
+    // one waited: the image read would overwrite that run's work.
+    const std::optional<DirEntry> named = machine.FindEntry(input.path, attribute::AnyEntry);
+    if (!output.is_input && named && named->stamp.device == stamp.device &&
+        named->stamp.inode == stamp.inode) {
+      throw IoError(DosError::DiskReadError, input.path, FileChangedReason);
+    }
     return output;
   }
   // No file to lock: none at all, or one that the commit refuses or that

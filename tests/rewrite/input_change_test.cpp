@@ -434,6 +434,34 @@ TEST(RewriteInputChangeTest, OutputThatAppearsDuringTheRunIsNotReplaced) {
   }
 }
 
+// An output that is another name of the input, where the input is replaced
+// by another run's commit while this run waits for the output's lock: the
+// image read from the old file must not overwrite the new one.
+TEST(RewriteLockTest, OutputNamingTheInputThatAnotherRunReplacedIsNotWritten) {
+  for (const char* command : {"c", "p"}) {
+    TempDir dir;
+    const std::string path = dir.File("game.gb");
+    const std::string old_image = command[0] == 'c' ? WrongChecksum(14) : PlainRom(32768, 14);
+    const std::string new_image = WrongChecksum(15);
+    WriteFile(path, old_image);
+    WriteFile(dir.File("fix.ips"), Patch);
+    ::symlink(path.c_str(), dir.File("alias.gb").c_str());
+    ChangingSysCalls sys;
+    sys.ChangeBefore(Call::Flock, 1, [&](int) {
+      WriteFile(path + ".new", new_image);
+      ::rename((path + ".new").c_str(), path.c_str());
+    });
+    std::vector<std::string> arguments = {command};
+    if (command[0] == 'p') arguments.push_back(dir.File("fix.ips"));
+    arguments.push_back(path);
+    arguments.push_back(dir.File("alias.gb"));
+    TestMachine m(arguments, sys);
+    EXPECT_EQ(RunZobrix(m), 100) << command;
+    EXPECT_NE(m.RuntimeErrorReport().find(FileChangedReason), std::string::npos) << command;
+    EXPECT_TRUE(SameBytes(ReadFile(path), new_image)) << command;
+  }
+}
+
 TEST(RewriteWorkFileTest, WorkFileIsOpenedByNameOnlyWhenItIsCreated) {
   for (const Command& c : Commands()) {
     TempDir dir;
