@@ -30,6 +30,24 @@ std::uint32_t ReadHead(File& file, std::array<std::uint8_t, ClassifiedHeadSize>&
   return file.Read(head.data(), ClassifiedHeadSize);
 }
 
+// The classification of an open file from its size and first bytes; head
+// gets the bytes read (none for a file that is too short or too large).
+RomKind ClassifyHead(File& file, std::array<std::uint8_t, ClassifiedHeadSize>& bytes,
+                     std::span<const std::uint8_t>& head) {
+  // A file beyond the 32-bit sizes of the file services (a disk image, say)
+  // is no cartridge image, which is at most a few MiB: it is passed over
+  // like any other file that is none, not a read error.
+  const FileStamp& stamp = file.StampAtOpen();
+  if (stamp.known() && stamp.size > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) {
+    return RomKind::NotRom;
+  }
+  if (file.SizeAtOpen() < MinimumRomFileSize) return RomKind::NotRom;
+  head = std::span<const std::uint8_t>(bytes.data(), ReadHead(file, bytes));
+  if (HasLogoAt(head, rom_offset::Logo)) return RomKind::Plain;
+  if (HasLogoAt(head, rom_offset::Logo + CopierHeaderSize)) return RomKind::WithCopierHeader;
+  return RomKind::NotRom;
+}
+
 }  // namespace
 
 RomKind ClassifyRom(Machine& machine, const std::string& path) {
@@ -49,26 +67,18 @@ RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedI
 
 RomKind ClassifyOpenedFile(std::optional<File> file, const ClassifiedImageReader& read) {
   if (!file) return RomKind::NotRom;
-  // A file beyond the 32-bit sizes of the file services (a disk image, say)
-  // is no cartridge image, which is at most a few MiB: it is passed over
-  // like any other file that is none, not a read error.
-  const FileStamp& stamp = file->StampAtOpen();
-  if (stamp.known() && stamp.size > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) {
-    return RomKind::NotRom;
-  }
-  if (file->SizeAtOpen() < MinimumRomFileSize) return RomKind::NotRom;
-
   std::array<std::uint8_t, ClassifiedHeadSize> bytes{};
-  const std::span<const std::uint8_t> head(bytes.data(), ReadHead(*file, bytes));
-  RomKind kind = RomKind::NotRom;
-  if (HasLogoAt(head, rom_offset::Logo)) {
-    kind = RomKind::Plain;
-  } else if (HasLogoAt(head, rom_offset::Logo + CopierHeaderSize)) {
-    kind = RomKind::WithCopierHeader;
-  }
+  std::span<const std::uint8_t> head;
+  const RomKind kind = ClassifyHead(*file, bytes, head);
   if (kind != RomKind::NotRom && read) read(*file, kind, head);
   file->Close();
   return kind;
+}
+
+RomKind ClassifyOpenImage(File& file) {
+  std::array<std::uint8_t, ClassifiedHeadSize> bytes{};
+  std::span<const std::uint8_t> head;
+  return ClassifyHead(file, bytes, head);
 }
 
 bool IsListingFileName(std::string_view name) {

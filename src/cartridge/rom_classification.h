@@ -75,6 +75,10 @@ RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedI
 // listing file by its name. The file is closed when this returns.
 RomKind ClassifyOpenedFile(std::optional<File> file, const ClassifiedImageReader& read);
 
+// The same for a file the caller holds open and keeps open (after ruling
+// out the listing file by its name): a command's one look at its input.
+RomKind ClassifyOpenImage(File& file);
+
 // Whether a file name (no directory) is the listing file's, in any case.
 bool IsListingFileName(std::string_view name);
 

@@ -100,15 +100,16 @@ class SignalsHeld {
 
 File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
                          const std::string& destination_host_path,
-                         const std::optional<struct stat>& replaced) {
+                         const std::optional<struct stat>& replaced, bool may_replace_read_only) {
   auto replacement = std::make_unique<File::Replacement>();
-  replacement->directory = posix::AbsoluteHostPath(posix::ParentDirectory(destination_host_path));
+  replacement->directory = posix::ParentDirectory(destination_host_path);
   replacement->name = posix::LastComponent(destination_host_path);
   replacement->replaced = replaced;
   if (replaced) {
     replacement->carried = ReadCarriedMetadata(sys, program_path, destination_host_path, *replaced);
   }
   replacement->new_file_mode = 0666 & ~CurrentUmask();
+  replacement->may_replace_read_only = may_replace_read_only;
 
   replacement->dir_fd =
       sys.Open(replacement->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -279,7 +280,7 @@ void File::Close() {
   }
 }
 
-void File::Commit(const std::optional<Attributes>& attributes) {
+void File::Commit(const std::optional<Attributes>& attributes, const CommitCheck& check) {
   RequireOpen();
   if (!replacement_) throw std::logic_error("Commit on a file that replaces nothing: " + path_);
   Replacement& r = *replacement_;
@@ -304,14 +305,10 @@ void File::Commit(const std::optional<Attributes>& attributes) {
   }
   if (::fchmod(fd_, mode) != 0) fail(errno, Operation::Write);
 
-  // The destination may have become read-only since the replacement began.
-  struct stat now;
-  const bool exists = ::stat(r.DestinationPath().c_str(), &now) == 0;
-  if (exists && (!S_ISREG(now.st_mode) || posix::IsReadOnlyMode(now.st_mode))) {
-    Discard();
-    throw IoError(DosError::AccessDenied, path_,
-                  S_ISREG(now.st_mode) ? "the file is read-only" : "not a regular file");
-  }
+  // From this check to the rename another process could still change the
+  // destination: that window is as short as the two calls.
+  bool exists = false;
+  CheckBeforeRename(check, exists);
 
   // From the link to the rename the temporary file has a name beside the
   // destination: the signals that end a run wait until it is gone.
@@ -325,6 +322,11 @@ void File::Commit(const std::optional<Attributes>& attributes) {
       return;
     }
     if (!exists && errno != EEXIST) fail(errno, Operation::Rename);
+    // A destination that was absent and has appeared since is not replaced.
+    if (!exists && check.destination && !check.destination->known()) {
+      Discard();
+      throw IoError(DosError::DiskReadError, path_, FileChangedReason);
+    }
     int linked = -1;
     for (int attempt = 0; attempt < TempNameAttempts && linked != 0; ++attempt) {
       r.temp_name = TempFileName();
@@ -340,7 +342,7 @@ void File::Commit(const std::optional<Attributes>& attributes) {
     r.unnamed = false;  // from here on the temporary file has a name to remove
     NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, r.TempPath().c_str());
   }
-  if (sys_->Rename(r.TempPath().c_str(), r.DestinationPath().c_str()) != 0) {
+  if (sys_->RenameAt(r.dir_fd, r.temp_name.c_str(), r.dir_fd, r.name.c_str()) != 0) {
     fail(errno, Operation::Rename);
   }
   r.temp_name.clear();
@@ -368,7 +370,7 @@ void File::Discard() noexcept {
   if (replacement_) {
     Replacement& r = *replacement_;
     if (!r.unnamed && !r.temp_name.empty()) {
-      sys_->Unlink(r.TempPath().c_str());
+      sys_->UnlinkAt(r.dir_fd, r.temp_name.c_str());
       ForgetRemoveOnSignal(RemoveOnSignal::ReplacementFile);
     }
     if (r.dir_fd >= 0) sys_->Close(r.dir_fd);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos_types.h"
 
@@ -15,6 +16,26 @@ class SysCalls;
 
 // Whether an open file may be written through its descriptor.
 enum class FileAccess : std::uint8_t { ReadOnly, Writable };
+
+// Whether a run waits for the lock of a file that another run holds.
+enum class LockWait : std::uint8_t { Wait, DoNotWait };
+enum class LockResult : std::uint8_t { Locked, Busy, Unsupported };
+
+// The reasons a run gives when its file is not its own to change.
+inline constexpr const char* FileChangedReason = "the file changed during the run";
+inline constexpr const char* FileInUseReason = "the file is in use by another ZOBRIX run";
+
+class File;
+
+// What a commit makes sure of just before the rename: the destination is
+// still the file the run started from (or still absent), and every file
+// the new content was made from is still as it was opened.
+struct CommitCheck {
+  // The destination's stamp as the run found it; an unknown stamp: there
+  // was no file. Nothing: the destination is not checked.
+  std::optional<FileStamp> destination;
+  std::vector<const File*> sources;
+};
 
 class File {
  public:
@@ -48,12 +69,24 @@ class File {
   std::uint32_t SizeAtOpen();
   // The file's stamp as it was opened (unknown if not told at open).
   const FileStamp& StampAtOpen() const { return stamp_at_open_; }
+  // The file's stamp now (unknown when the system cannot tell).
+  FileStamp StampNow() const;
+  // True when the file is no longer as it was opened.
+  bool ChangedSinceOpen() const { return !StampNow().SameAs(stamp_at_open_); }
+  // The exclusive advisory lock on the file, released when it is closed.
+  LockResult LockExclusive(LockWait wait);
+  // The attributes of the open file, under the name it was opened by.
+  Attributes CurrentAttributes() const;
+  // Quiet: false on failure. As FileSystem::SetAttributes, on this file.
+  bool ChangeAttributes(const Attributes& attributes);
   // Closes the file. For a replacement this discards the new content.
   void Close();
   // Replacement files only: flushes the new content to disk, gives it the
   // attributes (or, without them, the permission bits of the file it
-  // replaces), and renames it over the destination in one step.
-  void Commit(const std::optional<Attributes>& attributes);
+  // replaces), makes the check and renames it over the destination in one
+  // step. A failed check commits nothing: the destination stays as the
+  // other process left it, and the run ends with a disk read error.
+  void Commit(const std::optional<Attributes>& attributes, const CommitCheck& check = {});
 
   bool IsReplacement() const { return replacement_ != nullptr; }
 
@@ -65,6 +98,9 @@ class File {
 
  private:
   void RequireOpen() const;
+  // Throws when the destination or a source is not as the check expects;
+  // exists: whether the destination is there now.
+  void CheckBeforeRename(const CommitCheck& check, bool& exists);
   void FinishCommit();
   void Discard() noexcept;
   // The descriptor's offset, kept here so that reads and writes need no

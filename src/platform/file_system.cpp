@@ -25,6 +25,9 @@ namespace {
 using posix::Operation;
 
 constexpr int SymbolicLinkLimit = 40;
+// How often a locked open starts again because the name came to name
+// another file (each time another run has committed).
+constexpr int LockAttempts = 1000;
 
 char UpperCaseLetter(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
@@ -89,15 +92,7 @@ bool PassesMask(const struct stat& st, const Attributes& attributes, std::uint8_
 }
 
 FileStamp StampOf(const struct stat& st) {
-  FileStamp stamp;
-  stamp.device = static_cast<std::uint64_t>(st.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-  stamp.size = static_cast<std::int64_t>(st.st_size);
-  stamp.modified_ns =
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  stamp.changed_ns =
-      static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-  return stamp;
+  return StampOfStatus(st);
 }
 
 // The entry for a name from the file's status; nothing when the mask
@@ -338,6 +333,28 @@ std::optional<File> FileSystem::TryOpenReadIn(const OpenDirectory& directory,
   return RegularFileOrNothing(sys_, fd, st, path);
 }
 
+std::optional<File> FileSystem::TryOpenLocked(const std::string& path, LockWait wait) {
+  for (int attempt = 0; attempt < LockAttempts; ++attempt) {
+    std::optional<File> file = TryOpenRead(path);
+    if (!file) return file;
+    const LockResult locked = file->LockExclusive(wait);
+    if (locked == LockResult::Busy) throw IoError(DosError::AccessDenied, path, FileInUseReason);
+    // The run before may have replaced the file while this one waited: the
+    // lock counts only on the file that the name still names.
+    const FileStamp held = file->StampNow();
+    struct stat named;
+    const std::string host = HostPath(path);
+    if (::stat(host.c_str(), &named) == 0 && held.known() &&
+        held.device == static_cast<std::uint64_t>(named.st_dev) &&
+        held.inode == static_cast<std::uint64_t>(named.st_ino)) {
+      // The run starts from the file as it is now that it holds it.
+      file->RememberOpenedFile(held);
+      return file;
+    }
+  }
+  throw IoError(DosError::DiskReadError, path, FileChangedReason);
+}
+
 File FileSystem::OpenRead(const std::string& path) {
   const std::string host = HostPath(path);
   struct stat st;
@@ -388,7 +405,7 @@ File FileSystem::Create(const std::string& path) {
   return File(fd, path, &sys_, FileAccess::Writable);
 }
 
-File FileSystem::CreateReplacement(const std::string& path) {
+File FileSystem::CreateReplacement(const std::string& path, ReadOnlyDestination read_only) {
   const std::string host = HostPath(path);
   if (host.empty() || posix::LastComponent(host).empty()) {
     posix::ThrowHostError(ENOENT, Operation::Create, path, host);
@@ -398,13 +415,17 @@ File FileSystem::CreateReplacement(const std::string& path) {
   const std::string destination = IsOnWorkDrive(path) ? host : ResolveSymbolicLinks(path, host);
   struct stat st;
   std::optional<struct stat> replaced;
+  const bool replace_read_only = read_only == ReadOnlyDestination::Replace;
   if (::stat(destination.c_str(), &st) == 0) {
-    if (!MayBeReplaced(st)) ThrowAccessDenied(path, RefusalFor(st));
+    const bool read_only_file = S_ISREG(st.st_mode) && posix::IsReadOnlyMode(st.st_mode);
+    if (!MayBeReplaced(st) && !(read_only_file && replace_read_only)) {
+      ThrowAccessDenied(path, RefusalFor(st));
+    }
     replaced = st;
   } else if (errno != ENOENT) {
     posix::ThrowHostError(errno, Operation::Create, path, destination);
   }
-  return OpenReplacementFile(sys_, path, destination, replaced);
+  return OpenReplacementFile(sys_, path, destination, replaced, replace_read_only);
 }
 
 void FileSystem::Delete(const std::string& path) {

@@ -18,6 +18,10 @@
 
 namespace zobrix {
 
+// Whether a replacement may take the place of a read-only file: the
+// commands that clear their destination's attributes replace one.
+enum class ReadOnlyDestination : std::uint8_t { Refuse, Replace };
+
 class FileSystem {
  public:
   explicit FileSystem(DriveTable& drives, SysCalls& sys = SysCalls::Posix());
@@ -30,6 +34,13 @@ class FileSystem {
   // reports). Without an open directory this is TryOpenRead(path).
   std::optional<File> TryOpenReadIn(const OpenDirectory& directory, const std::string& name,
                                     const std::string& path);
+  // A quiet open for reading of a file that the run will change, with its
+  // exclusive advisory lock: waits for another run that holds it, or (with
+  // LockWait::DoNotWait) throws IoError(AccessDenied) at once. When the name
+  // has come to name another file meanwhile (the other run's commit), the
+  // new file is opened and locked. The file's stamp is taken once it is
+  // locked.
+  std::optional<File> TryOpenLocked(const std::string& path, LockWait wait);
   // Open for reading; throws IoError on failure.
   File OpenRead(const std::string& path);
   // Create or truncate for writing. Fails with AccessDenied over a
@@ -38,8 +49,10 @@ class FileSystem {
   File Create(const std::string& path);
   // A file whose content replaces path only when committed (File::Commit):
   // written to a temporary file in the destination's own directory.
-  // Fails with AccessDenied when path is a read-only file.
-  File CreateReplacement(const std::string& path);
+  // Fails with AccessDenied when path is a read-only file, unless told to
+  // replace one.
+  File CreateReplacement(const std::string& path,
+                         ReadOnlyDestination read_only = ReadOnlyDestination::Refuse);
   // Throws IoError; a read-only file cannot be deleted.
   void Delete(const std::string& path);
 

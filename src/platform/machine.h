@@ -38,7 +38,13 @@ class Machine {
   std::optional<File> TryOpenRead(const std::string& path) { return files_->TryOpenRead(path); }
   File OpenRead(const std::string& path) { return files_->OpenRead(path); }
   File Create(const std::string& path) { return files_->Create(path); }
-  File CreateReplacement(const std::string& path) { return files_->CreateReplacement(path); }
+  std::optional<File> TryOpenLocked(const std::string& path, LockWait wait) {
+    return files_->TryOpenLocked(path, wait);
+  }
+  File CreateReplacement(const std::string& path,
+                         ReadOnlyDestination read_only = ReadOnlyDestination::Refuse) {
+    return files_->CreateReplacement(path, read_only);
+  }
   void Delete(const std::string& path) { files_->Delete(path); }
   std::optional<Attributes> GetAttributes(const std::string& path) {
     return files_->GetAttributes(path);

@@ -2,6 +2,8 @@
 #include "platform/sys_calls.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +53,10 @@ int SysCalls::Rename(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
+int SysCalls::RenameAt(int from_dir_fd, const char* from, int to_dir_fd, const char* to) {
+  return ::renameat(from_dir_fd, from, to_dir_fd, to);
+}
+
 int SysCalls::LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path,
                      int flags) {
   return ::linkat(old_dir_fd, old_path, new_dir_fd, new_path, flags);
@@ -58,6 +64,15 @@ int SysCalls::LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd, const
 
 int SysCalls::Unlink(const char* path) {
   return ::unlink(path);
+}
+
+int SysCalls::UnlinkAt(int dir_fd, const char* path) {
+  return ::unlinkat(dir_fd, path, 0);
+}
+
+// A wait for the lock that a signal interrupts is taken up again.
+int SysCalls::Flock(int fd, int operation) {
+  return RetryOnInterrupt([&] { return ::flock(fd, operation); });
 }
 
 SysCalls& SysCalls::Posix() {

@@ -67,19 +67,20 @@ void AddCopierHeader(Session& session) {
   Machine& machine = session.machine;
   const std::string path = session.Argument(2);
   if (path.empty() || IsHelpSwitch(path)) ShowHelpPage(session, HelpPage::AddHeader);
-  const InputEntry entry = FindInputEntry(machine, path);
-  if (!FileExists(machine, path)) ShowFileNotFound(session, path);
+  std::optional<CommandInput> input = OpenCommandInput(machine, path, LockWait::Wait);
+  if (!input) ShowFileNotFound(session, path);
   ResetDisplay(session);
 
-  if (ClassifyRom(machine, path) != RomKind::Plain) RefuseNonPlainFile(session);
+  if (ClassifyInput(*input) != RomKind::Plain) RefuseNonPlainFile(session);
 
   machine.ClearScreen();
   ShowScreenHead(machine, HelpFrameImage());
   machine.MoveCursor(1, 8);
 
+  const std::uint32_t size = InputSize32(*input);
   const std::string label = std::string(WorkingLabel) + UpperCase(BaseName(path));
   std::int32_t done = 0;
-  const std::int32_t total = static_cast<std::int32_t>(2 * entry.size);
+  const std::int32_t total = static_cast<std::int32_t>(2 * size);
   ShowProgressMeter(machine, MeterColumn, MeterRow, 0, label);
   const CopyStep step = [&](std::uint32_t copied) {
     done += static_cast<std::int32_t>(copied);
@@ -87,16 +88,13 @@ void AddCopierHeader(Session& session) {
   };
 
   File work = CreateWorkFile(session);
-  ClearedAttributes cleared(machine, path, entry.attributes);
-  File input = machine.OpenRead(path);
   // The header itself does not count towards the progress of pass 1.
-  const CopierHeader header = BuildCopierHeader(entry.size);
+  const CopierHeader header = BuildCopierHeader(size);
   work.Write(header.data(), static_cast<std::uint32_t>(header.size()));
-  CopyInBlocks(input, work, MeterBlockSize, step);
-  work.Close();
+  input->file.Seek(0);
+  CopyInBlocks(input->file, work, MeterBlockSize, step);
 
-  ReplaceInput(session, path, input, entry.attributes, MeterBlockSize, step);
-  cleared.MarkCommitted();
+  ReplaceInput(session, *input, work, ReadOnlyDestination::Replace, MeterBlockSize, step);
 
   ShowProgressMeter(machine, MeterColumn, MeterRow, 100, SuccessLabel);
   machine.MoveCursor(1, 12);

@@ -153,7 +153,7 @@ std::string ReportedName(Machine& machine, const std::string& path) {
 // A file that changed while it was read is a disk read error, not a patch
 // fault.
 [[noreturn]] void ReportChangedFile(const std::string& path) {
-  throw IoError(DosError::DiskReadError, path, "the file changed while it was read");
+  throw IoError(DosError::DiskReadError, path, FileChangedReason);
 }
 
 [[noreturn]] void RefusePatch(Session& session, const std::string& name, std::string_view why) {
@@ -226,6 +226,9 @@ void WritePatchedImage(const IpsPatch& patch, File& patch_file, const std::strin
     } catch (const IpsSourceEnded&) {
       ReportChangedFile(patch_path);
     }
+    // The records were read twice (checked, then applied): from the same
+    // patch only if it is unchanged.
+    if (patch_file.ChangedSinceOpen()) ReportChangedFile(patch_path);
     patch_file.Close();
     if (output_size < rom_size) {
       // A truncation that cuts into the ROM: the copy stops at the new end.
@@ -248,6 +251,21 @@ void WritePatchedImage(const IpsPatch& patch, File& patch_file, const std::strin
   }
 }
 
+// Pass 2 into the output file, or over the ROM without one. The target's
+// attributes are cleared at the commit, not before, so that a run cut
+// short leaves a read-only target read-only.
+void CommitPatchedImage(Session& session, File& rom_file,
+                        const std::optional<CommandOutput>& output, File& work,
+                        const CopyStep& copy_step) {
+  const std::optional<FileStamp> expected =
+      output ? output->expected : std::optional(rom_file.StampAtOpen());
+  const bool target_exists = expected && expected->known();
+  WriteToTarget(session, output ? output->path : rom_file.path(), work,
+                target_exists ? std::optional(Attributes{}) : std::nullopt,
+                ReadOnlyDestination::Replace, CommitCheck{expected, {&rom_file}}, MeterBlockSize,
+                copy_step);
+}
+
 }  // namespace
 
 void ApplyIpsPatch(Session& session) {
@@ -258,23 +276,32 @@ void ApplyIpsPatch(Session& session) {
   if (NeedsHelp(patch_path) || NeedsHelp(rom_path)) ShowHelpPage(session, HelpPage::IpsPatch);
 
   const std::string patch_name = ReportedName(machine, patch_path);
-  if (!FileExists(machine, patch_path)) ShowFileNotFound(session, patch_path);
+  std::optional<CommandInput> patch_input = OpenCommandInput(machine, patch_path, std::nullopt);
+  if (!patch_input) ShowFileNotFound(session, patch_path);
   ResetDisplay(session);
+  File& patch_file = patch_input->file;
 
   // The whole patch is checked before the ROM is looked at or anything is
   // written.
-  File patch_file = machine.OpenRead(patch_path);
   const IpsPatch patch = ReadCheckedPatch(session, patch_file, patch_path, patch_name);
 
+  // Patched in place, the ROM is locked from this one open to the commit;
+  // with an output file the output is.
+  const bool in_place = output_path.empty();
   const std::string rom_name = ReportedName(machine, rom_path);
-  if (!FileExists(machine, rom_path)) ShowFileNotFound(session, rom_path);
+  std::optional<CommandInput> rom =
+      OpenCommandInput(machine, rom_path, in_place ? std::optional(LockWait::Wait) : std::nullopt);
+  if (!rom) ShowFileNotFound(session, rom_path);
   // Only a plain image: behind a copier header the offsets would be wrong.
-  if (ClassifyRom(machine, rom_path) != RomKind::Plain) RefuseRom(session, rom_name);
+  if (ClassifyInput(*rom) != RomKind::Plain) RefuseRom(session, rom_name);
 
   const std::string record_label = std::string(RecordLabel) + rom_name;
   ShowWorkingScreen(machine, record_label);
 
-  File rom_file = machine.OpenRead(rom_path);
+  std::optional<CommandOutput> output;
+  if (!in_place) output = OpenCommandOutput(machine, output_path, *rom);
+  File& rom_file = rom->file;
+  rom_file.Seek(0);
   File work = CreateWorkFile(session);
 
   PatchProgress progress{machine};
@@ -288,15 +315,9 @@ void ApplyIpsPatch(Session& session) {
 
   WritePatchedImage(patch, patch_file, patch_path, rom_file, work, progress, record_label,
                     copy_step);
-  rom_file.Close();
-  work.Close();
 
-  // The target loses its attributes so that its replacement may take its
-  // place; they come back only if the commit does not happen.
-  const std::string target = output_path.empty() ? rom_path : output_path;
-  ClearedAttributes cleared(machine, target, machine.GetAttributes(target).value_or(Attributes{}));
-  WriteToTarget(session, target, std::nullopt, MeterBlockSize, copy_step);
-  cleared.MarkCommitted();
+  CommitPatchedImage(session, rom_file, output, work, copy_step);
+  rom_file.Close();
 
   ShowProgressMeter(machine, MeterColumn, MeterRow, 100, SuccessLabel);
   machine.WriteLine();

@@ -1,38 +1,72 @@
-// The directory entry of a rewriting command's input, the attribute guard
-// around its replacement, exact reads and the wrong-size screen.
+// The rewriting commands' input and output files, the classification
+// through the open input, exact reads and the wrong-size screen.
 #include "rewrite/command_input.h"
 
+#include <limits>
 #include <utility>
 
 #include "shell/entry.h"
 #include "shell/screen.h"
+#include "shell/text_helpers.h"
 
 namespace zobrix {
 
-InputEntry FindInputEntry(Machine& machine, const std::string& path) {
-  // The search for one file: its name is taken literally, so a sibling
-  // that a '*' or '?' in it would match never lends its size.
-  if (const std::optional<DirEntry> entry = machine.FindEntry(path, attribute::AnyEntry)) {
-    return InputEntry{entry->size, entry->attributes};
+std::optional<CommandInput> OpenCommandInput(Machine& machine, const std::string& path,
+                                             std::optional<LockWait> lock) {
+  if (path.empty()) return std::nullopt;
+  std::optional<File> file = lock ? machine.TryOpenLocked(path, *lock) : machine.TryOpenRead(path);
+  if (!file) return std::nullopt;
+  CommandInput input{path, std::move(*file), {}, 0};
+  input.attributes = input.file.CurrentAttributes();
+  const FileStamp& stamp = input.file.StampAtOpen();
+  input.size = stamp.known() ? static_cast<std::uint64_t>(stamp.size) : input.file.Size();
+  return input;
+}
+
+std::uint32_t InputSize32(const CommandInput& input) {
+  constexpr std::uint64_t Largest = std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(input.size < Largest ? input.size : Largest);
+}
+
+RomKind ClassifyInput(CommandInput& input) {
+  if (IsListingFileName(BaseName(input.path))) return RomKind::NotRom;
+  return ClassifyOpenImage(input.file);
+}
+
+CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
+                                const CommandInput& input) {
+  CommandOutput output{path, machine.TryOpenLocked(path, LockWait::Wait), std::nullopt, false};
+  if (output.file) {
+    const FileStamp& stamp = output.file->StampAtOpen();
+    const FileStamp& input_stamp = input.file.StampAtOpen();
+    output.expected = stamp;
+    output.is_input = stamp.device == input_stamp.device && stamp.inode == input_stamp.inode;
+    // Another name of the input whose file another run replaced while this
+    // one waited: the image read would overwrite that run's work.
+    const std::optional<DirEntry> named = machine.FindEntry(input.path, attribute::AnyEntry);
+    if (!output.is_input && named && named->stamp.device == stamp.device &&
+        named->stamp.inode == stamp.inode) {
+      throw IoError(DosError::DiskReadError, input.path, FileChangedReason);
+    }
+    return output;
   }
-  // Restoring no attributes would make a read-only file writable.
-  return InputEntry{0, machine.GetAttributes(path).value_or(Attributes{})};
-}
-
-ClearedAttributes::ClearedAttributes(Machine& machine, std::string path, Attributes saved)
-    : machine_(machine), path_(std::move(path)), saved_(saved) {
-  // Quiet: a failure shows itself when the replacement is created.
-  machine_.SetAttributes(path_, Attributes{});
-}
-
-ClearedAttributes::~ClearedAttributes() {
-  if (!committed_) machine_.SetAttributes(path_, saved_);
+  // No file to lock: none at all, or one that the commit refuses or that
+  // cannot be read (checked all the same).
+  const std::optional<DirEntry> entry = machine.FindEntry(path, attribute::AnyEntry);
+  if (!entry) {
+    output.expected = FileStamp{};
+  } else if (!(entry->attributes.byte & attribute::Directory)) {
+    output.expected = entry->stamp;
+  }
+  return output;
 }
 
 std::vector<std::uint8_t> ReadExactly(File& file, std::uint32_t count) {
   std::vector<std::uint8_t> bytes(count);
   if (file.Read(bytes.data(), count) != count) {
-    throw IoError(DosError::DiskReadError, file.path(), "unexpected end of file");
+    const bool changed = file.StampAtOpen().known() && file.ChangedSinceOpen();
+    throw IoError(DosError::DiskReadError, file.path(),
+                  changed ? FileChangedReason : "unexpected end of file");
   }
   return bytes;
 }

@@ -1,13 +1,15 @@
-// What the rewriting commands share about their input: its directory entry,
-// the guard that gives it its attributes back when a command ends before its
-// commit, exact reads of its header parts, and the screen for a file that is
-// no ROM image.
+// What the rewriting commands share about their files: the input opened
+// once (and locked when the command changes it), the output file a command
+// writes instead, the classification through the open input, exact reads of
+// its header parts, and the screen for a file that is no ROM image.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cartridge/rom_classification.h"
 #include "platform/dos_types.h"
 #include "platform/file.h"
 #include "platform/machine.h"
@@ -15,37 +17,42 @@
 
 namespace zobrix {
 
-// Size and attributes of the first directory entry that matches the path
-// (every kind of entry); zero size and the file's own attributes when none
-// matches.
-struct InputEntry {
-  std::uint32_t size = 0;
-  Attributes attributes;
+// The input of a command: every look at it, pass 1 included, reads through
+// this one open file.
+struct CommandInput {
+  std::string path;
+  File file;
+  Attributes attributes;  // as the run found them
+  std::uint64_t size = 0;
 };
 
-InputEntry FindInputEntry(Machine& machine, const std::string& path);
+// Opens the input once, with its lock when the command changes it (a
+// given wait), else without; nothing when the file-not-found screen is due.
+std::optional<CommandInput> OpenCommandInput(Machine& machine, const std::string& path,
+                                             std::optional<LockWait> lock);
 
-// Clears the input's attributes so that its replacement may take its place
-// later, and puts the saved attributes back if the command ends (an error,
-// a guard stop) before the commit has done so.
-class ClearedAttributes {
- public:
-  ClearedAttributes(Machine& machine, std::string path, Attributes saved);
-  ~ClearedAttributes();
-  ClearedAttributes(const ClearedAttributes&) = delete;
-  ClearedAttributes& operator=(const ClearedAttributes&) = delete;
+// The input's size as the 32-bit size of the file services; larger files
+// get the largest size, which no command takes for an image.
+std::uint32_t InputSize32(const CommandInput& input);
 
-  // The commit has given the file its attributes; nothing left to undo.
-  void MarkCommitted() { committed_ = true; }
+// Classifies the open input (the listing file's name is never an image).
+RomKind ClassifyInput(CommandInput& input);
 
- private:
-  Machine& machine_;
-  std::string path_;
-  Attributes saved_;
-  bool committed_ = false;
+// The output file a command writes instead of its input, as the run found
+// it: an existing file is locked until the commit.
+struct CommandOutput {
+  std::string path;
+  std::optional<File> file;
+  // Its stamp; an unknown stamp: there was no file. Nothing: not checked.
+  std::optional<FileStamp> expected;
+  bool is_input = false;  // another name of the input's own file
 };
 
-// Reads exactly count bytes; an image that ends early is a disk read error.
+CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
+                                const CommandInput& input);
+
+// Reads exactly count bytes; an image that ends early is a disk read error
+// (naming the change when another process changed the file meanwhile).
 std::vector<std::uint8_t> ReadExactly(File& file, std::uint32_t count);
 
 // "ERROR: Incorrect file size!" over the help frame, for an input that the

@@ -55,16 +55,19 @@ void RemoveCopierHeader(Session& session) {
   Machine& machine = session.machine;
   const std::string path = session.Argument(2);
   if (path.empty() || IsHelpSwitch(path)) ShowHelpPage(session, HelpPage::RemoveHeader);
-  const InputEntry entry = FindInputEntry(machine, path);
-  if (!FileExists(machine, path)) ShowFileNotFound(session, path);
+  // One open for the whole run, locked until the commit: the size that
+  // decides is the size of the file that pass 1 copies.
+  std::optional<CommandInput> input = OpenCommandInput(machine, path, LockWait::Wait);
+  if (!input) ShowFileNotFound(session, path);
   ResetDisplay(session);
 
-  if (!IsHeaderedFileSize(entry.size)) RefuseUnheaderedFile(session);
+  const std::uint32_t size = InputSize32(*input);
+  if (!IsHeaderedFileSize(size)) RefuseUnheaderedFile(session);
 
   const std::string label = std::string(WorkingLabel) + UpperCase(BaseName(path));
   ShowWorkingScreen(machine, label);
 
-  const std::int32_t total = static_cast<std::int32_t>(2 * entry.size);
+  const std::int32_t total = static_cast<std::int32_t>(2 * size);
   std::int32_t done = 1;
   const CopyStep step = [&](std::uint32_t copied) {
     done += static_cast<std::int32_t>(copied);
@@ -72,14 +75,12 @@ void RemoveCopierHeader(Session& session) {
   };
 
   File work = CreateWorkFile(session);
-  ClearedAttributes cleared(machine, path, entry.attributes);
-  File input = machine.OpenRead(path);
-  input.Seek(CopierHeaderSize);
-  CopyInBlocks(input, work, MeterBlockSize, step);
-  work.Close();
+  // The input's attributes change only at the commit, which gives the new
+  // image the exact permission bits of the old one.
+  input->file.Seek(CopierHeaderSize);
+  CopyInBlocks(input->file, work, MeterBlockSize, step);
 
-  ReplaceInput(session, path, input, entry.attributes, MeterBlockSize, step);
-  cleared.MarkCommitted();
+  ReplaceInput(session, *input, work, ReadOnlyDestination::Replace, MeterBlockSize, step);
 
   ShowProgressMeter(machine, MeterColumn, MeterRow, 100, SuccessLabel);
   machine.MoveCursor(1, 12);

@@ -112,11 +112,13 @@ void RenameRomTitle(Session& session) {
   Machine& machine = session.machine;
   const std::string path = session.Argument(2);
   if (path.empty() || IsHelpSwitch(path)) ShowHelpPage(session, HelpPage::RenameTitle);
-  const InputEntry entry = FindInputEntry(machine, path);
-  if (!FileExists(machine, path)) ShowFileNotFound(session, path);
+  // The user is about to sit at the editor: a file that another run is
+  // changing ends the run at once instead of waiting behind it.
+  std::optional<CommandInput> input = OpenCommandInput(machine, path, LockWait::DoNotWait);
+  if (!input) ShowFileNotFound(session, path);
   ResetDisplay(session);
 
-  const RomKind kind = ClassifyRom(machine, path);
+  const RomKind kind = ClassifyInput(*input);
   if (kind == RomKind::NotRom) RefuseIncorrectFileSize(session);
 
   machine.SetBackground(colour::Black);
@@ -126,22 +128,21 @@ void RenameRomTitle(Session& session) {
 
   // The input's attributes stay: a read-only input cannot be replaced and
   // ends the run at the commit with the file intact.
-  File input = machine.OpenRead(path);
   File work = CreateWorkFile(session);
   const std::uint32_t title_offset = rom_offset::Title + HeaderShift(kind);
-  work.Write(ReadExactly(input, title_offset).data(), title_offset);
+  input->file.Seek(0);
+  work.Write(ReadExactly(input->file, title_offset).data(), title_offset);
   TitleBuffer title;
-  const std::vector<std::uint8_t> stored_title = ReadExactly(input, TitleBufferCells);
+  const std::vector<std::uint8_t> stored_title = ReadExactly(input->file, TitleBufferCells);
   std::copy(stored_title.begin(), stored_title.end(), title.begin());
 
   TitleEditor editor(title);
   if (RunTitleEditor(machine, editor) == EditorOutcome::Aborted) AbortRenaming(session, work);
 
   work.Write(editor.buffer().data(), TitleBufferCells);
-  WriteHeaderTail(input, work, title, editor.buffer());
-  CopyInBlocks(input, work, PlainBlockSize, {});
-  work.Close();
-  ReplaceInput(session, path, input, entry.attributes, PlainBlockSize, {});
+  WriteHeaderTail(input->file, work, title, editor.buffer());
+  CopyInBlocks(input->file, work, PlainBlockSize, {});
+  ReplaceInput(session, *input, work, ReadOnlyDestination::Refuse, PlainBlockSize, {});
 
   ShowRenamedTitle(machine, editor.buffer());
 }

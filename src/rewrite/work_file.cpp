@@ -73,14 +73,16 @@ std::string WorkFileName() {
   return std::string(WorkFilePath);
 }
 
-// Copies the finished work file into a replacement of destination_path and
-// puts it in place in one step; until then the destination is untouched.
-void CommitWorkFile(Session& session, const std::string& destination_path,
-                    const std::optional<Attributes>& attributes, std::uint32_t block_size,
-                    const CopyStep& step, File& work) {
-  File destination = session.machine.CreateReplacement(destination_path);
+// Copies the finished work file, from its start, into a replacement of
+// destination_path and puts it in place in one step; until then the
+// destination is untouched.
+void CommitWorkFile(Session& session, const std::string& destination_path, File& work,
+                    const std::optional<Attributes>& attributes, ReadOnlyDestination read_only,
+                    const CommitCheck& check, std::uint32_t block_size, const CopyStep& step) {
+  work.Seek(0);
+  File destination = session.machine.CreateReplacement(destination_path, read_only);
   CopyInBlocks(work, destination, block_size, step);
-  destination.Commit(attributes);
+  destination.Commit(attributes, check);
 }
 
 }  // namespace
@@ -91,10 +93,6 @@ File CreateWorkFile(Session& session) {
   session.machine.SetAttributes(path, Attributes{});
   CheckNotOnCdrom(session, path);
   return session.machine.Create(path);
-}
-
-File OpenWorkFile(Session& session) {
-  return session.machine.OpenRead(WorkFileName());
 }
 
 void DeleteWorkFile(Session& session) {
@@ -136,23 +134,20 @@ std::uint16_t ProgressPercent(std::int32_t done, std::int32_t total) {
   return static_cast<std::uint16_t>(rounded);
 }
 
-void ReplaceInput(Session& session, const std::string& input_path, File& input,
-                  const Attributes& saved_attributes, std::uint32_t block_size,
-                  const CopyStep& step) {
-  CheckNotOnCdrom(session, input_path);
-  // The input is not deleted: its replacement takes its place at the commit.
-  input.Close();
-  File work = OpenWorkFile(session);
-  CheckNotOnCdrom(session, input_path);
-  CommitWorkFile(session, input_path, saved_attributes, block_size, step, work);
+void ReplaceInput(Session& session, CommandInput& input, File& work, ReadOnlyDestination read_only,
+                  std::uint32_t block_size, const CopyStep& step) {
+  CheckNotOnCdrom(session, input.path);
+  const CommitCheck check{input.file.StampAtOpen(), {&input.file}};
+  CommitWorkFile(session, input.path, work, input.attributes, read_only, check, block_size, step);
+  // The lock ends only now that the new image is in place.
+  input.file.Close();
 }
 
-void WriteToTarget(Session& session, const std::string& target_path,
-                   const std::optional<Attributes>& final_attributes, std::uint32_t block_size,
-                   const CopyStep& step) {
-  File work = OpenWorkFile(session);
+void WriteToTarget(Session& session, const std::string& target_path, File& work,
+                   const std::optional<Attributes>& final_attributes, ReadOnlyDestination read_only,
+                   const CommitCheck& check, std::uint32_t block_size, const CopyStep& step) {
   CheckNotOnCdrom(session, target_path);
-  CommitWorkFile(session, target_path, final_attributes, block_size, step, work);
+  CommitWorkFile(session, target_path, work, final_attributes, read_only, check, block_size, step);
 }
 
 }  // namespace zobrix

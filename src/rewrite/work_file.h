@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/file_system.h"
+#include "rewrite/command_input.h"
 #include "shell/session.h"
 
 namespace zobrix {
@@ -22,10 +24,9 @@ constexpr std::uint32_t PlainBlockSize = 2048;
 using CopyStep = std::function<void(std::uint32_t copied)>;
 
 // Clears the work file's attributes (quietly), guards it against the
-// CD-ROM drive and creates it empty for writing.
+// CD-ROM drive and creates it empty, for writing and reading: pass 2
+// reads it back through the same descriptor, never by its name.
 File CreateWorkFile(Session& session);
-// Opens the work file for reading (pass 2).
-File OpenWorkFile(Session& session);
 // Deletes the work file after the CD-ROM guard on its path.
 void DeleteWorkFile(Session& session);
 
@@ -40,19 +41,18 @@ void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, con
 std::uint16_t ProgressPercent(std::int32_t done, std::int32_t total);
 
 // Commit variant A: the finished work file replaces the input under the
-// same name, with the saved attributes. The input (still open from pass 1)
-// is closed; the destination is replaced in one step, so until then it is
-// as it was.
-void ReplaceInput(Session& session, const std::string& input_path, File& input,
-                  const Attributes& saved_attributes, std::uint32_t block_size,
-                  const CopyStep& step);
+// same name, with the attributes the run found it with, and the input is
+// closed (which ends its lock). The commit happens only while the input is
+// still the file the run started from; until then it is as it was.
+void ReplaceInput(Session& session, CommandInput& input, File& work, ReadOnlyDestination read_only,
+                  std::uint32_t block_size, const CopyStep& step);
 
 // Commit variant B: the finished work file is written to target_path,
-// replacing it in one step. final_attributes: the target's attributes after
-// the commit (nothing: it keeps the permission bits of the file it
-// replaces).
-void WriteToTarget(Session& session, const std::string& target_path,
-                   const std::optional<Attributes>& final_attributes, std::uint32_t block_size,
-                   const CopyStep& step);
+// replacing it in one step, once the check holds. final_attributes: the
+// target's attributes after the commit (nothing: it keeps the permission
+// bits of the file it replaces).
+void WriteToTarget(Session& session, const std::string& target_path, File& work,
+                   const std::optional<Attributes>& final_attributes, ReadOnlyDestination read_only,
+                   const CommitCheck& check, std::uint32_t block_size, const CopyStep& step);
 
 }  // namespace zobrix

@@ -86,36 +86,38 @@ class RewriteCommitTest : public ::testing::Test {
   TestMachine m;
   Session session{m};
 
-  void BuildWorkFile(const std::string& content) {
+  File BuildWorkFile(const std::string& content) {
     File work = CreateWorkFile(session);
     work.Write(content);
+    return work;
   }
 };
 
 TEST_F(RewriteCommitTest, WriteToTargetReplacesTheTargetAndLeavesNothingBeside) {
   WriteFile(dir.File("target.gb"), "old content");
   const std::string image = PatternBytes(9000);
-  BuildWorkFile(image);
+  File work = BuildWorkFile(image);
   std::uint32_t copied = 0;
-  WriteToTarget(session, dir.File("target.gb"), Attributes{attribute::Archive, 0}, PlainBlockSize,
+  WriteToTarget(session, dir.File("target.gb"), work, Attributes{attribute::Archive, 0},
+                ReadOnlyDestination::Refuse, CommitCheck{}, PlainBlockSize,
                 [&](std::uint32_t n) { copied += n; });
   EXPECT_EQ(ReadFile(dir.File("target.gb")), image);
   EXPECT_EQ(copied, image.size());
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"target.gb"}));
 }
 
-TEST_F(RewriteCommitTest, ReplaceInputRestoresTheSavedPermissionBits) {
+TEST_F(RewriteCommitTest, ReplaceInputRestoresTheSavedPermissionBitsAndClosesTheInput) {
   const std::string path = dir.File("game.gb");
   WriteFile(path, "old content");
-  ::chmod(path.c_str(), 0640);
-  const Attributes saved = m.GetAttributes(path).value();
+  ::chmod(path.c_str(), 0440);
   const std::string image = PatternBytes(5000);
-  BuildWorkFile(image);
-  File input = m.OpenRead(path);
-  ReplaceInput(session, path, input, saved, MeterBlockSize, {});
-  EXPECT_FALSE(input.IsOpen());
+  File work = BuildWorkFile(image);
+  std::optional<CommandInput> input = OpenCommandInput(m, path, LockWait::Wait);
+  ASSERT_TRUE(input.has_value());
+  ReplaceInput(session, *input, work, ReadOnlyDestination::Replace, MeterBlockSize, {});
+  EXPECT_FALSE(input->file.IsOpen());
   EXPECT_EQ(ReadFile(path), image);
-  EXPECT_EQ(FileMode(path), 0640u);
+  EXPECT_EQ(FileMode(path), 0440u);
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"game.gb"}));
 }
 
@@ -129,9 +131,12 @@ TEST_F(RewriteCommitTest, DeleteWorkFileRemovesIt) {
 TEST_F(RewriteCommitTest, CreateWorkFileReplacesALeftOverReadOnlyOne) {
   BuildWorkFile("left over from an earlier run");
   m.SetAttributes(std::string(WorkFilePath), attribute::ReadOnly);
-  BuildWorkFile("new");
-  File work = OpenWorkFile(session);
-  EXPECT_EQ(work.Size(), 3u);
+  File work = BuildWorkFile("new");
+  // The work file is read back through the descriptor that wrote it.
+  work.Seek(0);
+  char bytes[8] = {};
+  EXPECT_EQ(work.Read(bytes, sizeof bytes), 3u);
+  EXPECT_EQ(std::string(bytes, 3), "new");
 }
 
 }  // namespace

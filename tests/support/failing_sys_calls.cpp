@@ -126,3 +126,31 @@ int FailingSysCalls::Unlink(const char* path) {
 }
 
 }  // namespace zobrix::testing
+
+namespace zobrix::testing {
+
+int FailingSysCalls::RenameAt(int from_dir_fd, const char* from, int to_dir_fd, const char* to) {
+  if (const PlannedFailure* failure = CountAndCheck(Call::Rename)) {
+    errno = failure->error_number;
+    return -1;
+  }
+  return SysCalls::RenameAt(from_dir_fd, from, to_dir_fd, to);
+}
+
+int FailingSysCalls::UnlinkAt(int dir_fd, const char* path) {
+  if (const PlannedFailure* failure = CountAndCheck(Call::Unlink)) {
+    errno = failure->error_number;
+    return -1;
+  }
+  return SysCalls::UnlinkAt(dir_fd, path);
+}
+
+int FailingSysCalls::Flock(int fd, int operation) {
+  if (const PlannedFailure* failure = CountAndCheck(Call::Flock)) {
+    errno = failure->error_number;
+    return -1;
+  }
+  return SysCalls::Flock(fd, operation);
+}
+
+}  // namespace zobrix::testing

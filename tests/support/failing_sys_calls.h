@@ -12,8 +12,8 @@ namespace zobrix::testing {
 
 class FailingSysCalls : public SysCalls {
  public:
-  enum class Call { Open, Read, Write, Fsync, Close, Rename, LinkAt, Unlink };
-  static constexpr std::size_t CallKinds = 8;
+  enum class Call { Open, Read, Write, Fsync, Close, Rename, LinkAt, Unlink, Flock };
+  static constexpr std::size_t CallKinds = 9;
 
   // The nth call (from 1, counted from now on) of this kind fails with
   // error_number and does nothing. Open counts OpenAt too.
@@ -42,6 +42,9 @@ class FailingSysCalls : public SysCalls {
   int LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path,
              int flags) override;
   int Unlink(const char* path) override;
+  int RenameAt(int from_dir_fd, const char* from, int to_dir_fd, const char* to) override;
+  int UnlinkAt(int dir_fd, const char* path) override;
+  int Flock(int fd, int operation) override;
 
  private:
   struct PlannedFailure {
