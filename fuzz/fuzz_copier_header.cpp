@@ -99,9 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::size_t base = SizesAroundBounds[data[0] & 7] + ((data[0] & 0x80) != 0 ? 512 : 0);
   const auto delta = static_cast<std::int8_t>(data[1]);
-  const std::size_t file_size =
-      std::max<std::size_t>(MinimumRomFileSize, static_cast<std::size_t>(
-                                                    static_cast<std::ptrdiff_t>(base) + delta));
+  const std::size_t file_size = std::max<std::size_t>(
+      MinimumRomFileSize, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(base) + delta));
   Bytes file = PatternBytes(file_size, data[3]);
   if ((data[2] & 1) != 0) PlantLogo(file, rom_offset::Logo);
   if ((data[2] & 2) != 0) PlantLogo(file, rom_offset::Logo + CopierHeaderSize);
