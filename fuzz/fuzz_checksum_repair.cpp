@@ -85,6 +85,28 @@ void CheckScreen(const TestMachine& machine, std::uint16_t stored, std::uint16_t
           "the closing message is wrong", machine.RowText(13));
 }
 
+// A wrong checksum: the target is the input with the two checksum bytes
+// changed to the computed value, so that its own sum agrees.
+void CheckRepairedTarget(const RepairInput& input, const Bytes& rom_after,
+                         const std::optional<Bytes>& output_after, std::uint16_t computed) {
+  if (input.named_output) {
+    Require(output_after.has_value(), "no output file");
+    Require(rom_after == input.file, "a repair into an output file changed the input");
+  }
+  const Bytes& target = input.named_output ? *output_after : rom_after;
+  const std::size_t shift = input.headered ? CopierHeaderSize : 0;
+  const std::size_t at = shift + rom_offset::GlobalChecksum;
+  Require(target.size() == input.file.size(), "the repaired image has another size");
+  for (std::size_t offset : DifferingOffsets(input.file, target)) {
+    Require(offset == at || offset == at + 1, "a byte beyond the checksum changed",
+            std::to_string(offset));
+  }
+  Require(target[at] == (computed >> 8) && target[at + 1] == (computed & 0xFF),
+          "the written checksum is not the computed value");
+  const std::uint16_t written = static_cast<std::uint16_t>(target[at] << 8 | target[at + 1]);
+  Require(written == SumGlobalChecksum(target, shift), "the repaired image's sum disagrees");
+}
+
 }  // namespace
 }  // namespace zobrix::fuzz
 
@@ -135,20 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const Bytes& target = input.named_output ? *output_after : *rom_after;
-  if (input.named_output) {
-    Require(output_after.has_value(), "no output file");
-    Require(*rom_after == input.file, "a repair into an output file changed the input");
-  }
-  Require(target.size() == input.file.size(), "the repaired image has another size");
-  for (std::size_t offset : DifferingOffsets(input.file, target)) {
-    Require(offset == at || offset == at + 1, "a byte beyond the checksum changed",
-            std::to_string(offset));
-  }
-  Require(target[at] == (computed >> 8) && target[at + 1] == (computed & 0xFF),
-          "the written checksum is not the computed value");
-  const std::uint16_t written = static_cast<std::uint16_t>(target[at] << 8 | target[at + 1]);
-  Require(written == SumGlobalChecksum(target, shift), "the repaired image's sum disagrees");
+  CheckRepairedTarget(input, *rom_after, output_after, computed);
   std::vector<std::string> names_expected = names_before;
   if (input.named_output && !input.output_exists) {
     names_expected.push_back("out.gb");
