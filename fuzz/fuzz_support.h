@@ -162,6 +162,53 @@ inline void PlantLogo(Bytes& image, std::size_t offset) {
             image.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
+inline bool HasLogoAt(const Bytes& image, std::size_t offset) {
+  return image.size() >= offset + NintendoLogo.size() &&
+         std::equal(NintendoLogo.begin(), NintendoLogo.end(),
+                    image.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+// The kind of an image by the classification rules alone (the name aside):
+// under 820 bytes no ROM, else the logo at 0x0104 a plain image, at 0x0304
+// one behind a copier header.
+inline RomKind KindByContent(const Bytes& image) {
+  if (image.size() < MinimumRomFileSize) return RomKind::NotRom;
+  if (HasLogoAt(image, rom_offset::Logo)) return RomKind::Plain;
+  if (HasLogoAt(image, rom_offset::Logo + CopierHeaderSize)) return RomKind::WithCopierHeader;
+  return RomKind::NotRom;
+}
+
+// The global checksum summed byte by byte from the image's start (behind a
+// copier header) to the end of the file, the two stored bytes left out.
+inline std::uint16_t SumGlobalChecksum(const Bytes& file, std::size_t shift) {
+  std::uint32_t sum = 0;
+  for (std::size_t at = shift; at < file.size(); ++at) {
+    if (at == shift + rom_offset::GlobalChecksum || at == shift + rom_offset::GlobalChecksum + 1) {
+      continue;
+    }
+    sum += file[at];
+  }
+  return static_cast<std::uint16_t>(sum);
+}
+
+// The header checksum over ROM offsets 0x0134 to 0x014C: x = x - byte - 1.
+inline std::uint8_t SumHeaderChecksum(const Bytes& file, std::size_t shift) {
+  std::uint8_t sum = 0;
+  for (std::size_t at = shift + rom_offset::Title; at < shift + rom_offset::HeaderChecksum; ++at) {
+    sum = static_cast<std::uint8_t>(sum - file[at] - 1);
+  }
+  return sum;
+}
+
+// The indices where two byte strings of one size differ.
+inline std::vector<std::size_t> DifferingOffsets(const Bytes& a, const Bytes& b) {
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] != b[i]) offsets.push_back(i);
+  }
+  return offsets;
+}
+
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
