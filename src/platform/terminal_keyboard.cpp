@@ -145,9 +145,10 @@ void TerminalKeyboard::FollowNotices() {
   seen_continues_ = continues;
   // The stop gave the terminal its own modes back.
   if (raw_ != nullptr) raw_->Reapply();
-  if (redraw_if_needed_) redraw_if_needed_();
-  // Keys typed before the page stood again were typed blind.
+  // Keys typed until now were typed blind, without the page; what comes
+  // after the flush is typed while the page is drawn again at once.
   tcflush(fd_, TCIFLUSH);
+  if (redraw_if_needed_) redraw_if_needed_();
 }
 
 StreamKeys::StreamKeys(int fd, std::function<void()> before_each_wait)

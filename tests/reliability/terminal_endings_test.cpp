@@ -153,9 +153,9 @@ void PrintTo(const Ending& ending, std::ostream* out) {
 class TerminalEndingTest : public ::testing::TestWithParam<Ending> {};
 
 // The row's glyphs with trailing blanks removed.
-std::string RowText(const TerminalScreen& screen, int row) {
+std::string RowText(const TerminalScreen& screen, int row, int columns = 80) {
   std::string text;
-  for (int column = 1; column <= 80; ++column) text += screen.Glyph(column, row);
+  for (int column = 1; column <= columns; ++column) text += screen.Glyph(column, row);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
@@ -232,6 +232,47 @@ INSTANTIATE_TEST_SUITE_P(ReliabilityTerminal, TerminalEndingTest, ::testing::Val
                          [](const ::testing::TestParamInfo<Ending>& info) {
                            return std::string(info.param.name);
                          });
+
+// A terminal that cannot place the cursor gets what a pipe gets: the page
+// as text at the end, without a single escape sequence.
+TEST(TerminalOutputTest, TerminalThatCannotPlaceTheCursorGetsThePageAsText) {
+  for (const char* term : {"TERM=dumb", "TERM=", "TERM"}) {
+    Files files;
+    ProgramOptions options;
+    options.arguments = {"i", files.rom};
+    options.state_home = files.state.path();
+    options.environment = {term};
+    TerminalProgram program(options, CookedTerminalModes());
+    const ProgramResult result = program.Wait();
+    ASSERT_TRUE(result.exited) << term;
+    EXPECT_EQ(result.exit_code, 0) << term;
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << term << ": " << result.output;
+    EXPECT_NE(result.output.find("TERMINAL"), std::string::npos) << term;
+  }
+}
+
+// A terminal shorter than the page: the run ends with a line feed at the
+// bottom, so that the shell's prompt overwrites no row shown.
+TEST(TerminalOutputTest, ShortTerminalEndsWithALineFeedAtTheBottom) {
+  Files files;
+  ProgramOptions options;
+  options.arguments = {"i", files.rom};
+  options.state_home = files.state.path();
+  options.environment = {"TERM=xterm-256color"};
+  TerminalProgram program(options, CookedTerminalModes(), 60, 20);
+  const ProgramResult result = program.Wait();
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  TerminalScreen screen(60, 20);
+  screen.Feed(result.output);
+  EXPECT_EQ(screen.problem(), "");
+  EXPECT_EQ(screen.scrolls(), 1);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.cursor_row(), 20);
+  EXPECT_EQ(RowText(screen, 20, 60), "") << "the prompt's row holds part of the page";
+  EXPECT_NE(RowText(screen, 19, 60).find("Checksum"), std::string::npos)
+      << "the last row shown is not whole";
+}
 
 // A reader that stops after the first line must not turn into noise or a
 // failure: the program ends quietly with exit code 0.
