@@ -50,9 +50,9 @@ TEST_P(FileSizeLimitTest, WriteErrorInsteadOfTheSignalAndTheInputKeepsItsMode) {
   EXPECT_EQ(result.errors.rfind("zobrix: run-time error 101", 0), 0u) << result.errors;
   // The work file by both names: the DOS one, then the host file on the
   // disk that is full.
-  EXPECT_NE(result.errors.find("C:\\ZOBRIX\\xFF\\xFF.$$$ (" + state.path() +
-                               "/zobrix/ZOBRIX\\xFF\\xFF."),
-            std::string::npos)
+  EXPECT_NE(
+      result.errors.find("C:\\ZOBRIX\\xFF\\xFF.$$$ (" + state.path() + "/zobrix/ZOBRIX\\xFF\\xFF."),
+      std::string::npos)
       << result.errors;
   EXPECT_TRUE(SameBytes(ReadFile(input), c.OldContent()));
   EXPECT_EQ(ModeOf(input), GetParam().input_mode);
@@ -63,8 +63,7 @@ TEST_P(FileSizeLimitTest, WriteErrorInsteadOfTheSignalAndTheInputKeepsItsMode) {
 INSTANTIATE_TEST_SUITE_P(ReliabilityFileSizeLimit, FileSizeLimitTest,
                          ::testing::Values(LimitCase{"remove", 0444}, LimitCase{"add", 0444},
                                            LimitCase{"ips_patch", 0640},
-                                           LimitCase{"checksum", 0640},
-                                           LimitCase{"rename", 0640}),
+                                           LimitCase{"checksum", 0640}, LimitCase{"rename", 0640}),
                          [](const auto& info) { return std::string(info.param.command); });
 
 }  // namespace
