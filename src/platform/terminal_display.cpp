@@ -106,9 +106,10 @@ void TerminalDisplay::Draw(const TextPage& page) {
 }
 
 void TerminalDisplay::Send(const std::string& bytes, const TextPage& page) {
-  output_.Send(bytes);
-  // A signal that ends or stops the run leaves the cursor below the page.
+  // A signal that ends or stops the run, even while these bytes go out,
+  // leaves the cursor below the page they show.
   NoteTerminalLeaveRow(renderer_.LastShownRow(page));
+  output_.Send(bytes);
 }
 
 }  // namespace zobrix
