@@ -25,6 +25,10 @@ class Display {
   // and terminal modes restored. taken_over tells whether the page was
   // ever taken over. Safe to call more than once.
   virtual void Finish(const TextPage& page, bool taken_over) = 0;
+  // After Finish, before a report line on standard error: a terminal shows
+  // its cursor and puts it at the start of the line below the page. A pipe
+  // or file needs nothing: its text ends with a line end.
+  virtual void LeaveForReport(const TextPage&) {}
 };
 
 // Shows nothing; for the test machine.

@@ -72,8 +72,8 @@ int OpenNamedTempFile(SysCalls& sys, int dir_fd, std::string& temp_name) {
   return -1;
 }
 
-// Holds back SIGINT, SIGTERM and SIGHUP for its lifetime; a signal that
-// arrives meanwhile is delivered when it ends.
+// Holds back SIGINT, SIGTERM, SIGHUP and SIGQUIT for its lifetime; a signal
+// that arrives meanwhile is delivered when it ends.
 class SignalsHeld {
  public:
   SignalsHeld() {
@@ -82,6 +82,7 @@ class SignalsHeld {
     sigaddset(&ending, SIGINT);
     sigaddset(&ending, SIGTERM);
     sigaddset(&ending, SIGHUP);
+    sigaddset(&ending, SIGQUIT);
     pthread_sigmask(SIG_BLOCK, &ending, &previous_);
   }
   ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }

@@ -89,6 +89,10 @@ class FileSystem {
   // Deletes left-over work files of runs that have ended.
   void DeleteAbandonedWorkFiles();
 
+  // The host path behind a path as the program names it; a file in the
+  // root of the work drive is one of this run's own work files.
+  std::string HostPath(const std::string& path);
+
   DriveTable& drives() { return drives_; }
   SysCalls& sys() { return sys_; }
 
@@ -104,9 +108,6 @@ class FileSystem {
   // Each name a names-only search finds, in the directory's own order.
   void VisitNames(const std::string& pattern, std::uint8_t mask, OpenDirectory* keep,
                   const std::function<void(std::string&& name)>& visit);
-  // The host path behind a path as the program names it; a file in the
-  // root of the work drive is one of this run's own work files.
-  std::string HostPath(const std::string& path);
   bool IsOnWorkDrive(const std::string& path) const;
 
   DriveTable& drives_;

@@ -1,10 +1,12 @@
 // The host machine factory: arguments, drives, display, keyboard and signals.
 #include "platform/host_machine.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -52,6 +54,18 @@ std::unique_ptr<DriveTable> MakeHostDriveTable() {
 
 }  // namespace
 
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, since those below are open.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 std::string HostWorkDirectory() {
   if (const char* state_home = AbsoluteDirectoryVariable("XDG_STATE_HOME")) {
     return TrimTrailingSlashes(state_home) + "/zobrix";
@@ -67,17 +81,22 @@ std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv) {
   // A closed pipe shows as EPIPE on write, which the display takes quietly
   // (zobrix i game.gb | head -1).
   signal(SIGPIPE, SIG_IGN);
-  const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
+  // Beyond a file size limit a write fails with EFBIG: a write error like
+  // that of a full disk, instead of the end of the run.
+  signal(SIGXFSZ, SIG_IGN);
+  // A terminal that cannot place the cursor gets what a pipe gets.
+  const bool output_is_terminal =
+      isatty(STDOUT_FILENO) == 1 && TerminalPlacesCursor(std::getenv("TERM"));
   InstallSignalGuard(output_is_terminal ? STDOUT_FILENO : -1);
 
   std::unique_ptr<Display> display;
-  std::function<void()> on_interrupted_wait;
+  std::function<void()> redraw_if_needed;
   if (output_is_terminal) {
     auto terminal = std::make_unique<TerminalDisplay>(
         STDOUT_FILENO, ChooseColourMode(std::getenv("COLORTERM"), std::getenv("NO_COLOR")));
     // The display lives in the machine as long as the keyboard does.
     TerminalDisplay* shown = terminal.get();
-    on_interrupted_wait = [shown] { shown->RedrawIfResized(); };
+    redraw_if_needed = [shown] { shown->RedrawIfNeeded(); };
     display = std::move(terminal);
   } else {
     display = std::make_unique<PipeDisplay>(STDOUT_FILENO);
@@ -85,9 +104,9 @@ std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv) {
 
   std::unique_ptr<KeySource> keys;
   if (isatty(STDIN_FILENO) == 1) {
-    keys = std::make_unique<TerminalKeyboard>(STDIN_FILENO, std::move(on_interrupted_wait));
+    keys = std::make_unique<TerminalKeyboard>(STDIN_FILENO, std::move(redraw_if_needed));
   } else {
-    keys = std::make_unique<StreamKeys>(STDIN_FILENO, std::move(on_interrupted_wait));
+    keys = std::make_unique<StreamKeys>(STDIN_FILENO, std::move(redraw_if_needed));
   }
 
   return std::make_unique<Machine>(std::move(arguments), MakeHostDriveTable(), std::move(display),

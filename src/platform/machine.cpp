@@ -159,13 +159,28 @@ void Machine::Finish() {
   finished_ = true;
 }
 
+std::string Machine::HostFileOf(const std::string& path) {
+  if (!DriveTable::IsDosPath(path)) return {};
+  try {
+    return files_->HostPath(path);
+  } catch (const IoError&) {
+    return {};  // the drive itself failed: the DOS name is all there is
+  }
+}
+
 void Machine::ReportRuntimeError(const IoError& error) {
   std::string line = "zobrix: run-time error " + std::to_string(static_cast<int>(error.error())) +
                      " (" + std::string(DescribeDosError(error.error())) + ")";
   if (!error.path().empty()) line += " on " + EscapeForReport(error.path());
+  // The work file's DOS name tells nothing about the disk it lies on.
+  if (const std::string host = HostFileOf(error.path()); !host.empty()) {
+    line += " (" + EscapeForReport(host) + ")";
+  }
   if (!error.host_reason().empty()) line += ": " + EscapeForReport(error.host_reason());
   line += "\n";
-  // One line on standard error; nothing to do if even that fails.
+  // Below the page, with the cursor shown and colours reset. One line on
+  // standard error; nothing to do if even that fails.
+  display_->LeaveForReport(page_);
   [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 

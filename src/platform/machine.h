@@ -113,7 +113,9 @@ class Machine {
 
   // The run ends: final draw and terminal restored. Safe to call twice.
   void Finish();
-  // The one-line run-time error report on standard error (after Finish).
+  // The one-line run-time error report on standard error (after Finish),
+  // on a line of its own below the page; a path on the work drive is
+  // named with its host file too.
   virtual void ReportRuntimeError(const IoError& error);
 
   const TextPage& page() const { return page_; }
@@ -129,6 +131,8 @@ class Machine {
  private:
   void TouchPage();  // a page operation: take over if not yet, then update
   void ConsoleWritten(std::string_view text);
+  // The host file behind a DOS path, or the empty text.
+  std::string HostFileOf(const std::string& path);
 
   std::vector<std::string> arguments_;
   std::unique_ptr<DriveTable> drives_;

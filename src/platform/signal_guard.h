@@ -1,6 +1,8 @@
-// Terminal restore on SIGINT, SIGTERM and SIGHUP, and resize notes (SIGWINCH).
+// Terminal restore and clean-up on the signals that end or stop a run, and
+// the notices (resize, continue) that the display and keyboard act on.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 namespace zobrix {
@@ -9,6 +11,12 @@ namespace zobrix {
 // is drawn on, or -1 when output goes to a pipe or file (then no bytes are
 // written on the way out). A signal that was ignored when the program
 // started (nohup, background jobs) stays ignored.
+//
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT: the terminal is restored, the noted
+// files removed, then the process ends by the same signal (its default
+// action, without a core file), so that a shell sees the signal.
+// SIGTSTP: the terminal is restored, then the process stops; once it goes
+// on, the continue count has grown.
 void InstallSignalGuard(int terminal_output_fd);
 
 // The keyboard puts the terminal into raw mode only while it waits for a
@@ -16,6 +24,12 @@ void InstallSignalGuard(int terminal_output_fd);
 // meanwhile.
 void NoteTerminalRawMode(int input_fd, const termios& saved_modes);
 void NoteTerminalModesRestored();
+
+// The terminal row that holds the last non-blank row of the page shown:
+// on the way out the cursor goes to the start of the line below it, so
+// that the shell's text never lands inside the page. 0 or less: the
+// cursor stays where it is (no page shown, or the run placed it already).
+void NoteTerminalLeaveRow(int row);
 
 // Files that an ending signal removes before the process ends: the run's
 // own work file and the named temporary file of a replacement in progress.
@@ -28,6 +42,15 @@ void ForgetRemoveOnSignal(RemoveOnSignal slot);
 
 // True once after each resize of the terminal.
 bool TakeTerminalResizeNotice();
+
+// How often the process went on after a stop (SIGTSTP or SIGSTOP, then
+// SIGCONT). Whoever needs to act on a continue compares it with the count
+// it saw last.
+int TerminalContinueCount();
+
+// The signals whose notices a wait for a key acts on: held while it looks
+// at the notices, let through only inside the wait itself.
+void AddNoticeSignals(sigset_t& signals);
 
 // The bytes written to the terminal on the way out: colours reset, cursor
 // shown, line wrap back on.

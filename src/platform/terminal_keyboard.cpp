@@ -2,6 +2,7 @@
 #include "platform/terminal_keyboard.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,7 +18,6 @@ namespace {
 // How long a byte that may begin an escape sequence waits for the rest;
 // a lone Esc is the Esc key after this.
 constexpr int EscTimeoutMilliseconds = 50;
-constexpr int WaitForever = -1;
 constexpr std::size_t ReadChunk = 256;
 
 int SetModes(int fd, const termios& modes) {
@@ -46,8 +46,8 @@ std::uint8_t EraseCharacterOf(int fd) {
 
 }  // namespace
 
-KeyReader::KeyReader(int fd, KeyDecoder decoder, std::function<void()> on_interrupted_wait)
-    : fd_(fd), decoder_(std::move(decoder)), on_interrupted_wait_(std::move(on_interrupted_wait)) {}
+KeyReader::KeyReader(int fd, KeyDecoder decoder, std::function<void()> before_each_wait)
+    : fd_(fd), decoder_(std::move(decoder)), before_each_wait_(std::move(before_each_wait)) {}
 
 Key KeyReader::WaitForKey() {
   while (true) {
@@ -60,15 +60,21 @@ Key KeyReader::WaitForKey() {
 }
 
 void KeyReader::ReadMore() {
+  sigset_t notices;
+  sigemptyset(&notices);
+  AddNoticeSignals(notices);
+  sigset_t outside;
+  sigprocmask(SIG_BLOCK, &notices, &outside);
+  if (before_each_wait_) before_each_wait_();
   pollfd watched{fd_, POLLIN, 0};
-  const int timeout = decoder_.HasPendingBytes() ? EscTimeoutMilliseconds : WaitForever;
-  const int ready = poll(&watched, 1, timeout);
+  const timespec timeout{0, EscTimeoutMilliseconds * 1000000L};
+  // The notices come through only inside the wait, so none is missed.
+  const int ready = ppoll(&watched, 1, decoder_.HasPendingBytes() ? &timeout : nullptr, &outside);
+  const int wait_errno = errno;
+  sigprocmask(SIG_SETMASK, &outside, nullptr);
   if (ready < 0) {
-    if (errno == EINTR) {
-      if (on_interrupted_wait_) on_interrupted_wait_();
-      return;
-    }
-    EndInput();
+    // A signal: the next round acts on its notice.
+    if (wait_errno != EINTR) EndInput();
     return;
   }
   if (ready == 0) {
@@ -104,22 +110,48 @@ RawTerminalMode::RawTerminalMode(int fd) : fd_(fd) {
   }
 }
 
+void RawTerminalMode::Reapply() {
+  if (active_) SetModes(fd_, MakeRawModes(saved_));
+}
+
 RawTerminalMode::~RawTerminalMode() {
   if (!active_) return;
   SetModes(fd_, saved_);
   NoteTerminalModesRestored();
 }
 
-TerminalKeyboard::TerminalKeyboard(int fd, std::function<void()> on_interrupted_wait)
+TerminalKeyboard::TerminalKeyboard(int fd, std::function<void()> redraw_if_needed)
     : fd_(fd),
-      reader_(fd, KeyDecoder::ForTerminal(EraseCharacterOf(fd)), std::move(on_interrupted_wait)) {}
+      redraw_if_needed_(std::move(redraw_if_needed)),
+      seen_continues_(TerminalContinueCount()),
+      reader_(fd, KeyDecoder::ForTerminal(EraseCharacterOf(fd)), [this] { FollowNotices(); }) {}
 
 Key TerminalKeyboard::WaitForKey() {
   RawTerminalMode raw(fd_);
+  raw_ = &raw;
+  struct Unset {
+    RawTerminalMode*& raw;
+    ~Unset() { raw = nullptr; }
+  } unset{raw_};
   return reader_.WaitForKey();
 }
 
-StreamKeys::StreamKeys(int fd, std::function<void()> on_interrupted_wait)
-    : reader_(fd, KeyDecoder::ForStream(), std::move(on_interrupted_wait)) {}
+void TerminalKeyboard::FollowNotices() {
+  const int continues = TerminalContinueCount();
+  if (continues == seen_continues_) {
+    if (redraw_if_needed_) redraw_if_needed_();
+    return;
+  }
+  seen_continues_ = continues;
+  // The stop gave the terminal its own modes back.
+  if (raw_ != nullptr) raw_->Reapply();
+  // Keys typed until now were typed blind, without the page; what comes
+  // after the flush is typed while the page is drawn again at once.
+  tcflush(fd_, TCIFLUSH);
+  if (redraw_if_needed_) redraw_if_needed_();
+}
+
+StreamKeys::StreamKeys(int fd, std::function<void()> before_each_wait)
+    : reader_(fd, KeyDecoder::ForStream(), std::move(before_each_wait)) {}
 
 }  // namespace zobrix

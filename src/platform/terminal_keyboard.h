@@ -10,14 +10,16 @@
 
 namespace zobrix {
 
-// Reads bytes from a descriptor with poll(), waiting about 50 ms after a
+// Reads bytes from a descriptor with ppoll(), waiting about 50 ms after a
 // byte that may begin a sequence before it counts as complete. Once the
 // input has ended (end of file or a read error) every wait gets Esc.
 class KeyReader {
  public:
-  // on_interrupted_wait runs when a signal (a terminal resize) interrupts
-  // the wait, so that the display can redraw meanwhile.
-  KeyReader(int fd, KeyDecoder decoder, std::function<void()> on_interrupted_wait);
+  // before_each_wait runs before every wait for input, with the notice
+  // signals (resize, stop, continue) held, so that it can act on a notice
+  // (redraw the page, raw mode on again) and a notice that comes after it
+  // ends the wait at once.
+  KeyReader(int fd, KeyDecoder decoder, std::function<void()> before_each_wait);
   Key WaitForKey();
 
  private:
@@ -26,31 +28,8 @@ class KeyReader {
 
   int fd_;
   KeyDecoder decoder_;
-  std::function<void()> on_interrupted_wait_;
+  std::function<void()> before_each_wait_;
   bool ended_ = false;
-};
-
-// The terminal: raw mode (no echo, no line buffering, Ctrl+C still
-// interrupts) only while it waits, restored after every wait; the erase
-// character comes from the terminal's settings.
-class TerminalKeyboard : public KeySource {
- public:
-  explicit TerminalKeyboard(int fd, std::function<void()> on_interrupted_wait = {});
-  Key WaitForKey() override;
-
- private:
-  int fd_;
-  KeyReader reader_;
-};
-
-// Standard input that is not a terminal: bytes stand for themselves.
-class StreamKeys : public KeySource {
- public:
-  explicit StreamKeys(int fd, std::function<void()> on_interrupted_wait = {});
-  Key WaitForKey() override { return reader_.WaitForKey(); }
-
- private:
-  KeyReader reader_;
 };
 
 // Raw mode for the lifetime of the object; the modes from before come back
@@ -62,10 +41,46 @@ class RawTerminalMode {
   RawTerminalMode(const RawTerminalMode&) = delete;
   RawTerminalMode& operator=(const RawTerminalMode&) = delete;
 
+  // Raw mode on again after someone else (a stop) set other modes.
+  void Reapply();
+
  private:
   int fd_;
   termios saved_{};
   bool active_ = false;
+};
+
+// The terminal: raw mode (no echo, no line buffering, Ctrl+C still
+// interrupts) only while it waits, restored after every wait; the erase
+// character comes from the terminal's settings. After a stop and continue
+// the page is drawn again (redraw_if_needed, which also follows a resize),
+// raw mode goes on again if a key is awaited, and what was typed until
+// then is dropped, so that no key typed blind reaches the program.
+class TerminalKeyboard : public KeySource {
+ public:
+  explicit TerminalKeyboard(int fd, std::function<void()> redraw_if_needed = {});
+  TerminalKeyboard(const TerminalKeyboard&) = delete;
+  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
+  Key WaitForKey() override;
+
+ private:
+  void FollowNotices();
+
+  int fd_;
+  std::function<void()> redraw_if_needed_;
+  RawTerminalMode* raw_ = nullptr;  // while a wait is on
+  int seen_continues_;
+  KeyReader reader_;
+};
+
+// Standard input that is not a terminal: bytes stand for themselves.
+class StreamKeys : public KeySource {
+ public:
+  explicit StreamKeys(int fd, std::function<void()> before_each_wait = {});
+  Key WaitForKey() override { return reader_.WaitForKey(); }
+
+ private:
+  KeyReader reader_;
 };
 
 }  // namespace zobrix

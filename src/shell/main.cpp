@@ -3,6 +3,9 @@
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard descriptor must not be
+  // taken by one.
+  zobrix::OpenClosedStandardDescriptors();
   std::unique_ptr<zobrix::Machine> machine = zobrix::MakeHostMachine(argc, argv);
   return zobrix::RunZobrix(*machine);
 }

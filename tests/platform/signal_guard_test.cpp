@@ -1,4 +1,5 @@
-// Ending signals restore the terminal and end with 128 plus the signal.
+// Ending signals restore the terminal and end by the same signal; a stop
+// restores it too and notes the continue.
 #include "platform/signal_guard.h"
 
 #include <signal.h>
@@ -6,6 +7,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,40 +20,97 @@
 namespace zobrix {
 namespace {
 
+// Everything a child wrote into a pipe until it closed it (or ended).
+std::string ReadAll(int fd) {
+  std::string written;
+  char buffer[256];
+  ssize_t count;
+  while ((count = read(fd, buffer, sizeof buffer)) > 0) written.append(buffer, count);
+  return written;
+}
+
 struct SignalCase {
+  const char* name;
   int signal_number;
-  int exit_code;
+  friend void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 };
 
-TEST(SignalGuardTest, EndingSignalRestoresTheTerminalAndSetsTheExitCode) {
-  for (const SignalCase c :
-       {SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143}, SignalCase{SIGHUP, 129}}) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(fds[0]);
-      // Default dispositions, as a freshly started program has them.
-      signal(c.signal_number, SIG_DFL);
-      InstallSignalGuard(fds[1]);
-      raise(c.signal_number);
-      _exit(0);  // not reached
-    }
-    close(fds[1]);
-    std::string written;
-    char buffer[256];
-    ssize_t count;
-    while ((count = read(fds[0], buffer, sizeof buffer)) > 0) written.append(buffer, count);
+class EndingSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+// The process ends by the signal itself, so that a shell sees it and a
+// script's loop stops; the terminal gets its restore bytes and the cursor
+// goes below the page's last row first.
+TEST_P(EndingSignalTest, RestoresTheTerminalThenEndsByTheSameSignal) {
+  const int signal_number = GetParam().signal_number;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
     close(fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << c.signal_number;
-    EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
-    // Colours reset and the cursor shown.
-    EXPECT_NE(written.find("\x1b[0m"), std::string::npos);
-    EXPECT_NE(written.find("\x1b[?25h"), std::string::npos);
+    // Default dispositions, as a freshly started program has them.
+    signal(signal_number, SIG_DFL);
+    InstallSignalGuard(fds[1]);
+    NoteTerminalLeaveRow(12);
+    raise(signal_number);
+    _exit(0);  // not reached
   }
+  close(fds[1]);
+  const std::string written = ReadAll(fds[0]);
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), signal_number);
+  EXPECT_FALSE(WCOREDUMP(status)) << "no core file is left behind";
+  // Colours reset, the cursor shown, then the line below row 12.
+  EXPECT_EQ(written, std::string(TerminalRestoreBytes) + "\x1b[12H\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalGuard, EndingSignalTest,
+                         ::testing::Values(SignalCase{"Sigint", SIGINT},
+                                           SignalCase{"Sigterm", SIGTERM},
+                                           SignalCase{"Sighup", SIGHUP},
+                                           SignalCase{"Sigquit", SIGQUIT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl+Z: the terminal is restored, the process stops as SIGTSTP stops
+// it, and once it goes on the continue count has grown and the next stop
+// is handled the same way.
+TEST(SignalGuardTest, StopRestoresTheTerminalAndTheContinueIsNoted) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    // A group of its own, which a parent in another group keeps from
+    // being orphaned: there a stop is ignored.
+    setpgid(0, 0);
+    signal(SIGTSTP, SIG_DFL);
+    InstallSignalGuard(fds[1]);
+    const int before = TerminalContinueCount();
+    raise(SIGTSTP);
+    const int after_first = TerminalContinueCount();
+    raise(SIGTSTP);
+    const int after_second = TerminalContinueCount();
+    _exit(after_first > before && after_second > after_first ? 0 : 1);
+  }
+  close(fds[1]);
+  for (int stop = 0; stop < 2; ++stop) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "stop " << stop;
+    EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+    kill(child, SIGCONT);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a continue went unnoticed";
+  const std::string written = ReadAll(fds[0]);
+  close(fds[0]);
+  EXPECT_EQ(written, std::string(TerminalRestoreBytes) + TerminalRestoreBytes);
 }
 
 TEST(SignalGuardTest, SignalIgnoredAtStartStaysIgnored) {

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "support/terminal_screen.h"
 
 namespace zobrix {
 namespace {
@@ -582,6 +585,118 @@ TEST(TerminalDisplayTest, DisplayWritesConsoleTextThenTheTakeover) {
   ExpectShowsPage(terminal, page, 80, 25);
   EXPECT_TRUE(terminal.colours_reset());
   EXPECT_EQ(terminal.clears(), 1);
+}
+
+// The row's glyphs on a replayed terminal, trailing blanks removed.
+std::string ScreenRow(const testing::TerminalScreen& screen, int columns, int row) {
+  std::string text;
+  for (int column = 1; column <= columns; ++column) text += screen.Glyph(column, row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// A page cursor below the terminal's last row (the shell's prompt would
+// overwrite the last row shown) ends with a line feed at the bottom.
+TEST(TerminalDisplayTest, FinishBelowTheLastRowEndsWithALineFeedAtTheBottom) {
+  const TerminalSize small{60, 20};
+  TerminalRenderer renderer(ColourMode::Ansi16, small);
+  testing::TerminalScreen screen(60, 20);
+  TextPage page;
+  PutText(page, 1, 20, "Checksum row", 0x07);
+  PutText(page, 1, 21, "hidden row", 0x07);
+  page.MoveCursor(1, 23);
+  screen.Feed(renderer.RenderTakeover(page));
+  screen.Feed(renderer.RenderFinish(page));
+  EXPECT_EQ(screen.problem(), "");
+  EXPECT_EQ(screen.scrolls(), 1);
+  EXPECT_EQ(ScreenRow(screen, 60, 19), "Checksum row") << "the last row shown stays whole";
+  EXPECT_EQ(ScreenRow(screen, 60, 20), "");
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.cursor_row(), 20);
+}
+
+TEST(TerminalDisplayTest, FinishInsideTheTerminalAddsNoLineFeed) {
+  TerminalRenderer renderer(ColourMode::Ansi16, TerminalSize{60, 20});
+  TextPage page;
+  PutText(page, 1, 5, "text", 0x07);
+  page.MoveCursor(3, 20);
+  renderer.RenderTakeover(page);
+  const std::string bytes = renderer.RenderFinish(page);
+  EXPECT_EQ(bytes.find('\n'), std::string::npos) << bytes;
+}
+
+// Where a report line goes: the start of the line below the last row
+// that shows anything, whatever the page's cursor was.
+struct ReportPlaceCase {
+  const char* name;
+  TerminalSize size;
+  int last_text_row;       // text in rows 1 to this
+  int coloured_blank_row;  // a row of blanks on a blue background, or 0
+  int page_cursor_row;
+  int report_row;  // where the report must start
+  int scrolls;
+  friend void PrintTo(const ReportPlaceCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ReportPlaceTest : public ::testing::TestWithParam<ReportPlaceCase> {};
+
+TEST_P(ReportPlaceTest, ReportLineStandsBelowTheLastShownRowWithTheCursorVisible) {
+  const ReportPlaceCase& c = GetParam();
+  TerminalRenderer renderer(ColourMode::TrueColour, c.size);
+  testing::TerminalScreen screen(c.size.columns, c.size.rows);
+  TextPage page;
+  for (int row = 1; row <= c.last_text_row; ++row) PutText(page, 2, row, "| frame |", 0x1E);
+  if (c.coloured_blank_row > 0) PutText(page, 1, c.coloured_blank_row, "          ", 0x17);
+  page.MoveCursor(5, c.page_cursor_row);
+  page.SetCursorType(HiddenCursorType);
+  screen.Feed(renderer.RenderTakeover(page));
+  screen.Feed(renderer.RenderFinish(page));
+  screen.Feed(renderer.RenderLeaveForReport(page));
+  EXPECT_EQ(screen.problem(), "");
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_TRUE(screen.colours_reset());
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.cursor_row(), c.report_row);
+  EXPECT_EQ(screen.scrolls(), c.scrolls);
+  EXPECT_EQ(ScreenRow(screen, c.size.columns, c.report_row), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalDisplay, ReportPlaceTest,
+    ::testing::Values(ReportPlaceCase{"CursorInsideTheFrame", {80, 25}, 10, 0, 4, 11, 0},
+                      ReportPlaceCase{"CursorFarBelow", {80, 25}, 10, 0, 24, 11, 0},
+                      ReportPlaceCase{"ColouredBlanksCount", {80, 25}, 10, 12, 4, 13, 0},
+                      ReportPlaceCase{"PageToTheLastRow", {80, 25}, 25, 0, 12, 25, 1},
+                      ReportPlaceCase{"ShortTerminal", {60, 20}, 22, 0, 23, 20, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After a stop the shell's text stands where the page was: the next
+// render draws all of it again, with the cursor's visibility.
+TEST(TerminalDisplayTest, ForgottenTerminalGetsTheWholePageAgain) {
+  TerminalRenderer renderer(ColourMode::Ansi16, TerminalSize{80, 25});
+  TextPage page = BusyPage();
+  page.SetCursorType(HiddenCursorType);
+  renderer.RenderTakeover(page);
+  EXPECT_EQ(renderer.RenderUpdate(page), "");
+  renderer.ForgetTerminal();
+  ModelTerminal terminal(80, 25);
+  terminal.Play("shell text\r\n$ fg\r\n");
+  terminal.Play(renderer.RenderUpdate(page));
+  ExpectNoFaults(terminal);
+  ExpectShowsPage(terminal, page, 80, 25);
+  EXPECT_FALSE(terminal.cursor_visible());
+  EXPECT_EQ(terminal.clears(), 1);
+}
+
+TEST(TerminalDisplayTest, TerminalThatCannotPlaceTheCursorIsTreatedLikeAPipe) {
+  struct TermCase {
+    const char* term;
+    bool places_cursor;
+  };
+  for (const TermCase c :
+       {TermCase{nullptr, false}, TermCase{"", false}, TermCase{"dumb", false},
+        TermCase{"xterm-256color", true}, TermCase{"linux", true}, TermCase{"vt100", true}}) {
+    EXPECT_EQ(TerminalPlacesCursor(c.term), c.places_cursor) << (c.term ? c.term : "(unset)");
+  }
 }
 
 }  // namespace

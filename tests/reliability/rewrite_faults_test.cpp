@@ -89,11 +89,9 @@ TEST_P(SignalAtEveryPhaseTest, InputIsOldOrNewWholeAndNothingIsLeft) {
       const bool finished = result.exited && result.exit_code == 0;
       if (!finished) {
         ++cut_short;
-        // Before the program has set up its handlers a signal ends it
-        // the default way; from then on with 128 plus its number.
-        const bool by_handler = result.exited && result.exit_code == 128 + signal_number;
-        const bool by_default = !result.exited && result.signal == signal_number;
-        EXPECT_TRUE(signal_number == SIGKILL ? by_default : (by_handler || by_default))
+        // Before and after the handlers are set up, the run ends by the
+        // signal itself, as a shell expects.
+        EXPECT_TRUE(!result.exited && result.signal == signal_number)
             << where << ": exit " << result.exit_code << ", signal " << result.signal;
       }
       const std::string now = ReadFile(dir.File(c.destination));

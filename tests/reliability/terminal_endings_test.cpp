@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -48,6 +49,11 @@ struct Files {
   }
 };
 
+// How a run ends: an exit code, or death by a signal (as BySignal gives it).
+constexpr int BySignal(int signal_number) {
+  return -signal_number;
+}
+
 // One way of ending: the command, what the test waits for on the screen,
 // and what it then does.
 struct Ending {
@@ -55,8 +61,10 @@ struct Ending {
   std::function<std::vector<std::string>(const Files&)> arguments;
   const char* wait_for;  // nullptr: nothing, the run ends on its own
   std::function<void(TerminalProgram&)> act;
-  int exit_code;
-  bool exit_code_or_zero = false;  // the work may finish before the signal
+  int ends;                        // exit code, or BySignal(...)
+  bool or_exit_zero = false;       // the work may finish before the signal
+  bool leaves_below_page = false;  // the run did not place the cursor itself
+  std::optional<long long> file_size_limit = std::nullopt;
 };
 
 void TypeKeys(TerminalProgram& program, const char* keys) {
@@ -92,34 +100,50 @@ const Ending Endings[] = {
      [](const Files& f) {
        return std::vector<std::string>{"e", f.read_only_rom};
      },
-     "Rename ROM title", [](TerminalProgram& p) { TypeKeys(p, "\r"); }, 5},
+     "Rename ROM title", [](TerminalProgram& p) { TypeKeys(p, "\r"); }, 5, false, true},
+    // A write beyond a file size limit while the meter stands: error 101.
+    {"RunTimeErrorOverTheMeter",
+     [](const Files& f) {
+       return std::vector<std::string>{"a", f.big_rom};
+     },
+     nullptr, nullptr, 101, false, true, 300000},
     // Signals while the keyboard is in raw mode, waiting for a key.
     {"CtrlCTypedInTheTitleEditor",
      [](const Files& f) {
        return std::vector<std::string>{"e", f.rom};
      },
-     "Rename ROM title", [](TerminalProgram& p) { TypeKeys(p, "AB\x03"); }, 130},
+     "Rename ROM title", [](TerminalProgram& p) { TypeKeys(p, "AB\x03"); }, BySignal(SIGINT), false,
+     true},
+    {"CtrlBackslashTypedInTheTitleEditor",
+     [](const Files& f) {
+       return std::vector<std::string>{"e", f.rom};
+     },
+     "Rename ROM title", [](TerminalProgram& p) { TypeKeys(p, "AB\x1c"); }, BySignal(SIGQUIT),
+     false, true},
     {"SigtermInTheTitleEditor",
      [](const Files& f) {
        return std::vector<std::string>{"e", f.rom};
      },
-     "Rename ROM title", [](TerminalProgram& p) { p.Signal(SIGTERM); }, 143},
+     "Rename ROM title", [](TerminalProgram& p) { p.Signal(SIGTERM); }, BySignal(SIGTERM), false,
+     true},
     {"SighupAtTheListingPrompt",
      [](const Files& f) {
        return std::vector<std::string>{"l", f.roms};
      },
-     "Which sorting", [](TerminalProgram& p) { p.Signal(SIGHUP); }, 129},
+     "Which sorting", [](TerminalProgram& p) { p.Signal(SIGHUP); }, BySignal(SIGHUP), false, true},
     // Signals while the page is drawn and a large image is copied.
     {"SigintWhileCopying",
      [](const Files& f) {
        return std::vector<std::string>{"a", f.big_rom};
      },
-     "Adding Smart Card Header", [](TerminalProgram& p) { p.Signal(SIGINT); }, 130, true},
+     "Adding Smart Card Header", [](TerminalProgram& p) { p.Signal(SIGINT); }, BySignal(SIGINT),
+     true},
     {"SigtermWhileCopying",
      [](const Files& f) {
        return std::vector<std::string>{"a", f.big_rom};
      },
-     "Adding Smart Card Header", [](TerminalProgram& p) { p.Signal(SIGTERM); }, 143, true},
+     "Adding Smart Card Header", [](TerminalProgram& p) { p.Signal(SIGTERM); }, BySignal(SIGTERM),
+     true},
 };
 
 void PrintTo(const Ending& ending, std::ostream* out) {
@@ -128,13 +152,52 @@ void PrintTo(const Ending& ending, std::ostream* out) {
 
 class TerminalEndingTest : public ::testing::TestWithParam<Ending> {};
 
+// The row's glyphs with trailing blanks removed.
+std::string RowText(const TerminalScreen& screen, int row, int columns = 80) {
+  std::string text;
+  for (int column = 1; column <= columns; ++column) text += screen.Glyph(column, row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// A signal or a run-time error leaves the cursor (and the report) at the
+// start of the line below the page's last non-blank row.
+void ExpectLeftBelowThePage(const std::string& output) {
+  const std::size_t report = output.find("zobrix: run-time error");
+  TerminalScreen page;
+  page.Feed(output.substr(0, report));
+  int last_row = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (!RowText(page, row).empty()) last_row = row;
+  }
+  ASSERT_GT(last_row, 0);
+  EXPECT_EQ(page.cursor_column(), 1);
+  EXPECT_EQ(page.cursor_row(), last_row + 1) << "the page ends on row " << last_row;
+  EXPECT_TRUE(page.cursor_visible());
+  EXPECT_TRUE(page.colours_reset());
+  if (report == std::string::npos) return;
+  TerminalScreen whole;
+  whole.Feed(output);
+  EXPECT_EQ(RowText(whole, last_row + 1).rfind("zobrix: run-time error", 0), 0u)
+      << "the report stands on a line of its own";
+  EXPECT_EQ(RowText(whole, last_row), RowText(page, last_row));
+}
+
+bool HoldsAWorkFile(const std::string& work_drive) {
+  for (const std::string& name : ListDirectory(work_drive)) {
+    if (name.find(".$$$") != std::string::npos) return true;
+  }
+  return false;
+}
+
 TEST_P(TerminalEndingTest, TerminalIsBackInItsModesWithCursorShownAndColoursReset) {
   const Ending& ending = GetParam();
-  Files files(std::string_view(ending.name).find("Copying") != std::string_view::npos);
+  Files files(std::string_view(ending.name).find("Copying") != std::string_view::npos ||
+              std::string_view(ending.name).find("Meter") != std::string_view::npos);
   ProgramOptions options;
   options.arguments = ending.arguments(files);
   options.state_home = files.state.path();
   options.environment = {"TERM=xterm-256color", "COLORTERM=truecolor"};
+  options.file_size_limit = ending.file_size_limit;
   const termios before = CookedTerminalModes();
   TerminalProgram program(options, before);
   ASSERT_TRUE(SameTerminalModes(program.ModesAtStart(), before));
@@ -145,11 +208,14 @@ TEST_P(TerminalEndingTest, TerminalIsBackInItsModesWithCursorShownAndColoursRese
   const ProgramResult result = program.Wait();
 
   ASSERT_FALSE(result.timed_out) << result.output;
-  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
-  if (ending.exit_code_or_zero) {
-    EXPECT_TRUE(result.exit_code == ending.exit_code || result.exit_code == 0) << result.exit_code;
-  } else {
-    EXPECT_EQ(result.exit_code, ending.exit_code);
+  const bool finished_first = ending.or_exit_zero && result.exited && result.exit_code == 0;
+  if (ending.ends < 0 && !finished_first) {
+    ASSERT_FALSE(result.exited) << "exit code " << result.exit_code;
+    EXPECT_EQ(result.signal, -ending.ends);
+    EXPECT_FALSE(HoldsAWorkFile(files.state.File("zobrix"))) << "the work file was left";
+  } else if (!finished_first) {
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.exit_code, ending.ends);
   }
   EXPECT_TRUE(SameTerminalModes(program.Modes(), before)) << "terminal modes were not restored";
 
@@ -159,12 +225,54 @@ TEST_P(TerminalEndingTest, TerminalIsBackInItsModesWithCursorShownAndColoursRese
   EXPECT_TRUE(screen.cursor_visible());
   EXPECT_TRUE(screen.colours_reset());
   EXPECT_TRUE(screen.line_wrap());
+  if (ending.leaves_below_page) ExpectLeftBelowThePage(result.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReliabilityTerminal, TerminalEndingTest, ::testing::ValuesIn(Endings),
                          [](const ::testing::TestParamInfo<Ending>& info) {
                            return std::string(info.param.name);
                          });
+
+// A terminal that cannot place the cursor gets what a pipe gets: the page
+// as text at the end, without a single escape sequence.
+TEST(TerminalOutputTest, TerminalThatCannotPlaceTheCursorGetsThePageAsText) {
+  for (const char* term : {"TERM=dumb", "TERM=", "TERM"}) {
+    Files files;
+    ProgramOptions options;
+    options.arguments = {"i", files.rom};
+    options.state_home = files.state.path();
+    options.environment = {term};
+    TerminalProgram program(options, CookedTerminalModes());
+    const ProgramResult result = program.Wait();
+    ASSERT_TRUE(result.exited) << term;
+    EXPECT_EQ(result.exit_code, 0) << term;
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << term << ": " << result.output;
+    EXPECT_NE(result.output.find("TERMINAL"), std::string::npos) << term;
+  }
+}
+
+// A terminal shorter than the page: the run ends with a line feed at the
+// bottom, so that the shell's prompt overwrites no row shown.
+TEST(TerminalOutputTest, ShortTerminalEndsWithALineFeedAtTheBottom) {
+  Files files;
+  ProgramOptions options;
+  options.arguments = {"i", files.rom};
+  options.state_home = files.state.path();
+  options.environment = {"TERM=xterm-256color"};
+  TerminalProgram program(options, CookedTerminalModes(), 60, 20);
+  const ProgramResult result = program.Wait();
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  TerminalScreen screen(60, 20);
+  screen.Feed(result.output);
+  EXPECT_EQ(screen.problem(), "");
+  EXPECT_EQ(screen.scrolls(), 1);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.cursor_row(), 20);
+  EXPECT_EQ(RowText(screen, 20, 60), "") << "the prompt's row holds part of the page";
+  EXPECT_NE(RowText(screen, 19, 60).find("Checksum"), std::string::npos)
+      << "the last row shown is not whole";
+}
 
 // A reader that stops after the first line must not turn into noise or a
 // failure: the program ends quietly with exit code 0.

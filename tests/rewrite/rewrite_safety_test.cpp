@@ -424,8 +424,8 @@ TEST(RewriteKillTest, InterruptedTitleEditLeavesTheInputAsItWas) {
   ::kill(program.pid, SIGINT);
   const int status = WaitForProgram(program.pid);
   ::close(program.key_fd);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_EQ(ReadFile(input), image);
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"edit.gb"}));
   EXPECT_EQ(WaitForProgram(StartProgram({}, state_home.path(), "")), 0);

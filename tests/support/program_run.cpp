@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -44,13 +45,21 @@ struct ExecPlan {
     strings.insert(strings.end(), options.arguments.begin(), options.arguments.end());
     for (std::string& text : strings) argv.push_back(text.data());
     argv.push_back(nullptr);
+    std::vector<std::string> replaced;
+    if (!options.state_home.empty()) replaced.push_back("XDG_STATE_HOME");
+    for (const std::string& setting : options.environment) {
+      replaced.push_back(setting.substr(0, setting.find('=')));
+    }
     if (!options.state_home.empty()) environment.push_back("XDG_STATE_HOME=" + options.state_home);
     for (char** variable = environ; *variable != nullptr; ++variable) {
       const std::string_view setting(*variable);
-      if (!options.state_home.empty() && setting.rfind("XDG_STATE_HOME=", 0) == 0) continue;
+      const std::string_view name = setting.substr(0, setting.find('='));
+      if (std::find(replaced.begin(), replaced.end(), name) != replaced.end()) continue;
       environment.emplace_back(setting);
     }
-    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    for (const std::string& setting : options.environment) {
+      if (setting.find('=') != std::string::npos) environment.push_back(setting);
+    }
     for (std::string& text : environment) envp.push_back(text.data());
     envp.push_back(nullptr);
   }
@@ -62,12 +71,11 @@ struct ExecPlan {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGTSTP, SIGXFSZ}) {
     signal(signal_number, SIG_DFL);
   }
+  for (int fd : options.closed_descriptors) close(fd);
   if (options.file_size_limit) {
-    // Beyond the limit a write fails with EFBIG, as on a full disk.
-    signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     limit.rlim_cur = static_cast<rlim_t>(*options.file_size_limit);
     limit.rlim_max = static_cast<rlim_t>(*options.file_size_limit);
@@ -242,12 +250,13 @@ ProgramResult RunProgram(const ProgramOptions& options) {
   return program.Wait();
 }
 
-TerminalProgram::TerminalProgram(const ProgramOptions& options, const termios& modes)
+TerminalProgram::TerminalProgram(const ProgramOptions& options, const termios& modes, int columns,
+                                 int rows)
     : deadline_(Clock::now() + options.time_limit) {
   ExecPlan plan(options);
   winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
   termios initial = modes;
   if (openpty(&master_fd_, &slave_fd_, nullptr, &initial, &size) != 0) {
     throw std::runtime_error("openpty failed");

@@ -22,9 +22,12 @@ struct ProgramOptions {
   std::string working_directory;             // empty: the test's own
   std::string keys;                          // written to standard input, which then closes
   bool keep_input_open = false;              // standard input stays open after the keys
-  std::optional<long long> file_size_limit;  // RLIMIT_FSIZE in bytes; SIGXFSZ ignored
+  std::optional<long long> file_size_limit;  // RLIMIT_FSIZE in bytes; SIGXFSZ as a shell leaves it
   std::optional<uid_t> run_as_user;          // setuid before exec (root only)
-  std::vector<std::string> environment;      // extra NAME=VALUE settings
+  // NAME=VALUE settings that replace the inherited ones; a bare NAME
+  // removes that variable.
+  std::vector<std::string> environment;
+  std::vector<int> closed_descriptors;  // closed before the program starts (<&-, >&-, 2>&-)
   // Standard output is read up to this many bytes and then closed, as a
   // reader like `head -c N` does (0: closed before the program starts).
   std::optional<std::size_t> output_read_limit;
@@ -72,11 +75,12 @@ class RunningProgram {
 
 ProgramResult RunProgram(const ProgramOptions& options);
 
-// A run on a pseudo-terminal of 80x25 whose modes the test chooses and
+// A run on a pseudo-terminal (80x25 unless told) whose modes the test chooses and
 // reads back afterwards: standard input, output and error are the terminal.
 class TerminalProgram {
  public:
-  TerminalProgram(const ProgramOptions& options, const termios& modes);
+  TerminalProgram(const ProgramOptions& options, const termios& modes, int columns = 80,
+                  int rows = 25);
   ~TerminalProgram();
   TerminalProgram(const TerminalProgram&) = delete;
   TerminalProgram& operator=(const TerminalProgram&) = delete;
