@@ -228,17 +228,18 @@ check_listing() {
 check_floors() {
   local f=$RUN/floor-check.gb
   "$FLOOR" read "$IN/plain_big.gb" || fail "floor_copy read"
-  "$FLOOR" copy "$IN/plain_big.gb" "$f" && cmp -s "$f" "$IN/plain_big.gb" || fail "floor_copy copy"
-  "$FLOOR" copy-fsync "$IN/bad_big.gb" "$f" && cmp -s "$f" "$IN/bad_big.gb" ||
-    fail "floor_copy copy-fsync"
+  "$FLOOR" copy "$IN/plain_big.gb" "$f" || fail "floor_copy copy"
+  cmp -s "$f" "$IN/plain_big.gb" || fail "floor_copy copy wrote another file"
+  "$FLOOR" copy-fsync "$IN/bad_big.gb" "$f" || fail "floor_copy copy-fsync"
+  cmp -s "$f" "$IN/bad_big.gb" || fail "floor_copy copy-fsync wrote another file"
   cp "$IN/plain_big.gb" "$f"
-  "$FLOOR" atomic "$f" "$RUN/work" "$f" && cmp -s "$f" "$IN/plain_big.gb" ||
-    fail "floor_copy atomic in place"
-  "$FLOOR" atomic "$IN/hdr_largest.gb" "$RUN/work" "$f" && cmp -s "$f" "$IN/hdr_largest.gb" ||
-    fail "floor_copy atomic over another file"
+  "$FLOOR" atomic "$f" "$RUN/work" "$f" || fail "floor_copy atomic in place"
+  cmp -s "$f" "$IN/plain_big.gb" || fail "floor_copy atomic in place changed the file"
+  "$FLOOR" atomic "$IN/hdr_largest.gb" "$RUN/work" "$f" || fail "floor_copy atomic over a file"
+  cmp -s "$f" "$IN/hdr_largest.gb" || fail "floor_copy atomic over a file wrote another file"
   rm -f "$f"
-  "$FLOOR" atomic "$IN/bad_big.gb" "$RUN/work" "$f" && cmp -s "$f" "$IN/bad_big.gb" ||
-    fail "floor_copy atomic to a new file"
+  "$FLOOR" atomic "$IN/bad_big.gb" "$RUN/work" "$f" || fail "floor_copy atomic to a new file"
+  cmp -s "$f" "$IN/bad_big.gb" || fail "floor_copy atomic to a new file wrote another file"
   rm -f "$f"
   [[ -z $(ls -A "$RUN/work") ]] || fail "floor_copy atomic left its work file"
   [[ -z $(find "$RUN" -maxdepth 1 -name '.floor-*') ]] || fail "floor_copy atomic left a temporary file"
@@ -247,6 +248,7 @@ check_floors() {
     fail "floor_copy atomic ran without its work folder"
   [[ ! -e $f ]] || fail "a failed floor_copy atomic left its target"
 }
+
 say "checking that every timed command does its work"
 check_effects
 say "checking that the floors do theirs"
