@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -138,7 +139,7 @@ std::string HiddenTempName() {
 // elsewhere. A replacement that is never committed leaves nothing behind.
 class Replacement {
  public:
-  Replacement(const std::string& target)
+  explicit Replacement(const std::string& target)
       : dir_(::open(ParentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
              ParentOf(target)),
         name_(LastComponentOf(target)),
