@@ -170,37 +170,58 @@ def command_tty(args):
 # The report
 
 TIMING_ROWS = [
-    # name, what, floor; {big} and the like are the sizes of this run
-    ("r_largest", "`r` on the largest accepted headered image ({largest})", "copy2_largest"),
-    ("r_big_refused", "`r` on {big} + 512 (refused: not an accepted size)", "copy2"),
-    ("a_big", "`a` on {big}", "copy2"),
-    ("c_wrong_big", "`c` on {big}, wrong checksum (repaired)", "copy2"),
-    ("c_right_big", "`c` on {big}, right checksum", "read"),
-    ("e_big", "`printf 'NEW TITLE\\r' | zobrix e` on {big}", "copy2"),
-    ("p_big", "`p` on {big} with the patch", "copy2"),
-    ("l_dir", "`printf 'T' | zobrix l` on {count} images", "heads"),
+    # name, what, the floors it is compared with (the target's first); {big}
+    # and the like are the sizes of this run
+    ("r_largest", "`r` on the largest accepted headered image ({largest})",
+     ("atomic_largest", "copy2_largest")),
+    ("r_big_refused", "`r` on {big} + 512 (refused: not an accepted size)", ("copy2",)),
+    ("a_big", "`a` on {big}", ("atomic_big", "copy2")),
+    ("c_wrong_big", "`c` on {big} in place, wrong checksum (repaired)", ("atomic_big", "copy2")),
+    ("c_out_big", "`c` on {big}, wrong checksum, with an output file", ("atomic_out", "copy2")),
+    ("c_right_big", "`c` on {big}, right checksum", ("read", "floor_read")),
+    ("e_big", "`printf 'NEW TITLE\\r' | zobrix e` on {big}", ("atomic_big", "copy2")),
+    ("p_big", "`p` on {big} in place with the patch", ("atomic_big", "copy2")),
+    ("p_out_big", "`p` on {big} with the patch and an output file", ("atomic_out", "copy2")),
+    ("l_dir", "`printf 'T' | zobrix l` on {count} images", ("heads",)),
+    ("l_large", "`printf 'T' | zobrix l` on {large_count} images", ("heads_large",)),
 ]
 
 FLOOR_ROWS = [
-    ("copy2", "two copies of the {big} image, `dd bs=1M conv=fsync` twice"),
-    ("copy2_largest", "two copies of the {largest} image, `dd bs=1M conv=fsync` twice"),
+    ("atomic_big", "atomic two-copy floor, in place on the {big} image: copy into a work file, "
+                   "copy that into an unnamed file (O_TMPFILE) beside the target, fsync, link "
+                   "in, rename over the target, fsync the folder (tools/floor_copy atomic)"),
+    ("atomic_largest", "the same atomic floor in place on the {largest} image"),
+    ("atomic_out", "the same atomic floor from the {big} image to an output file that the run "
+                   "before left"),
+    ("copy2", "today's floor: two copies of the {big} image, `dd bs=1M conv=fsync` twice"),
+    ("copy2_largest", "today's floor: two copies of the {largest} image, `dd bs=1M conv=fsync` "
+                      "twice"),
+    ("copy1", "one copy of the {big} image (tools/floor_copy copy)"),
+    ("copy1_fsync", "one copy of the {big} image and fsync (tools/floor_copy copy-fsync)"),
     ("read", "one plain read of the {big} image, `cat file > /dev/null`"),
+    ("floor_read", "one plain read of the {big} image without a pipe (tools/floor_copy read)"),
     ("heads", "open each of the {count} images and read its first 848 bytes "
               "(tools/read_file_heads, C++)"),
+    ("heads_large", "the same on the {large_count} images"),
 ]
 
-# Targets on the ratio to the floor; the refused `r` has none (it reads
-# nothing).
+# Targets on the ratio to a command's first floor; the refused `r` and the
+# runs with an output file have none.
 RATIO_TARGETS = {
-    "r_largest": 1.5, "a_big": 1.5, "c_wrong_big": 1.5, "c_right_big": 1.5,
-    "e_big": 1.5, "p_big": 1.5, "l_dir": 2.0,
+    "r_largest": 1.25, "a_big": 1.25, "c_wrong_big": 1.25, "c_right_big": 1.1,
+    "e_big": 1.25, "p_big": 1.25, "l_dir": 1.5,
 }
+# The listing of the large folder against that of the small one: linear
+# growth would be large_count / count (12.2 for 100,000 and 8,192).
+LISTING_GROWTH_TARGET = 13.0
 RSS_LIMIT_KIB = 4096
 RSS_GROWTH_LIMIT_KIB = 512
 # Measured for the record only.
 RSS_INFO_ONLY = {"l": "its records stay in memory until the end, one per image"}
 TTY_LIMIT_BYTES = 100_000
 LISTING_LIMIT_SECONDS = 1.0
+BUFFER_NOTE = ("tools/floor_copy reads and writes 128 KiB at a time through page-aligned "
+               "buffers and checks every call")
 
 
 def milliseconds(seconds):
@@ -209,6 +230,57 @@ def milliseconds(seconds):
 
 def verdict(ok):
     return "ok" if ok else "**MISS**"
+
+
+def ratio(times, name, floor):
+    base = times[floor]["median"]
+    return times[name]["median"] / base if base > 0 else float("inf")
+
+
+def timing_lines(times, labels, misses):
+    lines = ["| Command | Median | ± stddev | Ratio to the target's floor | Target | | "
+             "Other floors |", "|---|---:|---:|---:|---:|---|---|"]
+    for name, what, floors in TIMING_ROWS:
+        floors = [floor for floor in floors if floor in times]
+        if name not in times or not floors:
+            continue
+        median = times[name]["median"]
+        first = ratio(times, name, floors[0])
+        target = RATIO_TARGETS.get(name)
+        ok = target is None or first <= target
+        if name == "l_dir":
+            ok = ok and median < LISTING_LIMIT_SECONDS
+        if not ok:
+            misses.append(f"{name}: {first:.2f}x {floors[0]} ({milliseconds(median)})")
+        target_text = f"≤ {target}×" if target else "—"
+        others = ", ".join(f"{ratio(times, name, f):.2f}× {f}" for f in floors[1:]) or "—"
+        lines.append(f"| {what.format(**labels)} | {milliseconds(median)} "
+                     f"| {milliseconds(times[name]['stddev'])} | {first:.2f}× {floors[0]} "
+                     f"| {target_text} | {verdict(ok) if target else ''} | {others} |")
+    if "l_dir" in times and "l_large" in times:
+        growth = ratio(times, "l_large", "l_dir")
+        ok = growth <= LISTING_GROWTH_TARGET
+        if not ok:
+            misses.append(f"listing growth: {growth:.2f}x")
+        floor_growth = (f"; its floor grows {ratio(times, 'heads_large', 'heads'):.2f}×"
+                        if "heads" in times and "heads_large" in times else "")
+        lines += ["", f"Listing growth: {labels['large_count']} images take {growth:.2f}× the "
+                  f"time of {labels['count']} (target ≤ {LISTING_GROWTH_TARGET}×: "
+                  f"{verdict(ok)}; linear would be "
+                  f"{int(labels['large_count']) / int(labels['count']):.1f}×){floor_growth}."]
+    return lines
+
+
+def listing_memory_lines(sizes, labels):
+    small = sizes.get(f"{labels['count']} images")
+    large = sizes.get(f"{labels['large_count']} images")
+    if small is None or large is None:
+        return []
+    images = int(labels["large_count"]) - int(labels["count"])
+    per_image = (large - small) * 1024 / images
+    return ["", f"Memory per listed image: ({large} KiB - {small} KiB) / {images:,} = "
+            f"{per_image:.0f} bytes (peak of `l` on {labels['large_count']} images less that "
+            f"on {labels['count']})."]
 
 
 def report_lines(args):
@@ -236,24 +308,8 @@ def report_lines(args):
         if name in times:
             lines.append(f"| {what} | {milliseconds(times[name]['median'])} "
                          f"| {times[name]['runs']} |")
-    lines += ["", "| Command | Median | ± stddev | Ratio to floor | Target | |",
-              "|---|---:|---:|---:|---:|---|"]
-    for name, what, floor in TIMING_ROWS:
-        what = what.format(**labels)
-        if name not in times or floor not in times:
-            continue
-        median = times[name]["median"]
-        ratio = median / times[floor]["median"] if times[floor]["median"] > 0 else float("inf")
-        target = RATIO_TARGETS.get(name)
-        ok = target is None or ratio <= target
-        if name == "l_dir":
-            ok = ok and median < LISTING_LIMIT_SECONDS
-        if not ok:
-            misses.append(f"{name}: {ratio:.2f}x its floor ({milliseconds(median)})")
-        target_text = f"≤ {target}×" if target else "—"
-        lines.append(f"| {what} | {milliseconds(median)} | {milliseconds(times[name]['stddev'])} "
-                     f"| {ratio:.2f}× {floor} | {target_text} | {verdict(ok) if target else ''} |")
-
+    lines += ["", BUFFER_NOTE + ".", ""]
+    lines += timing_lines(times, labels, misses)
     lines += ["", f"Peak resident memory, median of "
               f"{rss[0]['repeats'] if rss else 0} runs (target: below {RSS_LIMIT_KIB // 1024} MiB, "
               f"the same for {labels['mid']} and {labels['big']}):", "",
@@ -281,6 +337,7 @@ def report_lines(args):
         lines.append(f"| {name} | {cells[0]} | {cells[1]} | {extra} | {mark} |")
     if rss:
         lines += ["", f"Measured with {rss[0]['tool']} (maximum resident set size)."]
+    lines += listing_memory_lines(by_name.get("l", {}), labels)
 
     lines += ["", f"Bytes written to an 80x25 pseudo-terminal (target: below "
               f"{TTY_LIMIT_BYTES // 1000} KB):", "",

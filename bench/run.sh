@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks of ZOBRIX: builds a Release binary, makes its own inputs, times
-# the commands against plain-copy floors measured in the same run, and
+# the commands against floors measured in the same run (plain copies and the
+# least a safe replacement through a work file does, tools/floor_copy), and
 # records peak memory and the bytes a run writes to a terminal.
 set -euo pipefail
 
@@ -12,10 +13,12 @@ usage: bench/run.sh [--smoke] [--zobrix PATH] [--tools-dir DIR] [--build-dir DIR
   --smoke       tiny inputs and one run of each case: checks the script end
                 to end in seconds (figures mean nothing)
   --zobrix      use this zobrix binary instead of building one; the tools
-                (make_bench_inputs, read_file_heads) are then looked for in
+                (make_bench_inputs, read_file_heads, floor_copy) are then looked for in
                 --tools-dir, by default the tools/ folder beside the binary
   --build-dir   where to build the Release binary (default: build-bench)
-  --runs N      timed runs per case and round (default 10; smoke 1)
+  --runs N      timed runs per case and round (default 10; smoke 1); the
+                listing of the large folder and its floor get LARGE_RUNS
+                (default 3)
   --warmup N    untimed runs before them (default 2; smoke 0)
   --report FILE write the report there as well
   --no-readme   do not put the figures into bench/README.md (a full run
@@ -24,7 +27,8 @@ usage: bench/run.sh [--smoke] [--zobrix PATH] [--tools-dir DIR] [--build-dir DIR
 
 Every case is timed in ROUNDS rounds (default 3; smoke 1) that take turns
 with the other cases, so that a slow spell of the machine does not fall on
-one case alone; the medians are over all rounds.
+one case alone; the medians are over all rounds. ROUNDS and LARGE_RUNS can
+be set in the environment.
 
 Environment: ZOBRIX_BENCH_NO_HYPERFINE=1 uses the plain timing loop even
 where hyperfine is installed; ZOBRIX_BENCH_CXX_FLAGS gives the Release build
@@ -67,11 +71,13 @@ if ((SMOKE)); then
   RUNS=${RUNS:-1}
   WARMUP=${WARMUP:-0}
   ROUNDS=1
+  LARGE_RUNS=1
   UPDATE_README=0
 else
   RUNS=${RUNS:-10}
   WARMUP=${WARMUP:-2}
   ROUNDS=${ROUNDS:-3}
+  LARGE_RUNS=${LARGE_RUNS:-3}
 fi
 
 say() { printf 'bench: %s\n' "$*" >&2; }
@@ -89,7 +95,7 @@ if [[ -z $ZOBRIX ]]; then
   cmake -S "$REPO" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DZOBRIX_BUILD_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="$CXX_FLAGS" >"$BUILD_DIR/bench-configure.log" 2>&1 ||
     { cat "$BUILD_DIR/bench-configure.log" >&2; fail "cmake configure"; }
-  cmake --build "$BUILD_DIR" -j"$(nproc)" --target zobrix make_bench_inputs read_file_heads \
+  cmake --build "$BUILD_DIR" -j"$(nproc)" --target zobrix make_bench_inputs read_file_heads floor_copy \
     >"$BUILD_DIR/bench-build.log" 2>&1 || { tail -40 "$BUILD_DIR/bench-build.log" >&2; fail "build"; }
   ZOBRIX=$BUILD_DIR/zobrix
   TOOLS_DIR=${TOOLS_DIR:-$BUILD_DIR/tools}
@@ -100,8 +106,9 @@ ZOBRIX=$(realpath "$ZOBRIX")
 TOOLS_DIR=$(realpath "${TOOLS_DIR:-$(dirname "$ZOBRIX")/tools}")
 MAKE_INPUTS=$TOOLS_DIR/make_bench_inputs
 READ_HEADS=$TOOLS_DIR/read_file_heads
-for program in "$ZOBRIX" "$MAKE_INPUTS" "$READ_HEADS"; do
-  [[ -x $program ]] || fail "$program is missing (build the zobrix, make_bench_inputs and read_file_heads targets)"
+FLOOR=$TOOLS_DIR/floor_copy
+for program in "$ZOBRIX" "$MAKE_INPUTS" "$READ_HEADS" "$FLOOR"; do
+  [[ -x $program ]] || fail "$program is missing (build the zobrix, make_bench_inputs, read_file_heads and floor_copy targets)"
 done
 if [[ -z $COMPILER ]]; then
   cache=$(dirname "$ZOBRIX")/CMakeCache.txt
@@ -127,27 +134,29 @@ mkdir -p "$RUN" "$OUT"
 
 if ((SMOKE)); then
   # Sizes that r refuses stand in for 1 MiB and 8 MiB, as in a full run.
-  SMALL=32768 MID=49152 BIG=98304 LARGEST=32768 DIR_COUNT=16 RECORDS=20
+  SMALL=32768 MID=49152 BIG=98304 LARGEST=32768 DIR_COUNT=16 LARGE_COUNT=40 RECORDS=20
   BIG_TEXT="96 KiB" LARGEST_TEXT="32 KiB + 512"
   LABELS=(--label "mid=48 KiB" --label "big=$BIG_TEXT" --label "largest=$LARGEST_TEXT")
-  INPUTS="smoke inputs: images of 32, 48 and 96 KiB, 16 listing images, 20 patch records"
+  INPUTS="smoke inputs: images of 32, 48 and 96 KiB, 16 and 40 listing images, 20 patch records"
 else
-  SMALL=32768 MID=1048576 BIG=8388608 LARGEST=524288 DIR_COUNT=8192 RECORDS=5000
+  SMALL=32768 MID=1048576 BIG=8388608 LARGEST=524288 DIR_COUNT=8192 LARGE_COUNT=100000 RECORDS=5000
   BIG_TEXT="8 MiB" LARGEST_TEXT="512 KiB + 512"
   LABELS=(--label "mid=1 MiB" --label "big=$BIG_TEXT" --label "largest=$LARGEST_TEXT")
-  INPUTS="images of 32 KiB, 1 MiB and 8 MiB; copier-headered 32 KiB + 512 and 512 KiB + 512 (the largest size \`r\` accepts) and 1 MiB + 512, 8 MiB + 512 (refused by \`r\`); an IPS patch of 5,000 records (every fifth a run-length record) for the 8 MiB image; 8,192 sparse 32 KiB images (every eighth behind a copier header)"
+  INPUTS="images of 32 KiB, 1 MiB and 8 MiB; copier-headered 32 KiB + 512 and 512 KiB + 512 (the largest size \`r\` accepts) and 1 MiB + 512, 8 MiB + 512 (refused by \`r\`); an IPS patch of 5,000 records (every fifth a run-length record) for the 8 MiB image; 8,192 and 100,000 sparse 32 KiB images (every eighth behind a copier header)"
 fi
 say "making inputs in $IN"
 "$MAKE_INPUTS" "$IN" --small "$SMALL" --mid "$MID" --big "$BIG" --largest-headered "$LARGEST" \
-  --dir-count "$DIR_COUNT" --records "$RECORDS" || fail "make_bench_inputs"
+  --dir-count "$DIR_COUNT" --large-dir-count "$LARGE_COUNT" --records "$RECORDS" ||
+  fail "make_bench_inputs"
 # Inputs on disk before anything is timed, so that no write-back of them
 # runs during the measurements (the smoke run times nothing that counts).
 ((SMOKE)) || sync
 printf 'NEW TITLE\r' >"$IN/keys-title"
 printf 'T' >"$IN/keys-listing"
-mkdir -p "$RUN/listing"
+mkdir -p "$RUN/listing" "$RUN/listing_large" "$RUN/work"
 
 Z=$(q "$ZOBRIX")
+F=$(q "$FLOOR")
 I=$(q "$IN")
 R=$(q "$RUN")
 
@@ -194,14 +203,56 @@ check_effects() {
   shows "sucessfully patched" p "$IN/patch_big.ips" "$f" || fail "p did not patch"
   ! cmp -s "$f" "$IN/plain_big.gb" || fail "p left the image as it was"
 
-  (cd "$RUN/listing" && "$ZOBRIX" l "$IN/roms" <"$IN/keys-listing" >/dev/null)
-  grep -q "^ *$DIR_COUNT Gameboy Games Listed" "$RUN/listing/ZOBLIST.DOC" ||
-    fail "l did not list all $DIR_COUNT images"
-  (($(wc -l <"$RUN/listing/ZOBLIST.DOC") == DIR_COUNT + 12)) || fail "ZOBLIST.DOC has the wrong length"
-  rm -f "$f"
+  cp "$IN/plain_big.gb" "$f"
+  "$ZOBRIX" p "$IN/patch_big.ips" "$f" >/dev/null
+  "$ZOBRIX" p "$IN/patch_big.ips" "$IN/plain_big.gb" "$RUN/check-out.gb" >/dev/null
+  cmp -s "$f" "$RUN/check-out.gb" || fail "p with an output file wrote another image than p in place"
+  "$ZOBRIX" c "$IN/bad_big.gb" "$RUN/check-out.gb" >/dev/null
+  shows "Checksum Correct!" c "$RUN/check-out.gb" || fail "c with an output file did not repair"
+  (($(file_size "$RUN/check-out.gb") == BIG)) || fail "c with an output file wrote the wrong size"
+
+  check_listing "$IN/roms" "$RUN/listing" "$DIR_COUNT"
+  check_listing "$IN/roms_large" "$RUN/listing_large" "$LARGE_COUNT"
+  rm -f "$f" "$RUN/check-out.gb"
 }
+
+# check_listing DIR CWD COUNT: l lists all COUNT images of DIR into CWD.
+check_listing() {
+  (cd "$2" && "$ZOBRIX" l "$1" <"$IN/keys-listing" >/dev/null)
+  grep -q "^ *$3 Gameboy Games Listed" "$2/ZOBLIST.DOC" || fail "l did not list all $3 images"
+  (($(wc -l <"$2/ZOBLIST.DOC") == $3 + 12)) || fail "ZOBLIST.DOC of $3 images has the wrong length"
+}
+
+# The floors copy, and replace in place and to a new name, exactly; the
+# replacement leaves neither its work file nor a temporary file behind.
+check_floors() {
+  local f=$RUN/floor-check.gb
+  "$FLOOR" read "$IN/plain_big.gb" || fail "floor_copy read"
+  "$FLOOR" copy "$IN/plain_big.gb" "$f" || fail "floor_copy copy"
+  cmp -s "$f" "$IN/plain_big.gb" || fail "floor_copy copy wrote another file"
+  "$FLOOR" copy-fsync "$IN/bad_big.gb" "$f" || fail "floor_copy copy-fsync"
+  cmp -s "$f" "$IN/bad_big.gb" || fail "floor_copy copy-fsync wrote another file"
+  cp "$IN/plain_big.gb" "$f"
+  "$FLOOR" atomic "$f" "$RUN/work" "$f" || fail "floor_copy atomic in place"
+  cmp -s "$f" "$IN/plain_big.gb" || fail "floor_copy atomic in place changed the file"
+  "$FLOOR" atomic "$IN/hdr_largest.gb" "$RUN/work" "$f" || fail "floor_copy atomic over a file"
+  cmp -s "$f" "$IN/hdr_largest.gb" || fail "floor_copy atomic over a file wrote another file"
+  rm -f "$f"
+  "$FLOOR" atomic "$IN/bad_big.gb" "$RUN/work" "$f" || fail "floor_copy atomic to a new file"
+  cmp -s "$f" "$IN/bad_big.gb" || fail "floor_copy atomic to a new file wrote another file"
+  rm -f "$f"
+  [[ -z $(ls -A "$RUN/work") ]] || fail "floor_copy atomic left its work file"
+  [[ -z $(find "$RUN" -maxdepth 1 -name '.floor-*') ]] || fail "floor_copy atomic left a temporary file"
+  ! "$FLOOR" copy "$IN/missing" "$f" 2>/dev/null || fail "floor_copy copied a missing file"
+  ! "$FLOOR" atomic "$IN/plain_big.gb" "$RUN/missing" "$f" 2>/dev/null ||
+    fail "floor_copy atomic ran without its work folder"
+  [[ ! -e $f ]] || fail "a failed floor_copy atomic left its target"
+}
+
 say "checking that every timed command does its work"
 check_effects
+say "checking that the floors do theirs"
+check_floors
 
 # --- Timing ------------------------------------------------------------------
 
@@ -214,19 +265,19 @@ else
   USE_HYPERFINE=0
 fi
 
-# measure NAME PREPARE COMMAND: PREPARE runs untimed before every run.
+# measure NAME PREPARE COMMAND [RUNS]: PREPARE runs untimed before every run.
 measure() {
-  local name=$1 prepare=$2 command=$3
+  local name=$1 prepare=$2 command=$3 runs=${4:-$RUNS}
   say "timing $name"
   if ((USE_HYPERFINE)); then
-    local args=(--shell bash --style none --warmup "$WARMUP" --runs "$RUNS"
+    local args=(--shell bash --style none --warmup "$WARMUP" --runs "$runs"
       --export-json "$OUT/hyperfine-$name.json")
     [[ -n $prepare ]] && args+=(--prepare "$prepare")
     hyperfine "${args[@]}" "$command" >"$OUT/hyperfine-$name.log" 2>&1 ||
       { cat "$OUT/hyperfine-$name.log" >&2; fail "timing $name"; }
     "${TOOL[@]}" hyperfine-result --name "$name" --json "$OUT/hyperfine-$name.json" --out "$TIMES"
   else
-    "${TOOL[@]}" time --name "$name" --prepare "$prepare" --warmup "$WARMUP" --runs "$RUNS" \
+    "${TOOL[@]}" time --name "$name" --prepare "$prepare" --warmup "$WARMUP" --runs "$runs" \
       --out "$TIMES" -- "$command"
   fi
 }
@@ -238,6 +289,13 @@ fresh() { printf 'cp %s %s && sync %s' "$I/$2" "$R/$1" "$R/$1"; }
 COPY2="dd if=$I/plain_big.gb of=$R/floor1 bs=1M conv=fsync status=none && dd if=$R/floor1 of=$R/floor2 bs=1M conv=fsync status=none"
 COPY2_LARGEST="dd if=$I/hdr_largest.gb of=$R/floor1l bs=1M conv=fsync status=none && dd if=$R/floor1l of=$R/floor2l bs=1M conv=fsync status=none"
 cp "$IN/plain_big.gb" "$RUN/cr.gb"
+# The floors of a safe replacement: copy into a work file, copy that into an
+# unnamed file beside the target, flush it, link it in and rename it over the
+# target, flush the folder. In place like r, a, c, e and p; to an output file
+# that the run before left, like c and p with an output file.
+ATOMIC="$F atomic $R/atomic.gb $R/work $R/atomic.gb"
+ATOMIC_LARGEST="$F atomic $R/atomicl.gb $R/work $R/atomicl.gb"
+ATOMIC_OUT="$F atomic $I/bad_big.gb $R/work $R/atomic-out.gb"
 
 time_every_case() {
   # The copies overwrite those of the run before, as a rewriting command
@@ -245,18 +303,28 @@ time_every_case() {
   measure copy2 "" "$COPY2"
   measure copy2_largest "" "$COPY2_LARGEST"
   measure read "" "cat $I/plain_big.gb > /dev/null"
+  measure floor_read "" "$F read $I/plain_big.gb"
+  measure copy1 "" "$F copy $I/plain_big.gb $R/floor1c"
+  measure copy1_fsync "" "$F copy-fsync $I/plain_big.gb $R/floor1f"
+  measure atomic_big "$(fresh atomic.gb plain_big.gb)" "$ATOMIC"
+  measure atomic_largest "$(fresh atomicl.gb hdr_largest.gb)" "$ATOMIC_LARGEST"
+  measure atomic_out "" "$ATOMIC_OUT"
 
   measure r_largest "$(fresh r.gb hdr_largest.gb)" "$Z r $R/r.gb"
   measure r_big_refused "$(fresh rb.gb hdr_big.gb)" "$Z r $R/rb.gb"
   measure a_big "$(fresh a.gb plain_big.gb)" "$Z a $R/a.gb"
   measure c_wrong_big "$(fresh c.gb bad_big.gb)" "$Z c $R/c.gb"
+  measure c_out_big "" "$Z c $I/bad_big.gb $R/c-out.gb"
   measure c_right_big "" "$Z c $R/cr.gb"
   measure e_big "$(fresh e.gb plain_big.gb)" "printf 'NEW TITLE\\r' | $Z e $R/e.gb"
   measure p_big "$(fresh p.gb plain_big.gb)" "$Z p $I/patch_big.ips $R/p.gb"
+  measure p_out_big "" "$Z p $I/patch_big.ips $I/plain_big.gb $R/p-out.gb"
   # The listing's floor is timed right before it: both walk the same 8,192
   # files, and the machine's pace drifts over the seconds a round takes.
   measure heads "" "$(q "$READ_HEADS") $I/roms 848 > /dev/null"
   measure l_dir "" "cd $R/listing && printf 'T' | $Z l $I/roms"
+  measure heads_large "" "$(q "$READ_HEADS") $I/roms_large 848 > /dev/null" "$LARGE_RUNS"
+  measure l_large "" "cd $R/listing_large && printf 'T' | $Z l $I/roms_large" "$LARGE_RUNS"
 }
 for ((round = 1; round <= ROUNDS; ++round)); do
   say "round $round of $ROUNDS"
@@ -294,6 +362,8 @@ rss "r (accepted)" "32 KiB + 512" hdr_small.gb -- "$ZOBRIX" r "$RUN/m.gb"
 rss "r (accepted)" "largest accepted" hdr_largest.gb -- "$ZOBRIX" r "$RUN/m.gb"
 rss "l" "$DIR_COUNT images" - --stdin "$IN/keys-listing" --cwd "$RUN/listing" -- \
   "$ZOBRIX" l "$IN/roms"
+rss "l" "$LARGE_COUNT images" - --stdin "$IN/keys-listing" --cwd "$RUN/listing_large" -- \
+  "$ZOBRIX" l "$IN/roms_large"
 
 # --- Bytes written to a terminal ---------------------------------------------------
 
@@ -324,7 +394,7 @@ tty_run "i on $BIG_TEXT" -- "$ZOBRIX" i "$RUN/t.gb"
 
 "${TOOL[@]}" machine --work "$WORK" --repo "$REPO" --mode "$( ((SMOKE)) && echo smoke || echo full)" \
   --compiler "$COMPILER" --timing "$TIMING" --inputs "$INPUTS" \
-  "${LABELS[@]}" --label "count=$DIR_COUNT" --load-start "$LOAD_START" --out "$OUT/machine.json"
+  "${LABELS[@]}" --label "count=$DIR_COUNT" --label "large_count=$LARGE_COUNT" --load-start "$LOAD_START" --out "$OUT/machine.json"
 README_ARGS=()
 ((UPDATE_README)) && README_ARGS=(--readme "$BENCH/README.md")
 "${TOOL[@]}" report --times "$TIMES" --rss "$RSS" --tty "$TTY" --machine "$OUT/machine.json" \
@@ -332,8 +402,8 @@ README_ARGS=()
 [[ -n $REPORT ]] && cp "$OUT/report.md" "$REPORT"
 if ((SMOKE)); then
   # Every case must have left its figures.
-  (($(wc -l <"$TIMES") == 12 * ROUNDS)) || fail "not every case was timed"
-  (($(wc -l <"$RSS") == 19)) || fail "not every peak memory was measured"
+  (($(wc -l <"$TIMES") == 22 * ROUNDS)) || fail "not every case was timed"
+  (($(wc -l <"$RSS") == 20)) || fail "not every peak memory was measured"
   (($(wc -l <"$TTY") == 11)) || fail "not every terminal run was counted"
   say "smoke run complete"
 fi

@@ -1,6 +1,8 @@
 // Writes the inputs of the benchmarks: plain and copier-headered images, an
 // image with a wrong global checksum, IPS patches with data and run-length
-// records, and directories of small (sparse) images for the listing.
+// records, and directories of small (sparse) images for the listing: one of
+// --dir-count images and, with --large-dir-count, a larger one to show how
+// the listing grows.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -36,13 +38,15 @@ struct Options {
   std::uint32_t big_size = 8192 * KiB;
   std::uint32_t largest_headered = 512 * KiB;  // image size behind the header
   std::uint32_t dir_count = 8192;
+  std::uint32_t large_dir_count = 0;  // no large directory
   std::uint32_t records = 5000;
 };
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
                "usage: make_bench_inputs OUTDIR [--small BYTES] [--mid BYTES] [--big BYTES]\n"
-               "       [--largest-headered BYTES] [--dir-count N] [--records N]\n");
+               "       [--largest-headered BYTES] [--dir-count N] [--large-dir-count N]\n"
+               "       [--records N]\n");
   std::exit(2);
 }
 
@@ -72,6 +76,8 @@ Options ParseOptions(int argc, char** argv) {
       options.largest_headered = value;
     } else if (name == "--dir-count") {
       options.dir_count = value;
+    } else if (name == "--large-dir-count") {
+      options.large_dir_count = value;
     } else if (name == "--records") {
       options.records = value;
     } else {
@@ -218,6 +224,7 @@ void WriteInputs(const Options& o) {
   WriteFileBytes((out / "patch_big.ips").string(), BuildPatch(o.big_size, o.records, 0x49505332));
 
   WriteImageDirectory(out / "roms", o.dir_count, 32 * KiB);
+  if (o.large_dir_count > 0) WriteImageDirectory(out / "roms_large", o.large_dir_count, 32 * KiB);
   fs::create_directories(out / "one_mid");
   WriteFileBytes((out / "one_mid" / "mid.gb").string(), mid);
   fs::create_directories(out / "one_big");
