@@ -28,8 +28,8 @@
 #include <cstdio>
 
 #include "fuzz_support.h"
-#include "platform/test_machine.h"
-#include "shell/entry.h"
+#include "platform/testing/test_machine.h"
+#include "app/entry.h"
 
 namespace zobrix::fuzz {
 namespace {

@@ -21,8 +21,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "platform/test_machine.h"
-#include "shell/entry.h"
+#include "platform/testing/test_machine.h"
+#include "app/entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zobrix;

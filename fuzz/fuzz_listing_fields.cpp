@@ -27,10 +27,10 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/test_machine.h"
+#include "platform/testing/test_machine.h"
 #include "report/listing_fields.h"
-#include "shell/entry.h"
-#include "shell/text_helpers.h"
+#include "app/entry.h"
+#include "text/text_helpers.h"
 
 namespace zobrix::fuzz {
 namespace {

@@ -24,9 +24,9 @@
 
 #include "fuzz_support.h"
 #include "page_checks.h"
-#include "platform/test_machine.h"
-#include "shell/entry.h"
-#include "shell/text_helpers.h"
+#include "platform/testing/test_machine.h"
+#include "app/entry.h"
+#include "text/text_helpers.h"
 
 namespace zobrix::fuzz {
 namespace {

@@ -28,7 +28,7 @@
 #include "colour_terminal.h"
 #include "fuzz_support.h"
 #include "platform/cp437.h"
-#include "platform/terminal_display.h"
+#include "platform/terminal/terminal_display.h"
 #include "platform/text_page.h"
 #include "support/terminal_screen.h"
 

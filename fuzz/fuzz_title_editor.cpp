@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/test_machine.h"
-#include "shell/entry.h"
+#include "platform/testing/test_machine.h"
+#include "app/entry.h"
 
 namespace zobrix::fuzz {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "shell/text_helpers.h"
+#include "text/text_helpers.h"
 
 namespace zobrix {
 

@@ -38,12 +38,6 @@ class IoError : public std::runtime_error {
   std::string host_reason_;
 };
 
-// Thrown by every ending the program chooses; the entry turns it into the
-// process's exit code. Never calls exit() from deep inside.
-struct ProgramEnd {
-  int exit_code = 0;
-};
-
 // DOS attribute bits.
 namespace attribute {
 constexpr std::uint8_t ReadOnly = 0x01;

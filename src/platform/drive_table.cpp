@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/dos_types.h"
-#include "platform/posix_support.h"
+#include "platform/posix/posix_support.h"
 
 namespace zobrix {
 

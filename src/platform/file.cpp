@@ -14,10 +14,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/file_replacement.h"
-#include "platform/posix_support.h"
-#include "platform/signal_guard.h"
-#include "platform/sys_calls.h"
+#include "platform/posix/file_replacement.h"
+#include "platform/posix/posix_support.h"
+#include "platform/terminal/signal_guard.h"
+#include "platform/posix/sys_calls.h"
 
 namespace zobrix {
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "platform/file.h"
-#include "platform/file_replacement.h"
-#include "platform/posix_support.h"
-#include "platform/sys_calls.h"
+#include "platform/posix/file_replacement.h"
+#include "platform/posix/posix_support.h"
+#include "platform/posix/sys_calls.h"
 
 namespace zobrix {
 

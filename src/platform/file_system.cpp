@@ -15,8 +15,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/file_replacement.h"
-#include "platform/posix_support.h"
+#include "platform/posix/file_replacement.h"
+#include "platform/posix/posix_support.h"
 
 namespace zobrix {
 

@@ -12,9 +12,9 @@
 #include "platform/dos_types.h"
 #include "platform/drive_table.h"
 #include "platform/file.h"
-#include "platform/open_directory.h"
-#include "platform/sys_calls.h"
-#include "platform/work_files.h"
+#include "platform/posix/open_directory.h"
+#include "platform/posix/sys_calls.h"
+#include "platform/posix/work_files.h"
 
 namespace zobrix {
 

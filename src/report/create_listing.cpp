@@ -18,11 +18,11 @@
 #include "report/listing_record.h"
 #include "report/listing_sort.h"
 #include "shell/command_frame.h"
-#include "shell/entry.h"
+#include "shell/program_end.h"
 #include "shell/help_pages.h"
 #include "shell/progress_meter.h"
 #include "shell/screen.h"
-#include "shell/text_helpers.h"
+#include "text/text_helpers.h"
 
 namespace zobrix {
 

@@ -8,11 +8,11 @@
 #include "cartridge/header_tables.h"
 #include "cartridge/rom_classification.h"
 #include "shell/command_frame.h"
-#include "shell/entry.h"
+#include "shell/program_end.h"
 #include "shell/help_pages.h"
 #include "shell/screen.h"
 #include "shell/screens/screen_image.h"
-#include "shell/text_helpers.h"
+#include "text/text_helpers.h"
 
 namespace zobrix {
 

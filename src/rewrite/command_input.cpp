@@ -5,9 +5,9 @@
 #include <limits>
 #include <utility>
 
-#include "shell/entry.h"
+#include "shell/program_end.h"
 #include "shell/screen.h"
-#include "shell/text_helpers.h"
+#include "text/text_helpers.h"
 
 namespace zobrix {
 

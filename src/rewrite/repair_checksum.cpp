@@ -12,7 +12,7 @@
 #include "rewrite/command_input.h"
 #include "rewrite/work_file.h"
 #include "shell/command_frame.h"
-#include "shell/entry.h"
+#include "shell/program_end.h"
 #include "shell/help_pages.h"
 #include "shell/screen.h"
 

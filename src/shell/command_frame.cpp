@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "shell/entry.h"
+#include "shell/program_end.h"
 #include "shell/screen.h"
-#include "shell/text_helpers.h"
+#include "text/text_helpers.h"
 
 namespace zobrix {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/test_machine.h"
+#include "platform/testing/test_machine.h"
 #include "rom_builder.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/test_machine.h"
+#include "platform/testing/test_machine.h"
 #include "rom_builder.h"
 #include "support/temp_dir.h"
 

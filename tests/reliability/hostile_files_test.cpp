@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/sys_calls.h"
-#include "platform/test_machine.h"
+#include "platform/posix/sys_calls.h"
+#include "platform/testing/test_machine.h"
 #include "reliability/rewrite_cases.h"
 #include "rom_builder.h"
-#include "shell/entry.h"
+#include "app/entry.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"
 

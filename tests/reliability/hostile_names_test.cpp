@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_machine.h"
+#include "platform/testing/test_machine.h"
 #include "reliability/rewrite_cases.h"
 #include "rom_builder.h"
-#include "shell/entry.h"
+#include "app/entry.h"
 #include "shell/screen.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"

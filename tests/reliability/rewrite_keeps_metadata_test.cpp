@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_machine.h"
+#include "platform/testing/test_machine.h"
 #include "reliability/rewrite_cases.h"
-#include "shell/entry.h"
+#include "app/entry.h"
 #include "support/extended_attributes.h"
 #include "support/program_run.h"
 #include "support/run_as_user.h"

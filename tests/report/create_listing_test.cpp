@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/test_machine.h"
+#include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "shell/entry.h"
+#include "app/entry.h"
 #include "shell/screens/screen_image.h"
 #include "support/temp_dir.h"
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cartridge/header_tables.h"
-#include "platform/test_machine.h"
+#include "platform/testing/test_machine.h"
 #include "report/info_screen_expectations.h"
 #include "rom_builder.h"
-#include "shell/entry.h"
+#include "app/entry.h"
 #include "shell/screens/screen_image.h"
 #include "support/failing_sys_calls.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,7 @@
 // Tests of the IPS command run whole on the test machine: results, refusals
 // that change nothing, the commit's attributes and the screens.
 #include "rewrite/apply_ips_patch.h"
+#include "shell/program_end.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sys_calls.h"
+#include "platform/posix/sys_calls.h"
 #include "rewrite/ips_test_support.h"
 #include "rewrite/rewrite_fixture.h"
 #include "shell/help_pages.h"

@@ -18,11 +18,11 @@
 
 #include "platform/display.h"
 #include "platform/key_source.h"
-#include "platform/sys_calls.h"
-#include "platform/test_machine.h"
+#include "platform/posix/sys_calls.h"
+#include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "shell/entry.h"
-#include "shell/text_helpers.h"
+#include "app/entry.h"
+#include "text/text_helpers.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_machine.h"
+#include "platform/testing/test_machine.h"
 
 namespace zobrix::testing {
 namespace {

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_machine.h"
-#include "shell/entry.h"
+#include "platform/testing/test_machine.h"
+#include "app/entry.h"
+#include "shell/program_end.h"
 #include "support/temp_dir.h"
 
 namespace zobrix {

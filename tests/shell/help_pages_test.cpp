@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/test_machine.h"
-#include "shell/entry.h"
+#include "platform/testing/test_machine.h"
+#include "app/entry.h"
+#include "shell/program_end.h"
 #include "shell/help_pages.h"
 #include "shell/screens/screen_image.h"
 #include "shell/session.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/test_machine.h"
+#include "platform/testing/test_machine.h"
 #include "shell/progress_meter.h"
 #include "support/case_names.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/test_machine.h"
+#include "platform/testing/test_machine.h"
 
 namespace zobrix {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/sys_calls.h"
+#include "platform/posix/sys_calls.h"
 
 namespace zobrix::testing {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
-#include "platform/pipe_display.h"
-#include "platform/terminal_display.h"
+#include "platform/terminal/pipe_display.h"
+#include "platform/terminal/terminal_display.h"
 #include "platform/text_page.h"
 
 namespace zobrix::testing {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "page_svg.h"
-#include "platform/sys_calls.h"
-#include "platform/test_machine.h"
+#include "platform/posix/sys_calls.h"
+#include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "shell/entry.h"
+#include "app/entry.h"
 #include "shell/progress_meter.h"
 #include "shell/screen.h"
 #include "shell/screens/screen_image.h"

@@ -1,0 +1,121 @@
+// The entry: CD-ROM probe, the command table, and the end of every run.
+#include "app/entry.h"
+
+#include <array>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "shell/command_frame.h"
+#include "shell/program_end.h"
+#include "shell/help_pages.h"
+#include "shell/screen.h"
+#include "text/text_helpers.h"
+
+#include "report/create_listing.h"
+#include "report/show_information.h"
+#include "rewrite/add_copier_header.h"
+#include "rewrite/apply_ips_patch.h"
+#include "rewrite/remove_copier_header.h"
+#include "rewrite/rename_rom_title.h"
+#include "rewrite/repair_checksum.h"
+
+namespace zobrix {
+
+namespace {
+
+using CommandProcedure = void (*)(Session&);
+
+// The exit code of a run that ends on an error nothing in the program
+// expects (sysexits' EX_SOFTWARE).
+constexpr int InternalErrorExitCode = 70;
+
+struct Command {
+  std::string_view word;  // argument 1, upper-cased
+  CommandProcedure procedure;
+};
+
+// Tested in this order; the first equal word wins.
+const std::array<Command, 16> CommandTable = {{
+    {"I", ShowInformation},
+    {"R", RemoveCopierHeader},
+    {"A", AddCopierHeader},
+    {"P", ApplyIpsPatch},
+    {"E", RenameRomTitle},
+    {"C", RepairChecksum},
+    {"L", CreateListing},
+    {"?", ShowHelpIndex},
+    {"/?", ShowHelpIndex},
+    {"-?", ShowHelpIndex},
+    {"HELP", ShowHelpIndex},
+    {"/HELP", ShowHelpIndex},
+    {"-HELP", ShowHelpIndex},
+    {"H", ShowHelpIndex},
+    {"/H", ShowHelpIndex},
+    {"-H", ShowHelpIndex},
+}};
+
+void Dispatch(Session& session) {
+  const std::string argument = session.Argument(1);
+  if (argument.empty()) {
+    ResetDisplay(session);
+    ShowUsageScreen(session);
+    return;
+  }
+  const std::string word = UpperCase(argument);
+  for (const Command& command : CommandTable) {
+    if (word == command.word) {
+      command.procedure(session);
+      return;
+    }
+  }
+  ShowUsageScreen(session);
+}
+
+}  // namespace
+
+void FindCdromDriveLetter(Session& session) {
+  session.cdrom_drive_letter = 0;
+  const Machine::CdromDrives drives = session.machine.QueryCdromDrives();
+  for (char candidate = 'A'; candidate <= 'Z'; ++candidate) {
+    const int drive = candidate - 'A';
+    if (drives.count > 0 && drive >= drives.first && drive < drives.first + drives.count) {
+      session.cdrom_drive_letter = candidate;
+      return;
+    }
+  }
+}
+
+void ShowUsageScreen(Session& session) {
+  ShowScreenImage(session.machine, UsageScreenImage());
+  session.machine.MoveCursor(1, 20);
+}
+
+int RunZobrix(Machine& machine) {
+  Session session{machine};
+  int exit_code = 0;
+  try {
+    FindCdromDriveLetter(session);
+    Dispatch(session);
+    EndProgram(session);
+  } catch (const ProgramEnd& end) {
+    exit_code = end.exit_code;
+  } catch (const IoError& error) {
+    machine.Finish();
+    machine.ReportRuntimeError(error);
+    return static_cast<int>(error.error());
+  } catch (const std::exception& error) {
+    // Nothing the program expects (out of memory, say): the terminal is
+    // still restored and the reason named.
+    machine.Finish();
+    const std::string line = std::string("zobrix: internal error: ") + error.what() + "\n";
+    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    return InternalErrorExitCode;
+  }
+  machine.Finish();
+  return exit_code;
+}
+
+}  // namespace zobrix

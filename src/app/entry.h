@@ -1,0 +1,18 @@
+// The program's entry: CD-ROM probe, dispatch of one command, clean-up.
+#pragma once
+
+#include "platform/machine.h"
+#include "shell/session.h"
+
+namespace zobrix {
+
+// Runs ZOBRIX on a machine and gives the exit code; every ending, a
+// run-time error report included, comes back here.
+int RunZobrix(Machine& machine);
+
+// Sets CdromDriveLetter from the CD-ROM extension.
+void FindCdromDriveLetter(Session& session);
+// The usage screen image, cursor at column 1, row 20.
+void ShowUsageScreen(Session& session);
+
+}  // namespace zobrix

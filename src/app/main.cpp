@@ -1,0 +1,11 @@
+// ZOBRIX: one command on Game Boy ROM image files, then back to the shell.
+#include "platform/posix/host_machine.h"
+#include "app/entry.h"
+
+int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard descriptor must not be
+  // taken by one.
+  zobrix::OpenClosedStandardDescriptors();
+  std::unique_ptr<zobrix::Machine> machine = zobrix::MakeHostMachine(argc, argv);
+  return zobrix::RunZobrix(*machine);
+}

@@ -1,0 +1,242 @@
+// Owner, group and extended attributes taken from a replaced file and given
+// to its replacement.
+#include "platform/posix/carried_metadata.h"
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/posix/posix_support.h"
+#include "platform/posix/sys_calls.h"
+
+namespace zobrix {
+
+namespace {
+
+using posix::Operation;
+
+constexpr const char* AccessAclName = "system.posix_acl_access";
+constexpr int SizeAttempts = 8;
+
+bool IsSecurityAttribute(const std::string& name) {
+  return name.rfind("security.", 0) == 0;
+}
+
+bool BelongsToGroup(gid_t group) {
+  if (group == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// Fills out with what call(buffer, size) reports, asking first for the size;
+// a value that grows in between is asked for again. 0 or the errno.
+template <typename Call>
+int ReadSized(std::string& out, const Call& call) {
+  for (int attempt = 0; attempt < SizeAttempts; ++attempt) {
+    const ssize_t size = call(nullptr, 0);
+    if (size < 0) return errno;
+    out.assign(static_cast<std::size_t>(size), '\0');
+    if (size == 0) return 0;
+    const ssize_t got = call(out.data(), out.size());
+    if (got >= 0) {
+      out.resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+  return ERANGE;
+}
+
+// The names in a list as flistxattr gives it: each ended by a zero byte.
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = std::min(list.find('\0', at), list.size());
+    if (end > at) names.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return names;
+}
+
+// The attributes of the file open as fd. A descriptor opened with O_PATH
+// (a file this user may not read) is read through its /proc name, which
+// still needs no permission for an ACL.
+class AttributeSource {
+ public:
+  AttributeSource(int fd, bool path_only)
+      : fd_(fd), proc_path_(path_only ? "/proc/self/fd/" + std::to_string(fd) : "") {}
+
+  int List(std::string& list) const {
+    return ReadSized(list, [this](char* buffer, std::size_t size) {
+      return proc_path_.empty() ? ::flistxattr(fd_, buffer, size)
+                                : ::listxattr(proc_path_.c_str(), buffer, size);
+    });
+  }
+  int Get(const std::string& name, std::string& value) const {
+    return ReadSized(value, [this, &name](char* buffer, std::size_t size) {
+      return proc_path_.empty() ? ::fgetxattr(fd_, name.c_str(), buffer, size)
+                                : ::getxattr(proc_path_.c_str(), name.c_str(), buffer, size);
+    });
+  }
+
+ private:
+  int fd_;
+  std::string proc_path_;
+};
+
+// Closes a descriptor when it goes out of scope.
+class OpenedFile {
+ public:
+  OpenedFile(SysCalls& sys, int fd) : sys_(sys), fd_(fd) {}
+  ~OpenedFile() {
+    if (fd_ >= 0) sys_.Close(fd_);
+  }
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+
+ private:
+  SysCalls& sys_;
+  int fd_;
+};
+
+std::vector<ExtendedAttribute> ReadAttributes(const AttributeSource& source,
+                                              const std::string& program_path,
+                                              const std::string& host_path) {
+  std::string list;
+  const int listed = source.List(list);
+  // A file system without extended attributes gives its files none.
+  if (listed == ENOTSUP) return {};
+  if (listed != 0) posix::ThrowHostError(listed, Operation::Read, program_path, host_path);
+  std::vector<ExtendedAttribute> attributes;
+  for (std::string& name : SplitNames(list)) {
+    std::string value;
+    const int got = source.Get(name, value);
+    if (got == ENODATA) continue;  // removed since the list was read
+    if (got == EACCES || got == EPERM) {
+      throw IoError(DosError::AccessDenied, program_path,
+                    "the extended attribute " + name + " cannot be read, so it cannot be kept");
+    }
+    if (got != 0) posix::ThrowHostError(got, Operation::Read, program_path, host_path);
+    attributes.push_back({std::move(name), std::move(value)});
+  }
+  // The ACL goes last: once it is set, its owner entry may forbid this
+  // user to write the others.
+  std::stable_partition(attributes.begin(), attributes.end(),
+                        [](const ExtendedAttribute& a) { return a.name != AccessAclName; });
+  return attributes;
+}
+
+IoError CommitFailure(int error, const std::string& program_path, const std::string& what) {
+  return IoError(posix::DosErrorFor(error, Operation::Write, program_path), program_path,
+                 what + ": " + std::strerror(error));
+}
+
+IoError KeepFailure(int error, const std::string& program_path, const std::string& what) {
+  return CommitFailure(error, program_path, what + " cannot be kept");
+}
+
+// Removes what the new file got from its directory and the old file does
+// not carry; the system's own security labels stay.
+std::optional<IoError> RemoveUncarried(int fd, const std::string& program_path,
+                                       const CarriedMetadata& carried) {
+  std::string list;
+  const int listed = AttributeSource(fd, false).List(list);
+  if (listed == ENOTSUP) return std::nullopt;
+  if (listed != 0) return KeepFailure(listed, program_path, "the extended attributes");
+  for (const std::string& name : SplitNames(list)) {
+    const bool kept = std::any_of(carried.attributes.begin(), carried.attributes.end(),
+                                  [&name](const ExtendedAttribute& a) { return a.name == name; });
+    if (kept || IsSecurityAttribute(name)) continue;
+    if (::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {
+      return CommitFailure(errno, program_path,
+                           "the extended attribute " + name +
+                               " that the directory gave the new file cannot be removed");
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void RequireOwnershipKept(const std::string& program_path, int temp_fd,
+                          const struct stat& replaced) {
+  struct stat temp;
+  if (::fstat(temp_fd, &temp) != 0) {
+    posix::ThrowHostError(errno, Operation::Create, program_path, program_path);
+  }
+  // What the directory gives a new file (a setgid directory's group, the
+  // owner a file system without owners reports) needs no change.
+  if (temp.st_uid == replaced.st_uid && temp.st_gid == replaced.st_gid) return;
+  if (::geteuid() == 0) return;
+  const char* reason = nullptr;
+  if (replaced.st_uid != ::geteuid()) {
+    reason = "the file's owner and group cannot be kept: it belongs to another user";
+  } else if (!BelongsToGroup(replaced.st_gid)) {
+    reason = "the file's owner and group cannot be kept: its group is not one of this user's";
+  } else {
+    return;
+  }
+  throw IoError(DosError::AccessDenied, program_path, reason);
+}
+
+CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_path,
+                                    const std::string& host_path, const struct stat& replaced) {
+  bool path_only = false;
+  int fd =
+      sys.Open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0 && errno == EACCES) {
+    path_only = true;
+    fd = sys.Open(host_path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+  }
+  if (fd < 0) posix::ThrowHostError(errno, Operation::Open, program_path, host_path);
+  const OpenedFile opened(sys, fd);
+  struct stat now;
+  if (::fstat(fd, &now) != 0)
+    posix::ThrowHostError(errno, Operation::Read, program_path, host_path);
+  if (now.st_dev != replaced.st_dev || now.st_ino != replaced.st_ino) {
+    throw IoError(DosError::AccessDenied, program_path,
+                  "the file was replaced by another while it was being rewritten");
+  }
+  CarriedMetadata carried;
+  carried.owner = replaced.st_uid;
+  carried.group = replaced.st_gid;
+  carried.attributes = ReadAttributes(AttributeSource(fd, path_only), program_path, host_path);
+  return carried;
+}
+
+std::optional<IoError> GiveCarriedMetadata(int fd, const std::string& program_path,
+                                           const CarriedMetadata& carried) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return KeepFailure(errno, program_path, "the file's owner and group");
+  // Changing the owner comes first: it would drop a file capability again.
+  if ((st.st_uid != carried.owner || st.st_gid != carried.group) &&
+      ::fchown(fd, carried.owner, carried.group) != 0) {
+    return KeepFailure(errno, program_path, "the file's owner and group");
+  }
+  if (auto failure = RemoveUncarried(fd, program_path, carried)) return failure;
+  // The owner may write the attributes whatever an inherited ACL allowed.
+  // Only then: some file systems refuse any change of the bits.
+  if (!carried.attributes.empty() && (st.st_mode & S_IWUSR) == 0 &&
+      ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) {
+    return KeepFailure(errno, program_path, "the extended attributes");
+  }
+  for (const ExtendedAttribute& attribute : carried.attributes) {
+    if (::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                    0) == 0) {
+      continue;
+    }
+    if (IsSecurityAttribute(attribute.name)) continue;
+    return KeepFailure(errno, program_path, "the extended attribute " + attribute.name);
+  }
+  return std::nullopt;
+}
+
+}  // namespace zobrix

@@ -1,0 +1,116 @@
+// The host machine factory: arguments, drives, display, keyboard and signals.
+#include "platform/posix/host_machine.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/mount_table.h"
+#include "platform/terminal/pipe_display.h"
+#include "platform/terminal/signal_guard.h"
+#include "platform/terminal/terminal_display.h"
+#include "platform/terminal/terminal_keyboard.h"
+
+namespace zobrix {
+
+namespace {
+
+// A usable directory variable holds an absolute path; others are ignored,
+// as the XDG base directory rules ask.
+const char* AbsoluteDirectoryVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] == '/' ? value : nullptr;
+}
+
+std::string HomeDirectory() {
+  if (const char* home = AbsoluteDirectoryVariable("HOME")) return home;
+  if (const passwd* entry = getpwuid(getuid());
+      entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
+    return entry->pw_dir;
+  }
+  return "/";
+}
+
+std::string TrimTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::unique_ptr<DriveTable> MakeHostDriveTable() {
+  auto drives =
+      std::make_unique<DriveTable>(HostWorkDirectory(), DriveTable::Detection::OpticalFileSystems);
+  // The CD-ROM extension reports D: while an optical file system is
+  // mounted, and no CD-ROM drive otherwise.
+  if (HostHasOpticalFileSystem()) drives->SetCdromDrives('D', 1);
+  return drives;
+}
+
+}  // namespace
+
+void OpenClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: this one, since those below are open.
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+std::string HostWorkDirectory() {
+  if (const char* state_home = AbsoluteDirectoryVariable("XDG_STATE_HOME")) {
+    return TrimTrailingSlashes(state_home) + "/zobrix";
+  }
+  const std::string home = TrimTrailingSlashes(HomeDirectory());
+  return (home == "/" ? std::string() : home) + "/.local/state/zobrix";
+}
+
+std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+
+  // A closed pipe shows as EPIPE on write, which the display takes quietly
+  // (zobrix i game.gb | head -1).
+  signal(SIGPIPE, SIG_IGN);
+  // Beyond a file size limit a write fails with EFBIG: a write error like
+  // that of a full disk, instead of the end of the run.
+  signal(SIGXFSZ, SIG_IGN);
+  // A terminal that cannot place the cursor gets what a pipe gets.
+  const bool output_is_terminal =
+      isatty(STDOUT_FILENO) == 1 && TerminalPlacesCursor(std::getenv("TERM"));
+  InstallSignalGuard(output_is_terminal ? STDOUT_FILENO : -1);
+
+  std::unique_ptr<Display> display;
+  std::function<void()> redraw_if_needed;
+  if (output_is_terminal) {
+    auto terminal = std::make_unique<TerminalDisplay>(
+        STDOUT_FILENO, ChooseColourMode(std::getenv("COLORTERM"), std::getenv("NO_COLOR")));
+    // The display lives in the machine as long as the keyboard does.
+    TerminalDisplay* shown = terminal.get();
+    redraw_if_needed = [shown] { shown->RedrawIfNeeded(); };
+    display = std::move(terminal);
+  } else {
+    display = std::make_unique<PipeDisplay>(STDOUT_FILENO);
+  }
+
+  std::unique_ptr<KeySource> keys;
+  if (isatty(STDIN_FILENO) == 1) {
+    keys = std::make_unique<TerminalKeyboard>(STDIN_FILENO, std::move(redraw_if_needed));
+  } else {
+    keys = std::make_unique<StreamKeys>(STDIN_FILENO, std::move(redraw_if_needed));
+  }
+
+  return std::make_unique<Machine>(std::move(arguments), MakeHostDriveTable(), std::move(display),
+                                   std::move(keys));
+}
+
+}  // namespace zobrix

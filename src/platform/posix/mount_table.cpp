@@ -1,0 +1,50 @@
+// Reading /proc/mounts for optical file systems.
+#include "platform/posix/mount_table.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace zobrix {
+
+namespace {
+
+constexpr const char* MountTablePath = "/proc/mounts";
+
+// The third field of a mount table line: the file system type.
+std::string_view FileSystemTypeOf(std::string_view line) {
+  std::size_t start = 0;
+  for (int field = 0; field < 3; ++field) {
+    start = line.find_first_not_of(" \t", start);
+    if (start == std::string_view::npos) return {};
+    const std::size_t end = line.find_first_of(" \t", start);
+    if (field == 2) return line.substr(start, end == std::string_view::npos ? end : end - start);
+    if (end == std::string_view::npos) return {};
+    start = end;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ListsOpticalFileSystem(std::string_view mounts) {
+  while (!mounts.empty()) {
+    const std::size_t end = mounts.find('\n');
+    const std::string_view line = mounts.substr(0, end);
+    const std::string_view type = FileSystemTypeOf(line);
+    if (type == "iso9660" || type == "udf") return true;
+    if (end == std::string_view::npos) break;
+    mounts.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+bool HostHasOpticalFileSystem() {
+  std::ifstream table(MountTablePath);
+  if (!table) return false;
+  const std::string mounts((std::istreambuf_iterator<char>(table)),
+                           std::istreambuf_iterator<char>());
+  return ListsOpticalFileSystem(mounts);
+}
+
+}  // namespace zobrix

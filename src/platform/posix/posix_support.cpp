@@ -1,0 +1,148 @@
+// DOS error numbers for host errors, and host path helpers.
+#include "platform/posix/posix_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace zobrix::posix {
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+DosError DefaultErrorFor(Operation operation) {
+  switch (operation) {
+    case Operation::Read:
+      return DosError::DiskReadError;
+    case Operation::Write:
+      return DosError::DiskWriteError;
+    case Operation::Open:
+    case Operation::Create:
+    case Operation::Delete:
+    case Operation::Rename:
+      return DosError::AccessDenied;
+  }
+  return DosError::AccessDenied;
+}
+
+}  // namespace
+
+DosError DosErrorFor(int error_number, Operation operation, const std::string& host_path) {
+  switch (error_number) {
+    case ENOENT:
+      return IsDirectory(ParentDirectory(host_path)) ? DosError::FileNotFound
+                                                     : DosError::PathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return DosError::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case ELOOP:
+    case EBUSY:
+      return DosError::AccessDenied;
+    case EROFS:
+      return DosError::DiskWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DosError::DiskWriteError;
+    case EBADF:
+      // Writing to a file opened for reading only is refused as on DOS.
+      return operation == Operation::Write ? DosError::AccessDenied : DosError::FileNotOpen;
+    case EIO:
+      return operation == Operation::Read || operation == Operation::Open
+                 ? DosError::DiskReadError
+                 : DosError::DiskWriteError;
+    default:
+      return DefaultErrorFor(operation);
+  }
+}
+
+void ThrowHostError(int error_number, Operation operation, const std::string& program_path,
+                    const std::string& host_path) {
+  throw IoError(DosErrorFor(error_number, operation, host_path), program_path,
+                std::strerror(error_number));
+}
+
+bool IsReadOnlyMode(mode_t mode) {
+  return (mode & 0222) == 0;
+}
+
+mode_t ModeForAttributes(mode_t current_mode, const Attributes& attributes) {
+  if (attributes.host_mode != 0) return static_cast<mode_t>(attributes.host_mode & 07777);
+  const mode_t permissions = current_mode & 07777;
+  if (attributes.byte & attribute::ReadOnly) return permissions & ~static_cast<mode_t>(0222);
+  return IsReadOnlyMode(permissions) ? (permissions | S_IWUSR) : permissions;
+}
+
+Attributes AttributesOf(const struct stat& st, const std::string& name) {
+  Attributes attributes;
+  attributes.host_mode = st.st_mode & 07777;
+  if (S_ISREG(st.st_mode)) attributes.byte |= attribute::Archive;
+  if (S_ISDIR(st.st_mode)) attributes.byte |= attribute::Directory;
+  if (IsReadOnlyMode(st.st_mode)) attributes.byte |= attribute::ReadOnly;
+  if (IsHiddenName(name)) attributes.byte |= attribute::Hidden;
+  return attributes;
+}
+
+std::string ParentDirectory(const std::string& host_path) {
+  std::string path = host_path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& host_path) {
+  std::string path = host_path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsHiddenName(const std::string& name) {
+  return !name.empty() && name[0] == '.' && name != "." && name != "..";
+}
+
+std::string WorkingDirectory() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE) {
+      throw IoError(DosError::PathNotFound, ".", std::strerror(errno));
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string AbsoluteHostPath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  const std::string cwd = WorkingDirectory();
+  if (path.empty()) return cwd;
+  return cwd == "/" ? "/" + path : cwd + "/" + path;
+}
+
+std::string RandomToken() {
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::random_device device;
+  std::uniform_int_distribution<int> digit(0, 15);
+  std::string token;
+  for (int i = 0; i < 16; ++i) token.push_back(Digits[digit(device)]);
+  return token;
+}
+
+}  // namespace zobrix::posix

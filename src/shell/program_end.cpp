@@ -1,0 +1,31 @@
+// The display reset, the clean-up at every end and the chosen ending.
+#include "shell/program_end.h"
+
+#include <string>
+
+#include "shell/screen.h"
+#include "shell/work_file_path.h"
+
+namespace zobrix {
+
+void ResetDisplay(Session& session) {
+  session.machine.SetTextMode3();
+  session.machine.SetColours(colour::LightGrey, colour::Black);
+}
+
+void ExitCleanup(Session& session) {
+  Machine& machine = session.machine;
+  CursorOn(machine);
+  const std::string work_file(WorkFilePath);
+  machine.SetAttributes(work_file, 0);
+  if (machine.TryOpenRead(work_file).has_value()) machine.Delete(work_file);
+  // Work files of runs that were cut short; a live run's file is kept.
+  machine.DeleteAbandonedWorkFiles();
+}
+
+void EndProgram(Session& session) {
+  ExitCleanup(session);
+  throw ProgramEnd{0};
+}
+
+}  // namespace zobrix

@@ -1,0 +1,76 @@
+// Dispatch, the usage screen, the exit clean-up and the CD-ROM probe.
+#include "app/entry.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "platform/testing/test_machine.h"
+#include "shell/screens/screen_image.h"
+#include "support/temp_dir.h"
+
+namespace zobrix {
+namespace {
+
+constexpr const char* UsageLine = "Usage: ZOBRIX [command] [input file] [output file]";
+
+bool ShowsUsageScreen(const TestMachine& machine) {
+  return machine.TextAt(1, 9, 50) == UsageLine && machine.CursorRow() == 20 &&
+         machine.CursorColumn() == 1 && machine.page().CursorVisible();
+}
+
+TEST(EntryTest, NoArgumentResetsTheDisplayAndShowsTheUsageScreen) {
+  TestMachine machine;
+  machine.SetBiosData(7, 40);
+  EXPECT_EQ(RunZobrix(machine), 0);
+  EXPECT_TRUE(ShowsUsageScreen(machine));
+  EXPECT_EQ(machine.VideoModeByte(), 3);  // switched to 80x25 colour text first
+  EXPECT_EQ(0, std::memcmp(machine.page().Segment(ColourSegment).data(),
+                           UsageScreenImage().data(), PageBytes));
+}
+
+TEST(EntryTest, UnknownCommandShowsTheUsageScreenWithoutAModeChange) {
+  for (const char* word : {"INFO", "ii", "x", "help?", "??"}) {
+    TestMachine machine({word});
+    machine.SetBiosData(7, 40);
+    EXPECT_EQ(RunZobrix(machine), 0) << word;
+    EXPECT_TRUE(ShowsUsageScreen(machine)) << word;
+    EXPECT_EQ(machine.VideoModeByte(), 7) << word;
+  }
+}
+
+TEST(EntryTest, HelpSwitchesAsCommandShowTheHelpSystemPage) {
+  for (const char* word : {"?", "/?", "-?", "help", "HELP", "/help", "-Help", "h", "/H", "-h"}) {
+    TestMachine machine({word});
+    EXPECT_EQ(RunZobrix(machine), 0) << word;
+    EXPECT_EQ(machine.TextAt(1, 9, 34), " Help: Using ZOBRIX's Help System ") << word;
+  }
+}
+
+TEST(EntryTest, LeftOverWorkFilesOfEndedRunsAreDeletedByAUsageOnlyRun) {
+  TestMachine machine;
+  const std::string stale = machine.WorkDirectory() + "/ZOBRIX\xFF\xFF.$$$";
+  testing::WriteFile(stale, "left behind by an interrupted run");
+  ASSERT_EQ(chmod(stale.c_str(), 0444), 0);  // read-only, as DOS left it
+  EXPECT_EQ(RunZobrix(machine), 0);
+  EXPECT_FALSE(testing::PathExists(stale));
+}
+
+TEST(EntryTest, OnlyTheFirstCdromDriveIsRecorded) {
+  TestMachine machine;
+  machine.SetCdromDriveLetter('D', 2);
+  Session session{machine};
+  FindCdromDriveLetter(session);
+  EXPECT_EQ(session.cdrom_drive_letter, 'D');
+}
+
+TEST(EntryTest, NoCdromExtensionMeansNoLetter) {
+  TestMachine machine;
+  Session session{machine};
+  FindCdromDriveLetter(session);
+  EXPECT_EQ(session.cdrom_drive_letter, 0);
+}
+
+}  // namespace
+}  // namespace zobrix

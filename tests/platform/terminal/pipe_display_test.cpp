@@ -1,0 +1,106 @@
+// The pipe display: the page as trimmed text, and console text before takeover.
+#include "platform/terminal/pipe_display.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zobrix {
+namespace {
+
+void PutText(TextPage& page, int column, int row, std::string_view text,
+             std::uint8_t attribute = 0x07) {
+  for (char c : text) {
+    const std::uint8_t cell[2] = {static_cast<std::uint8_t>(c), attribute};
+    page.Poke(ColourSegment, static_cast<std::size_t>(((row - 1) * PageColumns + column - 1) * 2),
+              cell, 2);
+    ++column;
+  }
+}
+
+// Runs a pipe display on a pipe and returns what it wrote.
+template <typename Run>
+std::string CaptureOutput(Run run) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  {
+    PipeDisplay display(fds[1]);
+    run(display);
+  }
+  close(fds[1]);
+  std::string written;
+  char buffer[8192];
+  ssize_t count;
+  while ((count = read(fds[0], buffer, sizeof buffer)) > 0) written.append(buffer, count);
+  close(fds[0]);
+  return written;
+}
+
+TEST(PipeDisplayTest, PageIsWrittenUpToItsLastNonBlankRowWithoutTrailingBlanks) {
+  TextPage page;
+  PutText(page, 3, 1, "Licensee  ", 0x1E);
+  PutText(page, 1, 4, "\xC9\xCD\xBB");
+  PutText(page, 78, 6, "end");
+  // Coloured blanks and the other blank bytes are blanks too.
+  PutText(page, 1, 9, std::string("  \0\xFF  ", 6), 0x70);
+  EXPECT_EQ(RenderPageAsText(page), "  Licensee\n\n\n╔═╗\n\n" + std::string(77, ' ') + "end\n");
+}
+
+TEST(PipeDisplayTest, GlyphsReplaceControlBytes) {
+  TextPage page;
+  PutText(page, 1, 1, std::string("A\x01\x1B\x07\x0A\x0D\x00Z", 8));
+  EXPECT_EQ(RenderPageAsText(page), "A☺←•◙♪ Z\n");
+}
+
+TEST(PipeDisplayTest, BlankPageIsNoText) {
+  EXPECT_EQ(RenderPageAsText(TextPage{}), "");
+}
+
+TEST(PipeDisplayTest, FinishWritesThePageWhenItWasTakenOver) {
+  TextPage page;
+  PutText(page, 1, 2, "ROM Title");
+  const std::string written = CaptureOutput([&](PipeDisplay& display) {
+    display.WriteBeforeTakeover("Sort by ");
+    display.WriteBeforeTakeover("\x10 T\n");
+    display.TakeOver(page);
+    display.Update(page, true);
+    display.Finish(page, true);
+    display.Finish(page, true);  // once only
+  });
+  EXPECT_EQ(written, "Sort by ► T\n\nROM Title\n");
+}
+
+TEST(PipeDisplayTest, RunThatNeverTakesThePageOverWritesOnlyItsConsoleText) {
+  TextPage page;
+  PutText(page, 1, 1, "not shown");
+  const std::string written = CaptureOutput([&](PipeDisplay& display) {
+    display.WriteBeforeTakeover("Usage text\n");
+    display.Finish(page, false);
+  });
+  EXPECT_EQ(written, "Usage text\n");
+}
+
+TEST(PipeDisplayTest, ClosedPipeEndsOutputQuietly) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  TextPage page;
+  PutText(page, 1, 1, "lost");
+  {
+    PipeDisplay display(fds[1]);
+    display.WriteBeforeTakeover("lost too\n");
+    display.Finish(page, true);
+  }
+  sigaction(SIGPIPE, &previous, nullptr);
+  close(fds[1]);
+}
+
+}  // namespace
+}  // namespace zobrix
