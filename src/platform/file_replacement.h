@@ -9,6 +9,7 @@
 
 #include "platform/file.h"
 #include "platform/sys_calls.h"
+#include "platform/temporary_file_record.h"
 
 namespace zobrix {
 
@@ -19,9 +20,10 @@ struct File::Replacement {
   // An O_TMPFILE file has no name until the commit links it in, so that
   // even a killed run leaves nothing beside the destination.
   bool unnamed = false;
-  std::string temp_name;                // the name of the temporary file in directory
-  std::optional<struct stat> replaced;  // the destination as it was, if it existed
-  mode_t new_file_mode = 0644;          // 0666 less the umask
+  std::string temp_name;                  // the name of the temporary file in directory
+  std::optional<struct stat> replaced;    // the destination as it was, if it existed
+  mode_t new_file_mode = 0644;            // 0666 less the umask
+  TemporaryFileRecord* record = nullptr;  // where a named temporary file is noted
 
   std::string DestinationPath() const { return directory + "/" + name; }
   std::string TempPath() const { return directory + "/" + temp_name; }
@@ -29,9 +31,11 @@ struct File::Replacement {
 
 // Opens a temporary file in the directory of destination_host_path (which
 // is no symbolic link) that File::Commit renames over it. replaced: the
-// destination as it is now, when it exists.
+// destination as it is now, when it exists. record: where the temporary
+// file's name is noted while it has one.
 File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
                          const std::string& destination_host_path,
-                         const std::optional<struct stat>& replaced);
+                         const std::optional<struct stat>& replaced,
+                         TemporaryFileRecord* record = nullptr);
 
 }  // namespace zobrix

@@ -18,6 +18,9 @@
 
 namespace zobrix {
 
+// What a replacement does with a symbolic link under the destination's name.
+enum class LinkRule : bool { Follow, Refuse };
+
 class FileSystem {
  public:
   explicit FileSystem(DriveTable& drives, SysCalls& sys = SysCalls::Posix());
@@ -38,8 +41,15 @@ class FileSystem {
   File Create(const std::string& path);
   // A file whose content replaces path only when committed (File::Commit):
   // written to a temporary file in the destination's own directory.
-  // Fails with AccessDenied when path is a read-only file.
-  File CreateReplacement(const std::string& path);
+  // Fails with AccessDenied when path is a read-only file. A symbolic link
+  // is followed to the file it points to, or refused (AccessDenied).
+  File CreateReplacement(const std::string& path, LinkRule links = LinkRule::Follow);
+  // What every replacement needs first: the run's lock in the work
+  // directory, which keeps the name of a named temporary file so that a
+  // later run removes it if this one is killed. Throws IoError naming the
+  // work drive when the directory cannot be used (CreateReplacement
+  // reports that under the destination's name).
+  void PrepareReplacements();
   // Throws IoError; a read-only file cannot be deleted.
   void Delete(const std::string& path);
 

@@ -38,7 +38,9 @@ class Machine {
   std::optional<File> TryOpenRead(const std::string& path) { return files_->TryOpenRead(path); }
   File OpenRead(const std::string& path) { return files_->OpenRead(path); }
   File Create(const std::string& path) { return files_->Create(path); }
-  File CreateReplacement(const std::string& path) { return files_->CreateReplacement(path); }
+  File CreateReplacement(const std::string& path, LinkRule links = LinkRule::Follow) {
+    return files_->CreateReplacement(path, links);
+  }
   void Delete(const std::string& path) { files_->Delete(path); }
   std::optional<Attributes> GetAttributes(const std::string& path) {
     return files_->GetAttributes(path);

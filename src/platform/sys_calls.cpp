@@ -2,6 +2,7 @@
 #include "platform/sys_calls.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,10 @@ int SysCalls::LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd, const
 
 int SysCalls::Unlink(const char* path) {
   return ::unlink(path);
+}
+
+int SysCalls::Mkdir(const char* path, mode_t mode) {
+  return ::mkdir(path, mode);
 }
 
 SysCalls& SysCalls::Posix() {

@@ -19,6 +19,7 @@ class SysCalls {
   virtual int LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path,
                      int flags);
   virtual int Unlink(const char* path);
+  virtual int Mkdir(const char* path, mode_t mode);
 
   // The real calls; the default for every file layer.
   static SysCalls& Posix();

@@ -193,13 +193,18 @@ SortKey AskSortKey(Session& session) {
   }
 }
 
+// The listing is written whole into a replacement and put in place in one
+// step, so that a failure at any point leaves an older listing as it was.
 // Creation is tested quietly: a listing file that cannot be replaced (a
-// read-only one, say) stays as it is and the command ends with a message.
+// read-only one, a link, say) stays as it is and the command ends with a
+// message. The run's lock in the work directory, which every replacement
+// needs, is no part of that test: its failure is reported as such.
 File CreateListingFile(Session& session) {
   Machine& machine = session.machine;
   CheckNotOnCdrom(session, ListingFileName);
+  machine.files().PrepareReplacements();
   try {
-    return machine.Create(ListingFileName);
+    return machine.CreateReplacement(ListingFileName, LinkRule::Refuse);
   } catch (const IoError&) {
     machine.WriteLine("ERROR: File creation error!");
     EndProgram(session);
@@ -403,7 +408,7 @@ void CreateListing(Session& session) {
   SortRecords(table, ComparisonFor(sort_key));
 
   WriteListing(machine, listing, table, progress);
-  listing.Close();
+  listing.Commit(std::nullopt);
   if (table.empty()) {
     CheckNotOnCdrom(session, ListingFileName);
     machine.Delete(ListingFileName);

@@ -56,10 +56,10 @@ TEST(WorkFilesTest, EachRunHasAWorkFileOfItsOwn) {
   WorkFiles first(work.path(), SysCalls::Posix());
   WorkFiles second(work.path(), SysCalls::Posix());
   const std::string name = "ZOBRIX\xFF\xFF.$$$";
-  const std::string a = first.HostPathFor(name);
-  const std::string b = second.HostPathFor(name);
+  const std::string a = first.HostPathOfWorkFile();
+  const std::string b = second.HostPathOfWorkFile();
   EXPECT_NE(a, b);
-  EXPECT_EQ(a, first.HostPathFor(name));  // stable for the run
+  EXPECT_EQ(a, first.HostPathOfWorkFile());  // stable for the run
   for (const std::string& path : {a, b}) {
     EXPECT_EQ(path.rfind(work.path() + "/ZOBRIX\xFF\xFF.", 0), 0u) << path;
     EXPECT_TRUE(path.ends_with(".$$$")) << path;
