@@ -608,6 +608,8 @@ std::string FileSystem::CurrentDirectory() {
 
 void FileSystem::DeleteAbandonedWorkFiles() {
   try {
+    // What another user could have planted there is never acted on.
+    EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
     work_files_.DeleteAbandoned();
   } catch (const IoError&) {
     // The clean-up is quiet: what it cannot delete now, a later run will.

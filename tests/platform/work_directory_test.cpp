@@ -81,6 +81,23 @@ INSTANTIATE_TEST_SUITE_P(Table, UntrustedWorkDirectoryTest,
                                            TrustCase{"OwnedByAnotherUser", 0700, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A lock planted in a work directory that others may write is no record
+// of a run of ours: the clean-up leaves what it names alone.
+TEST(WorkDirectoryTest, CleanUpIgnoresAnUntrustedWorkDirectory) {
+  TempDir state, dir;
+  const std::string work = state.File("zobrix");
+  ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+  const std::string temp = ".zobrix-00112233445566ff.tmp";
+  WriteFile(dir.File(temp), "a live run's new image");
+  const std::string lock = work + "/run.0123456789abcdef.lock";
+  WriteFile(lock, dir.path() + std::string(1, '\0') + temp + std::string(1, '\0'));
+  ASSERT_EQ(::chmod(work.c_str(), 0777), 0);
+  SharedDriveMachine m({}, work);
+  EXPECT_EQ(RunZobrix(m), 0);
+  EXPECT_EQ(ReadFile(dir.File(temp)), "a live run's new image");
+  EXPECT_TRUE(PathExists(lock));
+}
+
 TEST(WorkDirectoryTest, FreshOneIsCreatedPrivateAndUsed) {
   TempDir state, dir;
   const std::string work = state.File("deep/state/zobrix");
