@@ -113,6 +113,14 @@ TEST(DescriptorExhaustionTest, ProcessLimitEndsTheIpsCommandWithErrorFour) {
   if (child == 0) {
     int code = 99;
     {
+      // First runs with descriptors to spare, along the same path through
+      // the seam too, so that what the run time sets up once is in place
+      // (a sanitizer's type check needs a pipe the first time).
+      TestMachine warm_up({"i", dir.File("IN.GB")});
+      if (RunZobrix(warm_up) != 0) ::_exit(96);
+      NoDescriptorsLeft seam(EMFILE);
+      TestMachine seamed({"p", dir.File("FIX.IPS"), dir.File("IN.GB")}, seam);
+      if (RunZobrix(seamed) != TooManyOpenFiles) ::_exit(95);
       TestMachine m({"p", dir.File("FIX.IPS"), dir.File("IN.GB")});
       const int lowest_free = ::dup(0);
       ::close(lowest_free);
