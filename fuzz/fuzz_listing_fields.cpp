@@ -160,7 +160,8 @@ void CheckListingCommand(ScratchDirectory& scratch, const std::string& name, std
   Require(exit_code == 0, "the listing did not end with exit code 0");
   Require(ReadBytes(roms + "/" + name) == image, "the listing changed an image");
 
-  const bool listed = name[0] != '.' && UpperCase(BaseName(name)) != ListingFileName;
+  // A backslash is part of a host name: "x\\ZOBLIST.DOC" is an image.
+  const bool listed = name[0] != '.' && UpperCase(name) != ListingFileName;
   const std::optional<Bytes> listing = ReadBytes(here + "/ZOBLIST.DOC");
   Require(listing.has_value() == listed, "ZOBLIST.DOC is there when it must not be, or missing");
   if (!listed) return;

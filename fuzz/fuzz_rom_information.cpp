@@ -38,9 +38,9 @@ bool HasLogoAt(const Bytes& image, std::size_t offset) {
 }
 
 RomKind ExpectedKind(const std::string& name, const Bytes& image) {
-  // The file's own name is the part after the last backslash, as
-  // everywhere in the program.
-  if (UpperCase(BaseName(name)) == ListingFileName) return RomKind::NotRom;
+  // The file's own name is its whole name in its directory: on the host
+  // only '/' separates, so a backslash is part of the name.
+  if (UpperCase(name) == ListingFileName) return RomKind::NotRom;
   if (image.size() < MinimumRomFileSize) return RomKind::NotRom;
   if (HasLogoAt(image, rom_offset::Logo)) return RomKind::Plain;
   if (HasLogoAt(image, rom_offset::Logo + CopierHeaderSize)) return RomKind::WithCopierHeader;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/drive_table.h"
 #include "text/text_helpers.h"
 
 namespace zobrix {
@@ -48,6 +49,16 @@ RomKind ClassifyHead(File& file, std::array<std::uint8_t, ClassifiedHeadSize>& b
   return RomKind::NotRom;
 }
 
+// The file's own name as its directory holds it: on the host only '/'
+// separates, so "x\\ZOBLIST.DOC" is a name of its own; a DOS path splits
+// at a backslash too.
+std::string_view OwnFileName(std::string_view path) {
+  const bool dos = DriveTable::IsDosPath(std::string(path));
+  const std::size_t split = dos ? path.find_last_of("\\/") : path.rfind('/');
+  if (split != std::string_view::npos) return path.substr(split + 1);
+  return dos ? path.substr(2) : path;
+}
+
 }  // namespace
 
 RomKind ClassifyRom(Machine& machine, const std::string& path) {
@@ -59,7 +70,7 @@ RomKind ClassifyRom(Machine& machine, const std::string& path) {
 // no directory search is needed (and a name holding '*' or '?' is never
 // taken for a pattern).
 RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedImageReader& read) {
-  if (path.empty() || IsListingFileName(BaseName(path))) return RomKind::NotRom;
+  if (path.empty() || IsListingFilePath(path)) return RomKind::NotRom;
   // The existence test and the open for reading are one quiet open: a
   // missing, unreadable or vanished file, or a directory, is no ROM.
   return ClassifyOpenedFile(machine.TryOpenRead(path), read);
@@ -79,6 +90,10 @@ RomKind ClassifyOpenImage(File& file) {
   std::array<std::uint8_t, ClassifiedHeadSize> bytes{};
   std::span<const std::uint8_t> head;
   return ClassifyHead(file, bytes, head);
+}
+
+bool IsListingFilePath(std::string_view path) {
+  return IsListingFileName(OwnFileName(path));
 }
 
 bool IsListingFileName(std::string_view name) {

@@ -13,9 +13,10 @@ struct DosErrorText {
   std::string_view text;
 };
 
-constexpr std::array<DosErrorText, 7> DosErrorTexts = {{
+constexpr std::array<DosErrorText, 8> DosErrorTexts = {{
     {DosError::FileNotFound, "file not found"},
     {DosError::PathNotFound, "path not found"},
+    {DosError::TooManyOpenFiles, "too many open files"},
     {DosError::AccessDenied, "access denied"},
     {DosError::DiskReadError, "disk read error"},
     {DosError::DiskWriteError, "disk write error"},

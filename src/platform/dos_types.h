@@ -13,6 +13,7 @@ namespace zobrix {
 enum class DosError : int {
   FileNotFound = 2,
   PathNotFound = 3,
+  TooManyOpenFiles = 4,
   AccessDenied = 5,
   DiskReadError = 100,
   DiskWriteError = 101,

@@ -13,6 +13,7 @@
 
 #include "platform/dos_types.h"
 #include "platform/posix/posix_support.h"
+#include "platform/posix/work_directory.h"
 
 namespace zobrix {
 
@@ -149,22 +150,7 @@ DriveTable::DriveTable(std::string work_directory, Detection detection)
     : work_directory_(std::move(work_directory)), detection_(detection) {}
 
 void DriveTable::EnsureWorkDirectory() const {
-  const std::string absolute = posix::AbsoluteHostPath(work_directory_);
-  std::string partial;
-  for (const std::string& component : SplitComponents(absolute, false)) {
-    partial += "/" + component;
-    if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    // A component that exists but cannot be written by us is fine.
-    struct stat st;
-    if (::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    posix::ThrowHostError(errno, posix::Operation::Create, "C:\\", partial);
-  }
-  struct stat st;
-  if (::stat(absolute.c_str(), &st) != 0) {
-    posix::ThrowHostError(errno, posix::Operation::Create, "C:\\", absolute);
-  }
-  if (!S_ISDIR(st.st_mode))
-    posix::ThrowHostError(ENOTDIR, posix::Operation::Create, "C:\\", absolute);
+  zobrix::EnsureWorkDirectory(work_directory_);
 }
 
 void DriveTable::Assign(char letter, std::string host_directory) {
@@ -178,9 +164,13 @@ void DriveTable::SetCdromDrives(char first_letter, int count) {
 
 // The host machine probes the mount table once at start and sets the
 // drives here; the table itself reads nothing.
-char DriveTable::CdromDriveLetter() const { return cdrom_count_ > 0 ? cdrom_letter_ : 0; }
+char DriveTable::CdromDriveLetter() const {
+  return cdrom_count_ > 0 ? cdrom_letter_ : 0;
+}
 
-int DriveTable::CdromDriveCount() const { return cdrom_count_; }
+int DriveTable::CdromDriveCount() const {
+  return cdrom_count_;
+}
 
 bool DriveTable::IsDosPath(const std::string& path) {
   if (path.size() < 2 || path[1] != ':') return false;

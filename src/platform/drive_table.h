@@ -19,7 +19,7 @@ class DriveTable {
   explicit DriveTable(std::string work_directory, Detection detection = Detection::AssignedOnly);
 
   // Drive C: is the work drive; its directory is created with mode 0700 on
-  // first use.
+  // first use and refused when it is not the user's own (work_directory.h).
   const std::string& WorkDirectory() const { return work_directory_; }
   void EnsureWorkDirectory() const;
 

@@ -18,6 +18,7 @@
 #include "platform/posix/posix_support.h"
 #include "platform/terminal/signal_guard.h"
 #include "platform/posix/sys_calls.h"
+#include "platform/posix/temporary_file_record.h"
 
 namespace zobrix {
 
@@ -32,8 +33,21 @@ std::string ProcFdPath(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
-std::string TempFileName() {
-  return ".zobrix-" + posix::RandomToken() + ".tmp";
+// The temporary file is about to get a name: the run's record keeps it
+// (so that a later run removes it after a kill) and an ending signal
+// removes it.
+void NoteNamedTempFile(File::Replacement& r) {
+  // The open directory's own path: the destination's directory may be
+  // named relative to the working directory.
+  if (r.record != nullptr) {
+    r.record->NoteTemporaryFile("/proc/self/fd/" + std::to_string(r.dir_fd), r.temp_name);
+  }
+  NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, r.TempPath().c_str());
+}
+
+void ForgetNamedTempFile(File::Replacement& r) noexcept {
+  ForgetRemoveOnSignal(RemoveOnSignal::ReplacementFile);
+  if (r.record != nullptr) r.record->ForgetTemporaryFile();
 }
 
 // The umask without changing it, where the kernel tells it.
@@ -61,12 +75,17 @@ int OpenUnnamedTempFile(SysCalls& sys, int dir_fd) {
   return fd;
 }
 
-int OpenNamedTempFile(SysCalls& sys, int dir_fd, std::string& temp_name) {
+int OpenNamedTempFile(SysCalls& sys, File::Replacement& r) {
   for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
-    temp_name = TempFileName();
-    const int fd = sys.OpenAt(dir_fd, temp_name.c_str(),
+    r.temp_name = MakeTemporaryFileName();
+    NoteNamedTempFile(r);
+    const int fd = sys.OpenAt(r.dir_fd, r.temp_name.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd >= 0) return fd;
+    const int error = errno;
+    ForgetNamedTempFile(r);
+    errno = error;
+    if (error != EEXIST) return -1;
   }
   errno = EEXIST;
   return -1;
@@ -101,8 +120,10 @@ class SignalsHeld {
 
 File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
                          const std::string& destination_host_path,
-                         const std::optional<struct stat>& replaced, bool may_replace_read_only) {
+                         const std::optional<struct stat>& replaced, bool may_replace_read_only,
+                         TemporaryFileRecord* record) {
   auto replacement = std::make_unique<File::Replacement>();
+  replacement->record = record;
   replacement->directory = posix::ParentDirectory(destination_host_path);
   replacement->name = posix::LastComponent(destination_host_path);
   replacement->replaced = replaced;
@@ -119,15 +140,18 @@ File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
   }
   int fd = OpenUnnamedTempFile(sys, replacement->dir_fd);
   replacement->unnamed = fd >= 0;
-  if (fd < 0) fd = OpenNamedTempFile(sys, replacement->dir_fd, replacement->temp_name);
+  if (fd < 0) {
+    try {
+      fd = OpenNamedTempFile(sys, *replacement);
+    } catch (const IoError&) {
+      sys.Close(replacement->dir_fd);
+      throw;
+    }
+  }
   if (fd < 0) {
     const int error = errno;
     sys.Close(replacement->dir_fd);
     posix::ThrowHostError(error, Operation::Create, program_path, destination_host_path);
-  }
-  // A named temporary file goes with a signal that ends the run.
-  if (!replacement->unnamed) {
-    NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, replacement->TempPath().c_str());
   }
   File file(fd, program_path, &sys, FileAccess::Writable, std::move(replacement));
   // Refused before a byte is written; the file's end removes what exists.
@@ -330,24 +354,31 @@ void File::Commit(const std::optional<Attributes>& attributes, const CommitCheck
     }
     int linked = -1;
     for (int attempt = 0; attempt < TempNameAttempts && linked != 0; ++attempt) {
-      r.temp_name = TempFileName();
+      r.temp_name = MakeTemporaryFileName();
+      try {
+        NoteNamedTempFile(r);
+      } catch (const IoError&) {
+        r.temp_name.clear();
+        Discard();
+        throw;
+      }
       linked = sys_->LinkAt(AT_FDCWD, proc_path.c_str(), r.dir_fd, r.temp_name.c_str(),
                             AT_SYMLINK_FOLLOW);
       if (linked != 0 && errno != EEXIST) break;
     }
     if (linked != 0) {
       const int error = errno;
+      ForgetNamedTempFile(r);
       r.temp_name.clear();
       fail(error, Operation::Rename);
     }
     r.unnamed = false;  // from here on the temporary file has a name to remove
-    NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, r.TempPath().c_str());
   }
   if (sys_->RenameAt(r.dir_fd, r.temp_name.c_str(), r.dir_fd, r.name.c_str()) != 0) {
     fail(errno, Operation::Rename);
   }
   r.temp_name.clear();
-  ForgetRemoveOnSignal(RemoveOnSignal::ReplacementFile);
+  ForgetNamedTempFile(r);
   FinishCommit();
 }
 
@@ -372,7 +403,7 @@ void File::Discard() noexcept {
     Replacement& r = *replacement_;
     if (!r.unnamed && !r.temp_name.empty()) {
       sys_->UnlinkAt(r.dir_fd, r.temp_name.c_str());
-      ForgetRemoveOnSignal(RemoveOnSignal::ReplacementFile);
+      ForgetNamedTempFile(r);
     }
     if (r.dir_fd >= 0) sys_->Close(r.dir_fd);
     replacement_.reset();

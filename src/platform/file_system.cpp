@@ -17,6 +17,7 @@
 
 #include "platform/posix/file_replacement.h"
 #include "platform/posix/posix_support.h"
+#include "platform/posix/work_directory.h"
 
 namespace zobrix {
 
@@ -275,6 +276,23 @@ std::optional<File> RegularFileOrNothing(SysCalls& sys, int fd, const struct sta
   return file;
 }
 
+// Out of descriptors, a quiet test cannot know whether a file is there:
+// the run ends with the report (too many open files) instead of taking
+// the file for missing.
+bool IsOutOfDescriptors(int error) {
+  return error == EMFILE || error == ENFILE;
+}
+
+void ThrowIfOutOfDescriptors(int error, const std::string& program_path,
+                             const std::string& host_path) {
+  if (IsOutOfDescriptors(error))
+    posix::ThrowHostError(error, Operation::Open, program_path, host_path);
+}
+
+void RethrowIfOutOfDescriptors(const IoError& error) {
+  if (error.error() == DosError::TooManyOpenFiles) throw error;
+}
+
 void ClearNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -293,13 +311,12 @@ std::string FileSystem::HostPath(const std::string& path) {
   if (!DriveTable::IsDosPath(path)) return path;
   if (IsOnWorkDrive(path)) {
     try {
-      drives_.EnsureWorkDirectory();
-      // A file in the root of the work drive is one of this run's own.
+      EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
+      // The work file in the root of the work drive is one of this run's
+      // own; any other name there is the file it names.
       std::string_view rest = std::string_view(path).substr(2);
       while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-      const bool single = !rest.empty() && rest != "." && rest != ".." &&
-                          std::find_if(rest.begin(), rest.end(), IsSeparator) == rest.end();
-      if (single) return work_files_.HostPathFor(std::string(rest));
+      if (WorkFiles::IsWorkFileName(rest)) return work_files_.HostPathOfWorkFile();
     } catch (const IoError& error) {
       // Reported under the name the program knows.
       throw IoError(error.error(), path, error.host_reason());
@@ -312,14 +329,17 @@ std::string FileSystem::HostPath(const std::string& path) {
 
 std::optional<File> FileSystem::TryOpenRead(const std::string& path) {
   if (path.empty()) return std::nullopt;
+  std::string host;
   try {
-    const std::string host = HostPath(path);
-    struct stat st;
-    const int fd = OpenExistingFile(sys_, host, IsOnWorkDrive(path), st);
-    return RegularFileOrNothing(sys_, fd, st, path);
-  } catch (const IoError&) {
+    host = HostPath(path);
+  } catch (const IoError& error) {
+    RethrowIfOutOfDescriptors(error);
     return std::nullopt;
   }
+  struct stat st;
+  const int fd = OpenExistingFile(sys_, host, IsOnWorkDrive(path), st);
+  if (fd < 0) ThrowIfOutOfDescriptors(errno, path, host);
+  return RegularFileOrNothing(sys_, fd, st, path);
 }
 
 std::optional<File> FileSystem::TryOpenReadIn(const OpenDirectory& directory,
@@ -330,6 +350,7 @@ std::optional<File> FileSystem::TryOpenReadIn(const OpenDirectory& directory,
   }
   struct stat st;
   const int fd = OpenExistingFile(sys_, name, false, st, directory.fd());
+  if (fd < 0) ThrowIfOutOfDescriptors(errno, path, name);
   return RegularFileOrNothing(sys_, fd, st, path);
 }
 
@@ -405,15 +426,24 @@ File FileSystem::Create(const std::string& path) {
   return File(fd, path, &sys_, FileAccess::Writable);
 }
 
-File FileSystem::CreateReplacement(const std::string& path, ReadOnlyDestination read_only) {
+File FileSystem::CreateReplacement(const std::string& path, ReadOnlyDestination read_only,
+                                   LinkRule links) {
   const std::string host = HostPath(path);
+  try {
+    PrepareReplacements();
+  } catch (const IoError& error) {
+    throw IoError(error.error(), path, error.host_reason());
+  }
   if (host.empty() || posix::LastComponent(host).empty()) {
     posix::ThrowHostError(ENOENT, Operation::Create, path, host);
+  }
+  struct stat st;
+  if (links == LinkRule::Refuse && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    ThrowAccessDenied(path, "a symbolic link is not written through");
   }
   // A link is followed to the file it points to, which is replaced in its
   // own directory; the link stays as it is.
   const std::string destination = IsOnWorkDrive(path) ? host : ResolveSymbolicLinks(path, host);
-  struct stat st;
   std::optional<struct stat> replaced;
   const bool replace_read_only = read_only == ReadOnlyDestination::Replace;
   if (::stat(destination.c_str(), &st) == 0) {
@@ -425,7 +455,12 @@ File FileSystem::CreateReplacement(const std::string& path, ReadOnlyDestination 
   } else if (errno != ENOENT) {
     posix::ThrowHostError(errno, Operation::Create, path, destination);
   }
-  return OpenReplacementFile(sys_, path, destination, replaced, replace_read_only);
+  return OpenReplacementFile(sys_, path, destination, replaced, replace_read_only, &work_files_);
+}
+
+void FileSystem::PrepareReplacements() {
+  EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
+  work_files_.HoldLock();
 }
 
 void FileSystem::Delete(const std::string& path) {
@@ -448,7 +483,8 @@ std::optional<Attributes> FileSystem::GetAttributes(const std::string& path) {
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) return std::nullopt;
     return posix::AttributesOf(st, posix::LastComponent(host));
-  } catch (const IoError&) {
+  } catch (const IoError& error) {
+    RethrowIfOutOfDescriptors(error);
     return std::nullopt;
   }
 }
@@ -464,7 +500,8 @@ bool FileSystem::SetAttributes(const std::string& path, Attributes attributes) {
     const mode_t mode = posix::ModeForAttributes(st.st_mode, attributes);
     if (mode == (st.st_mode & 07777)) return true;
     return ::chmod(host.c_str(), mode) == 0;
-  } catch (const IoError&) {
+  } catch (const IoError& error) {
+    RethrowIfOutOfDescriptors(error);
     return false;
   }
 }
@@ -488,7 +525,7 @@ FileSystem::SplitPattern FileSystem::Split(const std::string& pattern) {
   if (parts.dos) {
     parts.directory =
         drives_.ToHostPath(directory_text.size() == 2 ? directory_text + "\\" : directory_text);
-    if (IsOnWorkDrive(pattern)) drives_.EnsureWorkDirectory();
+    if (IsOnWorkDrive(pattern)) EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
   } else {
     parts.directory =
         !directory_text.empty() ? directory_text : (split != std::string::npos ? "/" : ".");
@@ -502,7 +539,8 @@ std::optional<DirEntry> FileSystem::FindEntry(const std::string& path, std::uint
     if (parts.directory.empty() || parts.name.empty()) return std::nullopt;
     const std::string host = parts.dos ? HostPath(path) : path;
     return MakeEntry(host, parts.name, mask);
-  } catch (const IoError&) {
+  } catch (const IoError& error) {
+    RethrowIfOutOfDescriptors(error);
     return std::nullopt;
   }
 }
@@ -519,7 +557,10 @@ std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uin
     }
     const DirectoryStream stream = OpenDirectoryStream(parts.directory);
     DIR* dir = stream.get();
-    if (dir == nullptr) return entries;  // no directory, no match
+    if (dir == nullptr) {
+      ThrowIfOutOfDescriptors(errno, pattern, parts.directory);
+      return entries;  // no directory, no match
+    }
     while (const dirent* found = ::readdir(dir)) {
       const std::string found_name = found->d_name;
       if (!MatchesDosPattern(parts.name, found_name)) continue;
@@ -528,7 +569,8 @@ std::vector<DirEntry> FileSystem::FindFiles(const std::string& pattern, std::uin
       }
     }
     if (keep != nullptr && !parts.dos) *keep = KeepDirectory(dir);
-  } catch (const IoError&) {
+  } catch (const IoError& error) {
+    RethrowIfOutOfDescriptors(error);
     return {};
   }
   // Byte order, so that a listing is the same on every machine.
@@ -563,7 +605,10 @@ void FileSystem::VisitNames(const std::string& pattern, std::uint8_t mask, OpenD
     }
     const DirectoryStream stream = OpenDirectoryStream(parts.directory);
     DIR* dir = stream.get();
-    if (dir == nullptr) return;  // no directory, no match
+    if (dir == nullptr) {
+      ThrowIfOutOfDescriptors(errno, pattern, parts.directory);
+      return;  // no directory, no match
+    }
     while (const dirent* found = ::readdir(dir)) {
       std::string name = found->d_name;
       if (name == "." || name == ".." || !MatchesDosPattern(parts.name, name)) continue;
@@ -573,7 +618,8 @@ void FileSystem::VisitNames(const std::string& pattern, std::uint8_t mask, OpenD
       if (matches) visit(std::move(name));
     }
     if (keep != nullptr && !parts.dos) *keep = KeepDirectory(dir);
-  } catch (const IoError&) {
+  } catch (const IoError& error) {
+    RethrowIfOutOfDescriptors(error);
     // No directory, no match.
   }
 }
@@ -584,6 +630,8 @@ std::string FileSystem::CurrentDirectory() {
 
 void FileSystem::DeleteAbandonedWorkFiles() {
   try {
+    // What another user could have planted there is never acted on.
+    EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
     work_files_.DeleteAbandoned();
   } catch (const IoError&) {
     // The clean-up is quiet: what it cannot delete now, a later run will.

@@ -21,6 +21,8 @@ namespace zobrix {
 // Whether a replacement may take the place of a read-only file: the
 // commands that clear their destination's attributes replace one.
 enum class ReadOnlyDestination : std::uint8_t { Refuse, Replace };
+// What a replacement does with a symbolic link under the destination's name.
+enum class LinkRule : bool { Follow, Refuse };
 
 class FileSystem {
  public:
@@ -50,9 +52,17 @@ class FileSystem {
   // A file whose content replaces path only when committed (File::Commit):
   // written to a temporary file in the destination's own directory.
   // Fails with AccessDenied when path is a read-only file, unless told to
-  // replace one.
+  // replace one. A symbolic link is followed to the file it points to, or
+  // refused (AccessDenied).
   File CreateReplacement(const std::string& path,
-                         ReadOnlyDestination read_only = ReadOnlyDestination::Refuse);
+                         ReadOnlyDestination read_only = ReadOnlyDestination::Refuse,
+                         LinkRule links = LinkRule::Follow);
+  // What every replacement needs first: the run's lock in the work
+  // directory, which keeps the name of a named temporary file so that a
+  // later run removes it if this one is killed. Throws IoError naming the
+  // work drive when the directory cannot be used (CreateReplacement
+  // reports that under the destination's name).
+  void PrepareReplacements();
   // Throws IoError; a read-only file cannot be deleted.
   void Delete(const std::string& path);
 

@@ -42,8 +42,9 @@ class Machine {
     return files_->TryOpenLocked(path, wait);
   }
   File CreateReplacement(const std::string& path,
-                         ReadOnlyDestination read_only = ReadOnlyDestination::Refuse) {
-    return files_->CreateReplacement(path, read_only);
+                         ReadOnlyDestination read_only = ReadOnlyDestination::Refuse,
+                         LinkRule links = LinkRule::Follow) {
+    return files_->CreateReplacement(path, read_only, links);
   }
   void Delete(const std::string& path) { files_->Delete(path); }
   std::optional<Attributes> GetAttributes(const std::string& path) {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/gathered_writer.h"
 #include "report/listing_fields.h"
 #include "report/listing_record.h"
+#include "report/listing_records.h"
 #include "report/listing_sort.h"
 #include "shell/command_frame.h"
 #include "shell/program_end.h"
@@ -193,13 +193,18 @@ SortKey AskSortKey(Session& session) {
   }
 }
 
+// The listing is written whole into a replacement and put in place in one
+// step, so that a failure at any point leaves an older listing as it was.
 // Creation is tested quietly: a listing file that cannot be replaced (a
-// read-only one, say) stays as it is and the command ends with a message.
+// read-only one, a link, say) stays as it is and the command ends with a
+// message. The run's lock in the work directory, which every replacement
+// needs, is no part of that test: its failure is reported as such.
 File CreateListingFile(Session& session) {
   Machine& machine = session.machine;
   CheckNotOnCdrom(session, ListingFileName);
+  machine.files().PrepareReplacements();
   try {
-    return machine.Create(ListingFileName);
+    return machine.CreateReplacement(ListingFileName, ReadOnlyDestination::Refuse, LinkRule::Refuse);
   } catch (const IoError&) {
     machine.WriteLine("ERROR: File creation error!");
     EndProgram(session);
@@ -227,50 +232,6 @@ ListingRecord MakeListingRecord(const std::string& name, std::uint32_t size, Rom
   record.megabits = FixedText<MegabitsFieldWidth>(MegabitsField(size));
   return record;
 }
-
-// An image as its classification found it: its record, and the file's
-// stamp when it was read.
-struct ClassifiedImage {
-  FileStamp stamp;
-  ListingRecord record;
-};
-
-// The records of the listing, and which of them the classification pass
-// made: by name in the order of its search, with the stamp, so that the
-// record pass, which goes through its own search in the same order
-// alongside, can tell whether a name still stands for that file,
-// unchanged. Records stay where they are made (a deque: references to them
-// stay valid) until the program ends.
-class ListingRecords {
- public:
-  const ListingRecord* Add(ListingRecord record) {
-    records_.push_back(std::move(record));
-    return &records_.back();
-  }
-  void AddClassified(std::string name, ClassifiedImage image) {
-    classified_.push_back({std::move(name), image.stamp, Add(std::move(image.record))});
-  }
-  // The record made for this name while the file was as its stamp now
-  // says; names are asked for in ascending order.
-  const ListingRecord* FindClassified(const std::string& name, const FileStamp& stamp) {
-    while (next_ < classified_.size() && classified_[next_].name < name) ++next_;
-    if (next_ == classified_.size() || classified_[next_].name != name) return nullptr;
-    return classified_[next_].stamp.SameAs(stamp) ? classified_[next_].record : nullptr;
-  }
-  // Once the record pass is over, only the records are needed.
-  void ForgetClassified() { std::deque<Classified>().swap(classified_); }
-
- private:
-  struct Classified {
-    std::string name;
-    FileStamp stamp;
-    const ListingRecord* record;
-  };
-
-  std::deque<ListingRecord> records_;
-  std::deque<Classified> classified_;  // grows without copying
-  std::size_t next_ = 0;
-};
 
 // Classifies one file and, for an image, makes its record while the file
 // is open; nothing for any other file.
@@ -403,7 +364,7 @@ void CreateListing(Session& session) {
   SortRecords(table, ComparisonFor(sort_key));
 
   WriteListing(machine, listing, table, progress);
-  listing.Close();
+  listing.Commit(std::nullopt);
   if (table.empty()) {
     CheckNotOnCdrom(session, ListingFileName);
     machine.Delete(ListingFileName);

@@ -29,7 +29,7 @@ std::uint32_t InputSize32(const CommandInput& input) {
 }
 
 RomKind ClassifyInput(CommandInput& input) {
-  if (IsListingFileName(BaseName(input.path))) return RomKind::NotRom;
+  if (IsListingFilePath(input.path)) return RomKind::NotRom;
   return ClassifyOpenImage(input.file);
 }
 

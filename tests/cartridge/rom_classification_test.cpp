@@ -102,9 +102,14 @@ TEST(RomClassificationTest, ListingFileIsNeverARom) {
     const char* name;
     RomKind expected;
   } cases[] = {
-      {"ZOBLIST.DOC", RomKind::NotRom}, {"zoblist.doc", RomKind::NotRom},
-      {"ZobList.Doc", RomKind::NotRom}, {"zoblist.doc.gb", RomKind::Plain},
+      {"ZOBLIST.DOC", RomKind::NotRom},
+      {"zoblist.doc", RomKind::NotRom},
+      {"ZobList.Doc", RomKind::NotRom},
+      {"zoblist.doc.gb", RomKind::Plain},
       {"xzoblist.doc", RomKind::Plain},
+      // On the host only '/' separates: a backslash is part of the name.
+      {"x\\ZOBLIST.DOC", RomKind::Plain},
+      {"\\zoblist.doc", RomKind::Plain},
   };
   for (const auto& c : cases) {
     WriteFile(dir.File(c.name), image);
@@ -118,6 +123,15 @@ TEST(RomClassificationTest, ListingFileNameAlsoCountsInTheCurrentDirectory) {
   TestMachine machine;
   WriteFile(dir.File("zoblist.doc"), tools::BuildRom({}));
   EXPECT_EQ(ClassifyRom(machine, "zoblist.doc"), RomKind::NotRom);
+}
+
+TEST(RomClassificationTest, DosPathSplitsAtABackslash) {
+  TestMachine machine;
+  WriteFile(machine.WorkDirectory() + "/ZOBLIST.DOC", tools::BuildRom({}));
+  WriteFile(machine.WorkDirectory() + "/GAME.GB", tools::BuildRom({}));
+  EXPECT_EQ(ClassifyRom(machine, "C:\\ZOBLIST.DOC"), RomKind::NotRom);
+  EXPECT_EQ(ClassifyRom(machine, "C:ZOBLIST.DOC"), RomKind::NotRom);
+  EXPECT_EQ(ClassifyRom(machine, "C:\\GAME.GB"), RomKind::Plain);
 }
 
 TEST(RomClassificationTest, DirectoryEmptyPathAndMissingFileAreNoRom) {

@@ -1,6 +1,7 @@
 // Tests of the listing command run whole on the test machine.
 #include "report/create_listing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -473,13 +474,14 @@ TEST_F(CreateListingTest, ProgressFillsOneBarOverTheThreePasses) {
                                       searching + " 82", writing + " 91", writing + "100"}));
 }
 
-// A disk that fills up after a number of bytes of the listing file.
+// A disk that fills up after a number of bytes of the listing file (the
+// one file a listing writes: its replacement's temporary file).
 class FullListingDisk : public SysCalls {
  public:
   explicit FullListingDisk(std::size_t room) : room_(room) {}
-  int Open(const char* path, int flags, mode_t mode) override {
-    const int fd = SysCalls::Open(path, flags, mode);
-    if (fd >= 0 && std::string_view(path).ends_with("ZOBLIST.DOC")) listing_fd_ = fd;
+  int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override {
+    const int fd = SysCalls::OpenAt(dir_fd, path, flags, mode);
+    if (fd >= 0 && (flags & (O_CREAT | O_TMPFILE)) != 0) listing_fd_ = fd;
     return fd;
   }
   ssize_t Write(int fd, const void* data, size_t count) override {

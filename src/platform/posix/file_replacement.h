@@ -10,6 +10,7 @@
 #include "platform/posix/carried_metadata.h"
 #include "platform/file.h"
 #include "platform/posix/sys_calls.h"
+#include "platform/posix/temporary_file_record.h"
 
 namespace zobrix {
 
@@ -31,6 +32,7 @@ struct File::Replacement {
   // The command clears the destination's attributes at the commit, so a
   // read-only destination may be replaced.
   bool may_replace_read_only = false;
+  TemporaryFileRecord* record = nullptr;  // where a named temporary file is noted
 
   std::string DestinationPath() const { return directory + "/" + name; }
   std::string TempPath() const { return directory + "/" + temp_name; }
@@ -41,10 +43,12 @@ FileStamp StampOfStatus(const struct stat& st);
 
 // Opens a temporary file in the directory of destination_host_path (which
 // is no symbolic link) that File::Commit renames over it. replaced: the
-// destination as it is now, when it exists.
+// destination as it is now, when it exists. record: where the temporary
+// file's name is noted while it has one.
 File OpenReplacementFile(SysCalls& sys, const std::string& program_path,
                          const std::string& destination_host_path,
                          const std::optional<struct stat>& replaced,
-                         bool may_replace_read_only = false);
+                         bool may_replace_read_only = false,
+                         TemporaryFileRecord* record = nullptr);
 
 }  // namespace zobrix

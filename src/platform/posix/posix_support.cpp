@@ -42,6 +42,9 @@ DosError DosErrorFor(int error_number, Operation operation, const std::string& h
     case ENOTDIR:
     case ENAMETOOLONG:
       return DosError::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return DosError::TooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +74,10 @@ int SysCalls::UnlinkAt(int dir_fd, const char* path) {
 // A wait for the lock that a signal interrupts is taken up again.
 int SysCalls::Flock(int fd, int operation) {
   return RetryOnInterrupt([&] { return ::flock(fd, operation); });
+}
+
+int SysCalls::Mkdir(const char* path, mode_t mode) {
+  return ::mkdir(path, mode);
 }
 
 SysCalls& SysCalls::Posix() {

@@ -24,6 +24,7 @@ class SysCalls {
   virtual int UnlinkAt(int dir_fd, const char* path);
   // flock(2): the advisory lock of a run that changes the file.
   virtual int Flock(int fd, int operation);
+  virtual int Mkdir(const char* path, mode_t mode);
 
   // The real calls; the default for every file layer.
   static SysCalls& Posix();

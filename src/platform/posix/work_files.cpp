@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <set>
@@ -20,35 +21,44 @@ namespace {
 
 constexpr std::size_t TokenLength = 16;
 constexpr int LockAttempts = 8;
+// A record holds two paths; anything longer is no record of ours.
+constexpr std::size_t LargestRecord = 2 * 4096 + 2;
 
-bool IsTokenDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
+constexpr std::string_view LockPrefix = "run.";
+constexpr std::string_view LockSuffix = ".lock";
 
-// Work file and lock names carry their run's token as a component of its
-// own: ".<16 hex digits>" followed by a dot or the end of the name.
-std::string TokenOfName(const std::string& name) {
-  for (std::size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 1)) {
-    const std::size_t start = dot + 1;
-    const std::size_t end = start + TokenLength;
-    if (end > name.size()) break;
-    if (end != name.size() && name[end] != '.') continue;
-    bool all_digits = true;
-    for (std::size_t i = start; i < end; ++i) all_digits = all_digits && IsTokenDigit(name[i]);
-    if (all_digits) return name.substr(start, TokenLength);
+bool IsToken(std::string_view text) {
+  if (text.size() != TokenLength) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
-  return {};
+  return true;
 }
 
 std::string LockFileName(const std::string& token) {
-  return "run." + token + ".lock";
+  return std::string(LockPrefix) + token + std::string(LockSuffix);
 }
 
 // "ZOBRIX\xFF\xFF.$$$" becomes "ZOBRIX\xFF\xFF.<token>.$$$".
-std::string WorkFileName(const std::string& dos_file_name, const std::string& token) {
-  const std::size_t dot = dos_file_name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return dos_file_name + "." + token;
-  return dos_file_name.substr(0, dot) + "." + token + dos_file_name.substr(dot);
+std::string WorkFileName(const std::string& token) {
+  const std::size_t dot = WorkFileDosName.rfind('.');
+  return std::string(WorkFileDosName.substr(0, dot)) + "." + token +
+         std::string(WorkFileDosName.substr(dot));
+}
+
+// The token of a work file or lock name; empty for every other name.
+std::string TokenOfRunFile(std::string_view name) {
+  const std::size_t dot = WorkFileDosName.rfind('.');
+  const std::string_view stem = WorkFileDosName.substr(0, dot + 1);
+  const std::string_view extension = WorkFileDosName.substr(dot);
+  for (const auto& [prefix, suffix] :
+       {std::pair{LockPrefix, LockSuffix}, std::pair{stem, extension}}) {
+    if (name.size() == prefix.size() + TokenLength + suffix.size() && name.starts_with(prefix) &&
+        name.ends_with(suffix) && IsToken(name.substr(prefix.size(), TokenLength))) {
+      return std::string(name.substr(prefix.size(), TokenLength));
+    }
+  }
+  return {};
 }
 
 std::vector<std::string> ListNames(const std::string& directory) {
@@ -69,6 +79,18 @@ bool SameFile(int fd, const std::string& path) {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+std::string ReadRecord(int lock_fd) {
+  std::string record(LargestRecord + 1, '\0');
+  const ssize_t got = ::pread(lock_fd, record.data(), record.size(), 0);
+  if (got <= 0 || static_cast<std::size_t>(got) > LargestRecord) return {};
+  record.resize(static_cast<std::size_t>(got));
+  return record;
+}
+
+char UpperCaseLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
 }  // namespace
 
 WorkFiles::WorkFiles(std::string work_directory, SysCalls& sys)
@@ -81,12 +103,19 @@ WorkFiles::~WorkFiles() {
   ForgetRemoveOnSignal(RemoveOnSignal::WorkFile);
   // A work file that the run leaves behind keeps its lock file, so that the
   // next clean-up finds the run and deletes both.
-  bool left_over = false;
-  for (const std::string& name : ListNames(work_directory_)) {
-    if (TokenOfName(name) == token_ && name != LockFileName(token_)) left_over = true;
-  }
+  struct stat st;
+  const bool left_over =
+      work_file_named_ && ::lstat(InDirectory(WorkFileName(token_)).c_str(), &st) == 0;
   if (!left_over) sys_.Unlink(InDirectory(LockFileName(token_)).c_str());
   sys_.Close(lock_fd_);
+}
+
+bool WorkFiles::IsWorkFileName(std::string_view dos_file_name) {
+  if (dos_file_name.size() != WorkFileDosName.size()) return false;
+  for (std::size_t i = 0; i < dos_file_name.size(); ++i) {
+    if (UpperCaseLetter(dos_file_name[i]) != WorkFileDosName[i]) return false;
+  }
+  return true;
 }
 
 std::string WorkFiles::InDirectory(const std::string& name) const {
@@ -119,13 +148,47 @@ void WorkFiles::TakeLock() {
                         InDirectory("run.lock"));
 }
 
-std::string WorkFiles::HostPathFor(const std::string& dos_file_name) {
+void WorkFiles::HoldLock() {
   if (lock_fd_ < 0) TakeLock();
-  dos_file_names_.insert(dos_file_name);
-  std::string path = InDirectory(WorkFileName(dos_file_name, token_));
+}
+
+std::string WorkFiles::HostPathOfWorkFile() {
+  HoldLock();
+  work_file_named_ = true;
+  std::string path = InDirectory(WorkFileName(token_));
   // A signal that ends the run takes this run's work file with it.
   NoteRemoveOnSignal(RemoveOnSignal::WorkFile, path.c_str());
   return path;
+}
+
+void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::string& name) {
+  HoldLock();
+  const std::string record = EncodeTemporaryFileRecord(directory, name);
+  if (record.empty()) {
+    // A folder deeper than any path the system can name cannot be written
+    // down; its temporary file still goes with an ending signal's handler
+    // or the commit's own clean-up, only a SIGKILL can leave it.
+    if (errno == ENAMETOOLONG) {
+      ForgetTemporaryFile();
+      return;
+    }
+    posix::ThrowHostError(errno, posix::Operation::Create, directory + "/" + name, directory);
+  }
+  // Emptied first: a kill in between leaves no record, and no file yet.
+  const std::string lock_path = InDirectory(LockFileName(token_));
+  if (::ftruncate(lock_fd_, 0) != 0) {
+    posix::ThrowHostError(errno, posix::Operation::Write, lock_path, lock_path);
+  }
+  const ssize_t wrote = ::pwrite(lock_fd_, record.data(), record.size(), 0);
+  if (wrote != static_cast<ssize_t>(record.size())) {
+    posix::ThrowHostError(wrote < 0 ? errno : ENOSPC, posix::Operation::Write, lock_path,
+                          lock_path);
+  }
+}
+
+void WorkFiles::ForgetTemporaryFile() noexcept {
+  if (lock_fd_ >= 0) [[maybe_unused]]
+    int ignored = ::ftruncate(lock_fd_, 0);
 }
 
 // Holds the lock of a run that has ended, or fails when the run is alive
@@ -145,24 +208,23 @@ int WorkFiles::ClaimEndedRun(const std::string& token) {
 
 void WorkFiles::DeleteAbandoned() {
   const std::vector<std::string> names = ListNames(work_directory_);
-  for (const std::string& name : names) {
-    if (dos_file_names_.contains(name)) sys_.Unlink(InDirectory(name).c_str());
-  }
   std::set<std::string> tokens;
   for (const std::string& name : names) {
-    const std::string token = TokenOfName(name);
+    if (name == WorkFileDosName) sys_.Unlink(InDirectory(name).c_str());
+    const std::string token = TokenOfRunFile(name);
     if (!token.empty() && token != token_) tokens.insert(token);
   }
   for (const std::string& token : tokens) {
     const int fd = ClaimEndedRun(token);
     if (fd < 0) continue;
-    const std::string lock_name = LockFileName(token);
+    // A regular file, as it is opened without following a link: only
+    // then is what it records the ended run's own.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) RemoveRecordedTemporaryFile(ReadRecord(fd));
     // Deleting needs only the directory's permission: read-only work files
     // go as well.
-    for (const std::string& name : ListNames(work_directory_)) {
-      if (name != lock_name && TokenOfName(name) == token) sys_.Unlink(InDirectory(name).c_str());
-    }
-    sys_.Unlink(InDirectory(lock_name).c_str());
+    sys_.Unlink(InDirectory(WorkFileName(token)).c_str());
+    sys_.Unlink(InDirectory(LockFileName(token)).c_str());
     sys_.Close(fd);
   }
 }

@@ -1,31 +1,44 @@
 // Per-run work files: the program's one work file name stands for a file
 // of this run's own in the work directory, held by a lock while the run
-// lives, so that runs at the same time never share a work file.
+// lives, so that runs at the same time never share a work file. The lock
+// also records the run's named temporary file, if it has one.
 #pragma once
 
-#include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/posix/sys_calls.h"
+#include "platform/posix/temporary_file_record.h"
 
 namespace zobrix {
 
-class WorkFiles {
+// The work file's name in the root of the work drive; every other name
+// there is a file like any other.
+inline constexpr std::string_view WorkFileDosName{"ZOBRIX\xFF\xFF.$$$", 12};
+
+class WorkFiles : public TemporaryFileRecord {
  public:
   WorkFiles(std::string work_directory, SysCalls& sys);
-  ~WorkFiles();  // releases the lock
+  ~WorkFiles() override;  // releases the lock
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;
 
-  // The host name of this run's work file for the DOS name the program
-  // uses (the file name part of its work file path). Takes the lock on
-  // first use.
-  std::string HostPathFor(const std::string& dos_file_name);
-  // Deletes every work file in the work directory that no live run holds,
-  // read-only ones included; this run's own file is left alone. A file
-  // under the bare name the program uses (as a run without a name of its
-  // own left it) is held by nobody and goes too.
+  // True for the work file's name (in any letter case, as on DOS).
+  static bool IsWorkFileName(std::string_view dos_file_name);
+  // The host name of this run's work file. Takes the lock on first use.
+  std::string HostPathOfWorkFile();
+  // Takes the lock, if not yet held, so that records can be kept.
+  void HoldLock();
+  // Deletes the work files and locks of runs that have ended (found by
+  // their own name patterns only), read-only ones included, and the
+  // temporary file that such a run's lock records; this run's own files
+  // are left alone, and so is every other name. A work file under the bare
+  // name (as a run without a name of its own left it) is held by nobody
+  // and goes too.
   void DeleteAbandoned();
+
+  void NoteTemporaryFile(const std::string& directory, const std::string& name) override;
+  void ForgetTemporaryFile() noexcept override;
 
  private:
   std::string InDirectory(const std::string& name) const;
@@ -36,7 +49,7 @@ class WorkFiles {
   SysCalls& sys_;
   std::string token_;
   int lock_fd_ = -1;
-  std::set<std::string> dos_file_names_;  // the names asked for so far
+  bool work_file_named_ = false;
 };
 
 }  // namespace zobrix

@@ -88,6 +88,8 @@ class CarriedMetadataTest : public ::testing::Test {
 
   std::string Replace() { return TryReplace(files_, destination_); }
   std::string ReplaceAsNobody() {
+    // The work directory is the running user's own, as a real run's is.
+    EXPECT_EQ(::chown(work_.path().c_str(), nobody_.uid, nobody_.gid), 0);
     const auto result = RunAsUser(nobody_, [this] { return Replace(); });
     return result.value_or("the child failed");
   }

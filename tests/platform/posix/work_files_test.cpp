@@ -2,16 +2,23 @@
 #include "platform/posix/work_files.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "rom_builder.h"
+#include "app/entry.h"
+#include "support/shared_drive_machine.h"
 #include "support/temp_dir.h"
 
 namespace zobrix {
@@ -56,10 +63,10 @@ TEST(WorkFilesTest, EachRunHasAWorkFileOfItsOwn) {
   WorkFiles first(work.path(), SysCalls::Posix());
   WorkFiles second(work.path(), SysCalls::Posix());
   const std::string name = "ZOBRIX\xFF\xFF.$$$";
-  const std::string a = first.HostPathFor(name);
-  const std::string b = second.HostPathFor(name);
+  const std::string a = first.HostPathOfWorkFile();
+  const std::string b = second.HostPathOfWorkFile();
   EXPECT_NE(a, b);
-  EXPECT_EQ(a, first.HostPathFor(name));  // stable for the run
+  EXPECT_EQ(a, first.HostPathOfWorkFile());  // stable for the run
   for (const std::string& path : {a, b}) {
     EXPECT_EQ(path.rfind(work.path() + "/ZOBRIX\xFF\xFF.", 0), 0u) << path;
     EXPECT_TRUE(path.ends_with(".$$$")) << path;
@@ -228,6 +235,185 @@ TEST(WorkFilesTest, CleanUpDeletesAWorkFileUnderTheBareName) {
   run.files.GetAttributes(WorkFileName);  // the exit clean-up's probe
   run.files.DeleteAbandonedWorkFiles();
   EXPECT_FALSE(testing::PathExists(bare));
+}
+
+}  // namespace
+}  // namespace zobrix
+
+namespace zobrix {
+namespace {
+
+using testing::ListDirectory;
+using testing::PathExists;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+// A file the user names on drive C: is the user's file: no later run's
+// clean-up deletes it, and it keeps the name it was given.
+TEST(WorkFilesCleanUpTest, FileNamedOnDriveCSurvivesEveryLaterRun) {
+  TempDir work, dir;
+  tools::RomSpec spec;
+  std::string image = tools::BuildRom(spec);
+  image[0x14E] = static_cast<char>(image[0x14E] ^ 0x5A);
+  WriteFile(dir.File("g.gb"), image);
+  {
+    testing::SharedDriveMachine m({"c", dir.File("g.gb"), "C:\\FIXED.GB"}, work.path());
+    ASSERT_EQ(RunZobrix(m), 0) << m.Report();
+  }
+  ASSERT_EQ(ListDirectory(work.path()), std::vector<std::string>{"FIXED.GB"});
+  const std::string fixed = ReadFile(work.File("FIXED.GB"));
+  for (int run = 0; run < 3; ++run) {
+    testing::SharedDriveMachine m({"i", "C:\\FIXED.GB"}, work.path());
+    EXPECT_EQ(RunZobrix(m), 0) << m.Report();
+    EXPECT_NE(m.page().CharAt(1, 1), 0) << "no information form";
+  }
+  EXPECT_EQ(ListDirectory(work.path()), std::vector<std::string>{"FIXED.GB"});
+  EXPECT_EQ(ReadFile(work.File("FIXED.GB")), fixed);
+}
+
+// Names that look like a run's files but are not exactly one of their
+// patterns stay; an ended run's work file and lock go.
+TEST(WorkFilesCleanUpTest, DeletesOnlyNamesOfTheWorkFileAndLockPatterns) {
+  TempDir work;
+  const std::string token = "0123456789abcdef";
+  const std::vector<std::string> kept = {
+      "GAME." + token + ".GB",
+      "run." + token + ".txt",
+      "x.run." + token + ".lock",
+      "ZOBRIX\xFF\xFF." + token + ".$$$.bak",
+      "ZOBRIX\xFF\xFF.0123456789ABCDEF.$$$",
+      "run.0123456789abcde.lock",
+      "FIXED.GB",
+  };
+  for (const std::string& name : kept) WriteFile(work.File(name), "user's");
+  WriteFile(work.File("ZOBRIX\xFF\xFF." + token + ".$$$"), "left by an ended run");
+  WriteFile(work.File("run." + token + ".lock"), "");
+  WorkFiles cleaner(work.path(), SysCalls::Posix());
+  cleaner.DeleteAbandoned();
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListDirectory(work.path()), expected);
+}
+
+// The record an ended run's lock holds is believed only for a regular
+// file of the temporary files' own pattern in the recorded directory.
+struct RecordCase {
+  const char* name;
+  std::function<std::string(const TempDir& dir, const std::string& temp)> plant;  // the record
+  bool removed;
+  friend void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
+};
+
+std::string Record(const std::string& directory, const std::string& name) {
+  return directory + std::string(1, '\0') + name + std::string(1, '\0');
+}
+
+const std::string TempName = ".zobrix-00112233445566ff.tmp";
+
+std::vector<RecordCase> RecordCases() {
+  return {
+      {"RegularTemporaryFile",
+       [](const TempDir& dir, const std::string& temp) {
+         WriteFile(temp, "image");
+         return Record(dir.path(), TempName);
+       },
+       true},
+      {"NameWithoutThePattern",
+       [](const TempDir& dir, const std::string&) {
+         WriteFile(dir.File("game.gb"), "image");
+         return Record(dir.path(), "game.gb");
+       },
+       false},
+      {"NameWithADirectoryPart",
+       [](const TempDir& dir, const std::string&) {
+         ::mkdir(dir.File("sub").c_str(), 0700);
+         WriteFile(dir.File("sub/" + TempName), "image");
+         return Record(dir.path(), "sub/" + TempName);
+       },
+       false},
+      {"SymbolicLink",
+       [](const TempDir& dir, const std::string& temp) {
+         WriteFile(dir.File("target"), "image");
+         ::symlink(dir.File("target").c_str(), temp.c_str());
+         return Record(dir.path(), TempName);
+       },
+       false},
+      {"Directory",
+       [](const TempDir& dir, const std::string& temp) {
+         ::mkdir(temp.c_str(), 0700);
+         return Record(dir.path(), TempName);
+       },
+       false},
+      {"FolderIsALink",
+       [](const TempDir& dir, const std::string& temp) {
+         WriteFile(temp, "image");
+         ::symlink(dir.path().c_str(), dir.File("link").c_str());
+         return Record(dir.File("link"), TempName);
+       },
+       false},
+      {"RelativeFolder",
+       [](const TempDir&, const std::string& temp) {
+         WriteFile(temp, "image");
+         return Record(".", TempName);
+       },
+       false},
+      {"CutShort",
+       [](const TempDir& dir, const std::string& temp) {
+         WriteFile(temp, "image");
+         std::string record = Record(dir.path(), TempName);
+         record.pop_back();
+         return record;
+       },
+       false},
+      {"TrailingBytes",
+       [](const TempDir& dir, const std::string& temp) {
+         WriteFile(temp, "image");
+         return Record(dir.path(), TempName) + "x";
+       },
+       false},
+  };
+}
+
+class RecordedTemporaryFileTest : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordedTemporaryFileTest, IsRemovedOnlyWhenSurelyOurs) {
+  TempDir work, dir;
+  const std::string temp = dir.File(TempName);
+  const std::string record = GetParam().plant(dir, temp);
+  const std::vector<std::string> planted = ListDirectory(dir.path());
+  WriteFile(work.File("run.0123456789abcdef.lock"), record);
+  WorkFiles cleaner(work.path(), SysCalls::Posix());
+  cleaner.DeleteAbandoned();
+  struct stat st;
+  if (GetParam().removed) {
+    EXPECT_NE(::lstat(temp.c_str(), &st), 0);
+  }
+  if (PathExists(dir.File("sub"))) {
+    EXPECT_TRUE(PathExists(dir.File("sub/" + TempName)));
+  }
+  std::vector<std::string> expected = planted;
+  if (GetParam().removed) std::erase(expected, TempName);
+  EXPECT_EQ(ListDirectory(dir.path()), expected);
+  if (PathExists(dir.File("target"))) {
+    EXPECT_EQ(ReadFile(dir.File("target")), "image");
+  }
+  EXPECT_EQ(ListDirectory(work.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordedTemporaryFileTest, ::testing::ValuesIn(RecordCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A live run's record is never acted on.
+TEST(WorkFilesCleanUpTest, LiveRunsTemporaryFileIsLeftAlone) {
+  TempDir work, dir;
+  WorkFiles live(work.path(), SysCalls::Posix());
+  WriteFile(dir.File(TempName), "in progress");
+  live.NoteTemporaryFile(dir.path(), TempName);
+  WorkFiles cleaner(work.path(), SysCalls::Posix());
+  cleaner.DeleteAbandoned();
+  EXPECT_EQ(ReadFile(dir.File(TempName)), "in progress");
+  live.ForgetTemporaryFile();
 }
 
 }  // namespace

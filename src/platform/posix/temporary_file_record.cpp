@@ -1,0 +1,89 @@
+// Names of temporary files, and the records that let a later run remove one.
+#include "platform/posix/temporary_file_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "platform/posix/posix_support.h"
+
+namespace zobrix {
+
+namespace {
+
+constexpr std::string_view TemporaryPrefix = ".zobrix-";
+constexpr std::string_view TemporarySuffix = ".tmp";
+constexpr std::size_t TokenLength = 16;
+
+bool IsTokenDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// The two fields of a whole record; false for anything else.
+bool SplitRecord(std::string_view record, std::string& directory, std::string& name) {
+  const std::size_t first = record.find('\0');
+  if (first == std::string_view::npos) return false;
+  const std::size_t second = record.find('\0', first + 1);
+  if (second == std::string_view::npos || second + 1 != record.size()) return false;
+  directory = std::string(record.substr(0, first));
+  name = std::string(record.substr(first + 1, second - first - 1));
+  return !directory.empty() && directory[0] == '/' && IsTemporaryFileName(name);
+}
+
+// True when the name in the open directory is a regular file of ours,
+// the same one that is opened without following a link.
+bool IsOurRegularFile(int dir_fd, const std::string& name) {
+  const int fd =
+      ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat held, named;
+  // Root's commit may have given the file the owner of the file it replaces.
+  const bool ours = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                    (held.st_uid == ::geteuid() || ::geteuid() == 0) &&
+                    ::fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+  ::close(fd);
+  return ours;
+}
+
+}  // namespace
+
+std::string MakeTemporaryFileName() {
+  return std::string(TemporaryPrefix) + posix::RandomToken() + std::string(TemporarySuffix);
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  if (name.size() != TemporaryPrefix.size() + TokenLength + TemporarySuffix.size()) return false;
+  if (!name.starts_with(TemporaryPrefix) || !name.ends_with(TemporarySuffix)) return false;
+  const std::string_view token = name.substr(TemporaryPrefix.size(), TokenLength);
+  for (char c : token) {
+    if (!IsTokenDigit(c)) return false;
+  }
+  return true;
+}
+
+std::string EncodeTemporaryFileRecord(const std::string& directory, const std::string& name) {
+  // The real path: the later run finds the directory however this run
+  // named it, and its last component is no link.
+  char resolved[PATH_MAX];
+  if (::realpath(directory.c_str(), resolved) == nullptr) return {};
+  std::string record(resolved);
+  record.push_back('\0');
+  record += name;
+  record.push_back('\0');
+  return record;
+}
+
+void RemoveRecordedTemporaryFile(std::string_view record) {
+  std::string directory, name;
+  if (!SplitRecord(record, directory, name)) return;
+  const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  if (IsOurRegularFile(dir_fd, name)) ::unlinkat(dir_fd, name.c_str(), 0);
+  ::close(dir_fd);
+}
+
+}  // namespace zobrix

@@ -1,0 +1,37 @@
+// The record of a replacement's named temporary file, kept in the run's
+// lock so that a later run can remove the file when this run was killed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zobrix {
+
+// ".zobrix-<16 hex digits>.tmp": the only names a temporary file gets.
+std::string MakeTemporaryFileName();
+bool IsTemporaryFileName(std::string_view name);
+
+// Where a replacement tells that its temporary file is about to get a
+// name (before it is created, so that no kill comes between) and that the
+// name has gone again.
+class TemporaryFileRecord {
+ public:
+  virtual ~TemporaryFileRecord() = default;
+  // directory: absolute; name: a temporary file name. Throws IoError when
+  // the record cannot be kept.
+  virtual void NoteTemporaryFile(const std::string& directory, const std::string& name) = 0;
+  virtual void ForgetTemporaryFile() noexcept = 0;
+};
+
+// The bytes of a record: the directory's real path and the name, each
+// ended by a zero byte. Empty when the directory has no real path.
+std::string EncodeTemporaryFileRecord(const std::string& directory, const std::string& name);
+
+// Removes the file a record names, and only a file that is surely one of
+// ours: the record is whole, the name has the temporary files' pattern,
+// the directory is opened without following a link at its end, and the
+// name is a regular file of this user, itself no link. Quiet: anything
+// else is left as it is.
+void RemoveRecordedTemporaryFile(std::string_view record);
+
+}  // namespace zobrix

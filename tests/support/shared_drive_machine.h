@@ -1,0 +1,36 @@
+// A machine like the test machine whose work drive is a directory the test
+// chooses, so that several runs (in this process or in children) share
+// one work drive as the runs of one user do.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/dos_types.h"
+#include "platform/machine.h"
+
+namespace zobrix::testing {
+
+class SharedDriveMachine : public Machine {
+ public:
+  SharedDriveMachine(std::vector<std::string> arguments, const std::string& work_directory,
+                     SysCalls& sys = SysCalls::Posix())
+      : Machine(std::move(arguments), std::make_unique<DriveTable>(work_directory),
+                std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>(), sys) {}
+
+  void PushKeys(std::string_view text) { static_cast<ScriptedKeys&>(keys()).PushText(text); }
+  // The last run-time error report as "<number> <path>: <reason>".
+  const std::string& Report() const { return report_; }
+  void ReportRuntimeError(const IoError& error) override {
+    report_ = std::to_string(static_cast<int>(error.error())) + " " + error.path() + ": " +
+              error.host_reason();
+  }
+
+ private:
+  std::string report_;
+};
+
+}  // namespace zobrix::testing
