@@ -11,7 +11,8 @@
 //
 // What must hold, after the takeover and after every redraw:
 // - the bytes are glyphs and the renderer's own sequences only, and
-//   nothing scrolls (tests/support's terminal screen);
+//   nothing scrolls (tests/support's terminal screen) but the one line feed
+//   at the bottom that ends a run whose cursor lies below a short terminal;
 // - every visible cell of the terminal shows the glyph of its page byte
 //   (00h, 20h and FFh as a blank) in the colours of its attribute: the
 //   VGA colours in 24-bit mode, the ANSI colours (bright for foregrounds 8
@@ -172,7 +173,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ChangePage(page, op);
     }
   }
-  Feed(*models, renderer.RenderFinish(page));
+  // A page cursor below the terminal's last row ends the run with one line
+  // feed at the bottom, so that the shell's prompt overwrites no cell shown:
+  // the only scroll allowed, checked apart from the page.
+  std::string finish = renderer.RenderFinish(page);
+  const bool ends_below = page.cursor_row() > terminal.rows;
+  const bool has_line_feed =
+      finish.size() >= 2 && finish.compare(finish.size() - 2, 2, "\r\n") == 0;
+  Require(!ends_below || has_line_feed, "no line feed at the bottom below a short terminal");
+  if (ends_below) finish.resize(finish.size() - 2);
+  Feed(*models, finish);
   CheckTerminal(*models, page, mode, terminal);
   Require(models->screen.colours_reset(), "the colours are not reset at the end");
   Require(models->screen.line_wrap(), "line wrap is left off at the end");
