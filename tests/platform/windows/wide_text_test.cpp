@@ -1,0 +1,158 @@
+// UTF-8 <-> UTF-16 conversion of names: characters, escaped bytes, round trips.
+#include "platform/windows/wide_text.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/case_names.h"
+
+namespace zobrix::windows {
+namespace {
+
+struct ConversionCase {
+  const char* name;
+  std::string utf8;
+  std::wstring wide;
+};
+
+std::wstring Units(std::initializer_list<char16_t> units) {
+  std::wstring wide;
+  for (const char16_t unit : units) wide.push_back(static_cast<wchar_t>(unit));
+  return wide;
+}
+
+// Well-formed text: the same both ways.
+class WellFormedTextTest : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(WellFormedTextTest, ConvertsBothWays) {
+  EXPECT_EQ(WideFromUtf8(GetParam().utf8), GetParam().wide);
+  EXPECT_EQ(Utf8FromWide(GetParam().wide), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WellFormedTextTest,
+    ::testing::Values(
+        ConversionCase{"Empty", "", L""}, ConversionCase{"Ascii", "TETRIS.GB", L"TETRIS.GB"},
+        ConversionCase{"TwoByteE", "caf\xC3\xA9.gb", Units({'c', 'a', 'f', 0x00E9, '.', 'g', 'b'})},
+        ConversionCase{"ThreeByteJapanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+                       Units({0x65E5, 0x672C, 0x8A9E})},
+        ConversionCase{"FourByteEmoji", "\xF0\x9F\x98\x80", Units({0xD83D, 0xDE00})},
+        ConversionCase{"HighestCodePoint", "\xF4\x8F\xBF\xBF", Units({0xDBFF, 0xDFFF})},
+        ConversionCase{"LastBmpCharacter", "\xEF\xBF\xBF", Units({0xFFFF})}),
+    testing::NameOfParam());
+
+// Bytes that are not UTF-8: each one the escape DC00h + byte, and back.
+class EscapedBytesTest : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(EscapedBytesTest, EscapesEveryStrayByteAndGivesItBack) {
+  EXPECT_EQ(WideFromUtf8(GetParam().utf8), GetParam().wide);
+  EXPECT_EQ(Utf8FromWide(GetParam().wide), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EscapedBytesTest,
+    ::testing::Values(
+        ConversionCase{"Latin1E", "caf\xE9", Units({'c', 'a', 'f', 0xDCE9})},
+        ConversionCase{"StrayContinuation", "\x80", Units({0xDC80})},
+        ConversionCase{"ByteFF", "\xFF", Units({0xDCFF})},
+        ConversionCase{"CutShort",
+                       "\xE6\x97"
+                       "A",
+                       Units({0xDCE6, 0xDC97, 'A'})},
+        ConversionCase{"Overlong", "\xC0\xAF", Units({0xDCC0, 0xDCAF})},
+        ConversionCase{"EncodedSurrogate", "\xED\xA0\x80", Units({0xDCED, 0xDCA0, 0xDC80})},
+        ConversionCase{"BeyondUnicode", "\xF4\x90\x80\x80",
+                       Units({0xDCF4, 0xDC90, 0xDC80, 0xDC80})},
+        ConversionCase{"LeadF5", "\xF5", Units({0xDCF5})},
+        ConversionCase{"EscapeBesideCharacter", "\xC3\xA9\xA9", Units({0x00E9, 0xDCA9})},
+        ConversionCase{"EscapeAfterPair", "\xF0\x9F\x98\x80\x80", Units({0xD83D, 0xDE00, 0xDC80})}),
+    testing::NameOfParam());
+
+TEST(WideTextTest, LoneSurrogatesOutsideTheEscapesBecomeReplacementCharacters) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  EXPECT_EQ(Utf8FromWide(Units({0xD800})), replacement);
+  EXPECT_EQ(Utf8FromWide(Units({'a', 0xDE00, 'b'})), "a" + replacement + "b");
+  EXPECT_EQ(Utf8FromWide(Units({0xDC7F})), replacement);
+  EXPECT_EQ(Utf8FromWide(Units({0xDE00, 0xD83D})), replacement + replacement);
+}
+
+// The system's own conversion, for well-formed UTF-8 only.
+std::wstring SystemWideFromUtf8(const std::string& utf8, bool& well_formed) {
+  well_formed = true;
+  if (utf8.empty()) return L"";
+  const int size = static_cast<int>(utf8.size());
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+  if (length == 0) {
+    well_formed = false;
+    return L"";
+  }
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+bool HoldsEscape(const std::wstring& wide) {
+  for (const wchar_t unit : wide) {
+    if (unit >= 0xDC80 && unit <= 0xDCFF) return true;
+  }
+  return false;
+}
+
+void ExpectRoundTripAndAgreementWithSystem(const std::string& bytes) {
+  const std::wstring wide = WideFromUtf8(bytes);
+  ASSERT_EQ(Utf8FromWide(wide), bytes);
+  bool well_formed = false;
+  const std::wstring system = SystemWideFromUtf8(bytes, well_formed);
+  if (well_formed) {
+    ASSERT_EQ(wide, system);
+  } else {
+    ASSERT_TRUE(HoldsEscape(wide));
+  }
+}
+
+TEST(WideTextTest, EveryStringOfUpToTwoBytesComesBackWhole) {
+  ExpectRoundTripAndAgreementWithSystem("");
+  for (int first = 0; first < 256; ++first) {
+    ExpectRoundTripAndAgreementWithSystem(std::string(1, static_cast<char>(first)));
+    for (int second = 0; second < 256; ++second) {
+      ExpectRoundTripAndAgreementWithSystem({static_cast<char>(first), static_cast<char>(second)});
+    }
+  }
+}
+
+TEST(WideTextTest, LongerByteStringsComeBackWhole) {
+  // Bytes drawn mostly from the ones that begin or continue sequences, so
+  // that most strings mix characters and stray bytes.
+  constexpr std::uint8_t Alphabet[] = {0x41, 0x80, 0x9F, 0xA0, 0xBF, 0xC2, 0xC3, 0xDF, 0xE0,
+                                       0xE6, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0x00, 0x7F};
+  std::uint32_t state = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    const int length = 3 + round % 6;
+    for (int i = 0; i < length; ++i) {
+      state = state * 1103515245u + 12345u;
+      bytes.push_back(static_cast<char>(Alphabet[(state >> 16) % std::size(Alphabet)]));
+    }
+    ExpectRoundTripAndAgreementWithSystem(bytes);
+  }
+}
+
+TEST(WideTextTest, EveryCharacterOfTheBasicPlaneMatchesTheSystemAndComesBack) {
+  for (std::uint32_t unit = 1; unit <= 0xFFFF; ++unit) {
+    if (unit >= 0xD800 && unit <= 0xDFFF) continue;
+    const std::wstring wide(1, static_cast<wchar_t>(unit));
+    char system[8];
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), 1, system, sizeof system, nullptr, nullptr);
+    ASSERT_EQ(Utf8FromWide(wide), std::string(system, static_cast<std::size_t>(length))) << unit;
+    ASSERT_EQ(WideFromUtf8(Utf8FromWide(wide)), wide) << unit;
+  }
+}
+
+}  // namespace
+}  // namespace zobrix::windows
