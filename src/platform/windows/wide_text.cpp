@@ -1,7 +1,9 @@
-// UTF-8 <-> UTF-16 conversion with escapes for bytes that are not UTF-8.
+// UTF-8 <-> UTF-16 conversion with escapes for bytes that are not UTF-8
+// and for lone surrogates.
 #include "platform/windows/wide_text.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace zobrix::windows {
 
@@ -10,7 +12,6 @@ namespace {
 static_assert(sizeof(wchar_t) == 2, "the system's wide characters are UTF-16 code units");
 
 constexpr char32_t EscapeBase = 0xDC00;  // plus the byte: DC80h-DCFFh
-constexpr char32_t ReplacementCharacter = 0xFFFD;
 
 bool IsContinuation(std::uint8_t byte) {
   return (byte & 0xC0) == 0x80;
@@ -88,6 +89,50 @@ bool IsEscapedByte(char32_t unit) {
   return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF;
 }
 
+void AppendEscapes(std::wstring& wide, std::string_view bytes) {
+  for (const char byte : bytes) AppendWide(wide, EscapeBase + static_cast<std::uint8_t>(byte));
+}
+
+// A surrogate written in three bytes (ED A0-BF 80-BF), the way a lone
+// surrogate of a wide name is written; nothing when bytes begin otherwise.
+std::optional<char32_t> DecodeSurrogate(std::string_view bytes) {
+  if (bytes.size() < 3) return std::nullopt;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  if (byte(0) != 0xED || byte(1) < 0xA0 || byte(1) > 0xBF || !IsContinuation(byte(2))) {
+    return std::nullopt;
+  }
+  return 0xD000 | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+}
+
+// The surrogates written at the start of bytes (there is one), appended
+// as themselves where they are lone in the wide text, else as escaped
+// bytes: a low surrogate of the escapes' range stays bytes, and high
+// surrogates are lone only when the end or a character follows them.
+// Gives the number of bytes used.
+std::size_t AppendSurrogates(std::wstring& wide, std::string_view bytes) {
+  const char32_t first = *DecodeSurrogate(bytes);
+  if (IsEscapedByte(first)) {
+    AppendEscapes(wide, bytes.substr(0, 1));
+    return 1;
+  }
+  if (IsLowSurrogate(first)) {
+    AppendWide(wide, first);
+    return 3;
+  }
+  std::size_t end = 0;
+  for (std::optional<char32_t> unit = first; unit && IsHighSurrogate(*unit);
+       unit = DecodeSurrogate(bytes.substr(end))) {
+    end += 3;
+  }
+  const std::string_view after = bytes.substr(end);
+  if (!after.empty() && DecodeCharacter(after).length == 0) {
+    AppendEscapes(wide, bytes.substr(0, end));
+    return end;
+  }
+  for (std::size_t i = 0; i < end; i += 3) AppendWide(wide, *DecodeSurrogate(bytes.substr(i)));
+  return end;
+}
+
 }  // namespace
 
 std::wstring WideFromUtf8(std::string_view utf8) {
@@ -95,9 +140,14 @@ std::wstring WideFromUtf8(std::string_view utf8) {
   wide.reserve(utf8.size());
   std::size_t position = 0;
   while (position < utf8.size()) {
-    const DecodedCharacter character = DecodeCharacter(utf8.substr(position));
+    const std::string_view rest = utf8.substr(position);
+    if (DecodeSurrogate(rest)) {
+      position += AppendSurrogates(wide, rest);
+      continue;
+    }
+    const DecodedCharacter character = DecodeCharacter(rest);
     if (character.length == 0) {
-      AppendWide(wide, EscapeBase + static_cast<std::uint8_t>(utf8[position]));
+      AppendEscapes(wide, rest.substr(0, 1));
       ++position;
     } else {
       AppendWide(wide, character.code_point);
@@ -118,8 +168,6 @@ std::string Utf8FromWide(std::wstring_view wide) {
       AppendUtf8(utf8, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
     } else if (IsEscapedByte(unit)) {
       utf8.push_back(static_cast<char>(unit - EscapeBase));
-    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      AppendUtf8(utf8, ReplacementCharacter);
     } else {
       AppendUtf8(utf8, unit);
     }

@@ -64,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "A",
                        Units({0xDCE6, 0xDC97, 'A'})},
         ConversionCase{"Overlong", "\xC0\xAF", Units({0xDCC0, 0xDCAF})},
-        ConversionCase{"EncodedSurrogate", "\xED\xA0\x80", Units({0xDCED, 0xDCA0, 0xDC80})},
+        ConversionCase{"HighSurrogateBeforeLowOne", "\xED\xA0\xBD\xED\xB8\x80",
+                       Units({0xDCED, 0xDCA0, 0xDCBD, 0xDE00})},
+        ConversionCase{"HighSurrogateBeforeStrayByte", "\xED\xA0\x80\x80",
+                       Units({0xDCED, 0xDCA0, 0xDC80, 0xDC80})},
+        ConversionCase{"SurrogateOfTheEscapes", "\xED\xB2\x80", Units({0xDCED, 0xDCB2, 0xDC80})},
         ConversionCase{"BeyondUnicode", "\xF4\x90\x80\x80",
                        Units({0xDCF4, 0xDC90, 0xDC80, 0xDC80})},
         ConversionCase{"LeadF5", "\xF5", Units({0xDCF5})},
@@ -72,13 +76,33 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"EscapeAfterPair", "\xF0\x9F\x98\x80\x80", Units({0xD83D, 0xDE00, 0xDC80})}),
     testing::NameOfParam());
 
-TEST(WideTextTest, LoneSurrogatesOutsideTheEscapesBecomeReplacementCharacters) {
-  const std::string replacement = "\xEF\xBF\xBD";
-  EXPECT_EQ(Utf8FromWide(Units({0xD800})), replacement);
-  EXPECT_EQ(Utf8FromWide(Units({'a', 0xDE00, 'b'})), "a" + replacement + "b");
-  EXPECT_EQ(Utf8FromWide(Units({0xDC7F})), replacement);
-  EXPECT_EQ(Utf8FromWide(Units({0xDE00, 0xD83D})), replacement + replacement);
+// Lone surrogates of broken wide names: three bytes each, and back.
+class LoneSurrogatesTest : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(LoneSurrogatesTest, WritesThemInThreeBytesAndGivesThemBack) {
+  EXPECT_EQ(Utf8FromWide(GetParam().wide), GetParam().utf8);
+  EXPECT_EQ(WideFromUtf8(GetParam().utf8), GetParam().wide);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LoneSurrogatesTest,
+    ::testing::Values(ConversionCase{"LoneHigh", "\xED\xA0\x80", Units({0xD800})},
+                      ConversionCase{"LoneLowBetweenLetters",
+                                     "a\xED\xB8\x80"
+                                     "b",
+                                     Units({'a', 0xDE00, 'b'})},
+                      ConversionCase{"LowestLow", "\xED\xB0\x80", Units({0xDC00})},
+                      ConversionCase{"LowJustBelowTheEscapes", "\xED\xB1\xBF", Units({0xDC7F})},
+                      ConversionCase{"LowJustAboveTheEscapes", "\xED\xB4\x80", Units({0xDD00})},
+                      ConversionCase{"TwoHighs",
+                                     "\xED\xA0\x80\xED\xAF\xBF"
+                                     "x",
+                                     Units({0xD800, 0xDBFF, 'x'})},
+                      ConversionCase{"HighBeforePair", "\xED\xA0\x80\xF0\x9F\x98\x80",
+                                     Units({0xD800, 0xD83D, 0xDE00})},
+                      ConversionCase{"ReversedPair", "\xED\xB8\x80\xED\xA0\xBD",
+                                     Units({0xDE00, 0xD83D})}),
+    testing::NameOfParam());
 
 // The system's own conversion, for well-formed UTF-8 only.
 std::wstring SystemWideFromUtf8(const std::string& utf8, bool& well_formed) {
@@ -96,9 +120,18 @@ std::wstring SystemWideFromUtf8(const std::string& utf8, bool& well_formed) {
   return wide;
 }
 
-bool HoldsEscape(const std::wstring& wide) {
-  for (const wchar_t unit : wide) {
-    if (unit >= 0xDC80 && unit <= 0xDCFF) return true;
+bool IsSurrogate(wchar_t unit) {
+  return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+// True when a surrogate stands alone: an escaped byte or a lone surrogate.
+bool HoldsLoneSurrogate(const std::wstring& wide) {
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    if (!IsSurrogate(wide[i])) continue;
+    const bool pair =
+        wide[i] <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+    if (!pair) return true;
+    ++i;
   }
   return false;
 }
@@ -111,7 +144,7 @@ void ExpectRoundTripAndAgreementWithSystem(const std::string& bytes) {
   if (well_formed) {
     ASSERT_EQ(wide, system);
   } else {
-    ASSERT_TRUE(HoldsEscape(wide));
+    ASSERT_TRUE(HoldsLoneSurrogate(wide));
   }
 }
 
@@ -151,6 +184,22 @@ TEST(WideTextTest, EveryCharacterOfTheBasicPlaneMatchesTheSystemAndComesBack) {
         ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), 1, system, sizeof system, nullptr, nullptr);
     ASSERT_EQ(Utf8FromWide(wide), std::string(system, static_cast<std::size_t>(length))) << unit;
     ASSERT_EQ(WideFromUtf8(Utf8FromWide(wide)), wide) << unit;
+  }
+}
+
+TEST(WideTextTest, WideNamesWithLoneSurrogatesComeBackWhole) {
+  // Units of every kind but the escapes' range DC80h-DCFFh.
+  constexpr char16_t Alphabet[] = {'A',    0x00E9, 0x65E5, 0xFFFF, 0xD800, 0xDBFF, 0xD83D,
+                                   0xDE00, 0xDC00, 0xDC7F, 0xDD00, 0xDFFF, 0x0080, 0x07FF};
+  std::uint32_t state = 54321;
+  for (int round = 0; round < 20000; ++round) {
+    std::wstring wide;
+    const int length = 1 + round % 7;
+    for (int i = 0; i < length; ++i) {
+      state = state * 1103515245u + 12345u;
+      wide.push_back(static_cast<wchar_t>(Alphabet[(state >> 16) % std::size(Alphabet)]));
+    }
+    ASSERT_EQ(WideFromUtf8(Utf8FromWide(wide)), wide) << round;
   }
 }
 
