@@ -25,6 +25,9 @@ add_library(zobrix_windows STATIC ${ZOBRIX_WINDOWS_SOURCES})
 target_link_libraries(zobrix_windows PUBLIC zobrix_portable shell32)
 
 if(ZOBRIX_BUILD_TESTS)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(WARNING "wine was not found: the tests build but ctest cannot run them")
+  endif()
   enable_testing()
   # find_package(GTest) would find the build machine's own GoogleTest:
   # the cross build compiles it from the source tree instead.
