@@ -8,7 +8,7 @@ work="$(mktemp -d)"
 socket="zobrix-keys-$$"
 trap 'tmux -L "$socket" kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 log="$work/keys.log"
-tmux -L "$socket" -f /dev/null new-session -d -x 100 -y 30 "$(printf '%q ' "$@" "$log")"
+SHELL=/bin/bash tmux -L "$socket" -f /dev/null new-session -d -x 100 -y 30 "$(printf '%q ' "$@" "$log")"
 
 # Waits until the log holds the given number of lines.
 wait_for_lines() {
