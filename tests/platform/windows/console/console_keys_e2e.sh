@@ -6,7 +6,8 @@
 set -euo pipefail
 work="$(mktemp -d)"
 socket="zobrix-keys-$$"
-trap 'tmux -L "$socket" kill-server >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+socket_file="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+trap 'tmux -L "$socket" kill-server >/dev/null 2>&1 || true; rm -f "$socket_file"; rm -rf "$work"' EXIT
 log="$work/keys.log"
 SHELL=/bin/bash tmux -L "$socket" -f /dev/null new-session -d -x 100 -y 30 "$(printf '%q ' "$@" "$log")"
 
