@@ -8,9 +8,10 @@
 #include "rewrite/command_input.h"
 #include "rewrite/work_file.h"
 #include "shell/command_frame.h"
-#include "shell/program_end.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/progress_meter.h"
+#include "shell/progress_percent.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
 
@@ -79,11 +80,11 @@ void AddCopierHeader(Session& session) {
 
   const std::uint32_t size = InputSize32(*input);
   const std::string label = std::string(WorkingLabel) + UpperCase(BaseName(path));
-  std::int32_t done = 0;
-  const std::int32_t total = static_cast<std::int32_t>(2 * size);
+  std::uint64_t done = 0;
+  const std::uint64_t total = 2 * std::uint64_t{size};
   ShowProgressMeter(machine, MeterColumn, MeterRow, 0, label);
   const CopyStep step = [&](std::uint32_t copied) {
-    done += static_cast<std::int32_t>(copied);
+    done += copied;
     ShowProgressMeter(machine, MeterColumn, MeterRow, ProgressPercent(done, total), label);
   };
 

@@ -13,8 +13,8 @@
 #include "rewrite/title_editor.h"
 #include "rewrite/work_file.h"
 #include "shell/command_frame.h"
-#include "shell/program_end.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/screen.h"
 
 namespace zobrix {

@@ -12,8 +12,8 @@
 #include "rewrite/command_input.h"
 #include "rewrite/work_file.h"
 #include "shell/command_frame.h"
-#include "shell/program_end.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/screen.h"
 
 namespace zobrix {
