@@ -10,6 +10,7 @@
 
 #include "cartridge/rom_classification.h"
 #include "platform/block_reader.h"
+#include "platform/exact_read.h"
 #include "platform/gathered_writer.h"
 #include "rewrite/command_input.h"
 #include "rewrite/ips_patch.h"
@@ -90,12 +91,6 @@ std::string ReportedName(Machine& machine, const std::string& path) {
   return entry ? entry->name : BaseName(path);
 }
 
-// A file that changed while it was read is a disk read error, not a patch
-// fault.
-[[noreturn]] void ReportChangedFile(const std::string& path) {
-  throw IoError(DosError::DiskReadError, path, FileChangedReason);
-}
-
 [[noreturn]] void RefusePatch(Session& session, const std::string& name, std::string_view why) {
   Machine& machine = session.machine;
   machine.ClearScreen();
@@ -126,7 +121,7 @@ IpsPatch ReadCheckedPatch(Session& session, File& patch_file, const std::string&
   try {
     check = CheckIpsPatch(patch);
   } catch (const IpsSourceEnded&) {
-    ReportChangedFile(patch_path);
+    ReportFileChanged(patch_path);
   }
   if (IsSignatureProblem(check.problem)) RefusePatch(session, patch_name, NotIpsPatchText);
   if (!check.ok()) RefusePatch(session, patch_name, DamagedPatchText);
@@ -164,11 +159,11 @@ void WritePatchedImage(const IpsPatch& patch, File& patch_file, const std::strin
                         });
                       });
     } catch (const IpsSourceEnded&) {
-      ReportChangedFile(patch_path);
+      ReportFileChanged(patch_path);
     }
     // The records were read twice (checked, then applied): from the same
     // patch only if it is unchanged.
-    if (patch_file.ChangedSinceOpen()) ReportChangedFile(patch_path);
+    if (patch_file.ChangedSinceOpen()) ReportFileChanged(patch_path);
     patch_file.Close();
     if (output_size < rom_size) {
       // A truncation that cuts into the ROM: the copy stops at the new end.

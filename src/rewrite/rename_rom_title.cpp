@@ -9,6 +9,7 @@
 
 #include "cartridge/checksums.h"
 #include "cartridge/rom_classification.h"
+#include "platform/exact_read.h"
 #include "rewrite/command_input.h"
 #include "rewrite/title_editor.h"
 #include "rewrite/work_file.h"
