@@ -81,10 +81,6 @@ struct PatchProgress {
   }
 };
 
-bool NeedsHelp(const std::string& argument) {
-  return argument.empty() || IsHelpSwitch(argument);
-}
-
 // The name as the directory search reports it (no drive, no directory).
 std::string ReportedName(Machine& machine, const std::string& path) {
   const std::optional<DirEntry> entry = machine.FindEntry(path, attribute::AnyEntry);
@@ -208,13 +204,11 @@ void ApplyIpsPatch(Session& session) {
   const std::string patch_path = session.Argument(2);
   const std::string rom_path = session.Argument(3);
   const std::string output_path = session.Argument(4);
-  if (NeedsHelp(patch_path) || NeedsHelp(rom_path)) ShowHelpPage(session, HelpPage::IpsPatch);
-
+  CommandInput patch_input =
+      StartCommand(session, AsksForHelp(patch_path) || AsksForHelp(rom_path), HelpPage::IpsPatch,
+                   patch_path, [&] { return OpenCommandInput(machine, patch_path, std::nullopt); });
   const std::string patch_name = ReportedName(machine, patch_path);
-  std::optional<CommandInput> patch_input = OpenCommandInput(machine, patch_path, std::nullopt);
-  if (!patch_input) ShowFileNotFound(session, patch_path);
-  ResetDisplay(session);
-  File& patch_file = patch_input->file;
+  File& patch_file = patch_input.file;
 
   // The whole patch is checked before the ROM is looked at or anything is
   // written.
