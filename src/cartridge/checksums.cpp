@@ -2,9 +2,10 @@
 // it over an image file.
 #include "cartridge/checksums.h"
 
-#include <array>
+#include <vector>
 
 #include "platform/block_reader.h"
+#include "platform/exact_read.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,12 +43,8 @@ std::uint8_t ComputeHeaderChecksum(std::span<const std::uint8_t, HeaderChecksumC
 }
 
 std::uint16_t ReadStoredGlobalChecksum(File& image, RomKind kind) {
-  std::array<std::uint8_t, 2> bytes{};
   image.Seek(rom_offset::GlobalChecksum + HeaderShift(kind));
-  if (image.Read(bytes.data(), 2) != 2) {
-    throw IoError(DosError::DiskReadError, image.path(),
-                  "the file ends before the stored global checksum");
-  }
+  const std::vector<std::uint8_t> bytes = ReadExactly(image, 2);
   return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 

@@ -29,6 +29,23 @@ constexpr int TempNameAttempts = 16;
 
 using posix::Operation;
 
+// A replacement goes to the disk while the run writes it, each whole MiB
+// as it fills, so that the flush at the commit has little left to wait for.
+// Only a hint: a failure to write shows at that flush.
+void StartWriteBack(int fd, off_t from, off_t to) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+  constexpr off_t Step = off_t{1} << 20;
+  const off_t first = from / Step * Step;
+  const off_t last = to / Step * Step;
+  if (last > first) {
+    [[maybe_unused]] const int ignored =
+        ::sync_file_range(fd, first, last - first, SYNC_FILE_RANGE_WRITE);
+  }
+#else
+  (void)fd, (void)from, (void)to;
+#endif
+}
+
 std::string ProcFdPath(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
@@ -247,6 +264,7 @@ void File::Write(const void* data, std::uint32_t count) {
     done += static_cast<std::uint32_t>(wrote);
   }
   if (position >= 0) position_ = position + done;
+  if (replacement_ && position >= 0) StartWriteBack(fd_, position, position + done);
 }
 
 void File::WriteTextLine(std::string_view line) {

@@ -120,7 +120,7 @@ void DrawHeaderFields(Machine& machine, File& file, RomKind kind) {
 
 void ShowInformation(Session& session) {
   const std::string argument = session.Argument(2);
-  if (UpperCase(argument).empty() || IsHelpSwitch(argument)) {
+  if (AsksForHelp(argument)) {
     ShowHelpPage(session, HelpPage::Information);
   }
   FillInformationScreen(session);

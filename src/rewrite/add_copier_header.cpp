@@ -2,17 +2,15 @@
 // work file, then commits it over the input, with the progress meter.
 #include "rewrite/add_copier_header.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "cartridge/rom_classification.h"
 #include "rewrite/command_input.h"
-#include "rewrite/work_file.h"
+#include "rewrite/header_change.h"
 #include "shell/command_frame.h"
-#include "shell/program_end.h"
-#include "shell/help_pages.h"
-#include "shell/progress_meter.h"
 #include "shell/screen.h"
-#include "text/text_helpers.h"
 
 namespace zobrix {
 
@@ -21,9 +19,6 @@ namespace {
 constexpr std::string_view WorkingLabel = "Adding Smart Card Header...";
 constexpr std::string_view RefusalLabel = "Smart Card Header already exists";
 constexpr std::string_view SuccessLabel = "Smart Card Header added successfully";
-
-constexpr int MeterColumn = 1;
-constexpr int MeterRow = 9;
 
 // Images from this size on (and below the next step) get this value.
 struct SizeStep {
@@ -38,23 +33,15 @@ constexpr std::array<SizeStep, 6> SizeIn8KBlockSteps = {{
     {65536, 0x08},
     {0, 0x04},
 }};
-
-[[noreturn]] void RefuseNonPlainFile(Session& session) {
-  Machine& machine = session.machine;
-  ShowScreenHead(machine, HelpFrameImage());
-  machine.MoveCursor(1, 8);
-  ShowProgressMeter(machine, MeterColumn, MeterRow, 0, RefusalLabel);
-  machine.MoveCursor(1, 12);
-  EndProgram(session);
-}
+static_assert(SizeIn8KBlockSteps.back().from_size == 0, "one step must hold for every size");
 
 }  // namespace
 
 std::uint8_t SizeIn8KBlocks(std::uint32_t image_size) {
-  for (const SizeStep& size_step : SizeIn8KBlockSteps) {
-    if (image_size >= size_step.from_size) return size_step.blocks;
-  }
-  return 0x04;
+  // The last step starts at 0, so one step always holds.
+  return std::find_if(SizeIn8KBlockSteps.begin(), SizeIn8KBlockSteps.end(),
+                      [image_size](const SizeStep& step) { return image_size >= step.from_size; })
+      ->blocks;
 }
 
 CopierHeader BuildCopierHeader(std::uint32_t image_size) {
@@ -64,40 +51,17 @@ CopierHeader BuildCopierHeader(std::uint32_t image_size) {
 }
 
 void AddCopierHeader(Session& session) {
-  Machine& machine = session.machine;
   const std::string path = session.Argument(2);
-  if (path.empty() || IsHelpSwitch(path)) ShowHelpPage(session, HelpPage::AddHeader);
-  std::optional<CommandInput> input = OpenCommandInput(machine, path, LockWait::Wait);
-  if (!input) ShowFileNotFound(session, path);
-  ResetDisplay(session);
-
-  if (ClassifyInput(*input) != RomKind::Plain) RefuseNonPlainFile(session);
-
-  machine.ClearScreen();
-  ShowScreenHead(machine, HelpFrameImage());
-  machine.MoveCursor(1, 8);
-
-  const std::uint32_t size = InputSize32(*input);
-  const std::string label = std::string(WorkingLabel) + UpperCase(BaseName(path));
-  std::int32_t done = 0;
-  const std::int32_t total = static_cast<std::int32_t>(2 * size);
-  ShowProgressMeter(machine, MeterColumn, MeterRow, 0, label);
-  const CopyStep step = [&](std::uint32_t copied) {
-    done += static_cast<std::int32_t>(copied);
-    ShowProgressMeter(machine, MeterColumn, MeterRow, ProgressPercent(done, total), label);
-  };
-
-  File work = CreateWorkFile(session);
-  // The header itself does not count towards the progress of pass 1.
-  const CopierHeader header = BuildCopierHeader(size);
-  work.Write(header.data(), static_cast<std::uint32_t>(header.size()));
-  input->file.Seek(0);
-  CopyInBlocks(input->file, work, MeterBlockSize, step);
-
-  ReplaceInput(session, *input, work, ReadOnlyDestination::Replace, MeterBlockSize, step);
-
-  ShowProgressMeter(machine, MeterColumn, MeterRow, 100, SuccessLabel);
-  machine.MoveCursor(1, 12);
+  CommandInput input = StartCommand(session, AsksForHelp(path), HelpPage::AddHeader, path, [&] {
+    return OpenCommandInput(session.machine, path, LockWait::Wait);
+  });
+  if (ClassifyInput(input) != RomKind::Plain) {
+    RefuseHeaderChange(session, HelpFrameImage(), RefusalLabel);
+  }
+  const CopierHeader header = BuildCopierHeader(InputSize32(input));
+  ChangeCopierHeader(
+      session, input,
+      HeaderChange{HelpFrameImage(), false, WorkingLabel, SuccessLabel, 0, header, 0});
 }
 
 }  // namespace zobrix

@@ -2,24 +2,24 @@
 // work file while the meter runs, and commits it to the output or the ROM.
 #include "rewrite/apply_ips_patch.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cartridge/rom_classification.h"
+#include "platform/block_reader.h"
+#include "platform/exact_read.h"
 #include "platform/gathered_writer.h"
 #include "rewrite/command_input.h"
 #include "rewrite/ips_patch.h"
 #include "rewrite/work_file.h"
 #include "shell/command_frame.h"
-#include "shell/program_end.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/progress_meter.h"
+#include "shell/progress_percent.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
 
@@ -39,71 +39,23 @@ constexpr int MeterColumn = 1;
 constexpr int MeterRow = 9;
 constexpr int MessageRow = 9;
 
-// How much the patch and ROM streams read ahead.
-constexpr std::uint32_t StreamBufferSize = 8 * 1024;
-
-// A file of the DOS-like services as a stream for the IPS code. The IPS
-// code reads a few bytes at a time and moves between records, so the
-// stream reads the file ahead into a window and serves those reads from it
-// instead of asking the system for each one; it reads the same bytes.
+// A file as a stream for the IPS code, which reads a few bytes at a time
+// and moves between records: served from a read-ahead window.
 class FileByteSource : public IpsByteSource {
  public:
-  explicit FileByteSource(File& file) : file_(file), position_(file.Position()) {}
-  std::uint32_t Size() override { return file_.Size(); }
-  std::uint32_t Position() override { return position_; }
-  void Seek(std::uint32_t position) override { position_ = position; }
-  // Up to count bytes; fewer only at the end of the file, as File::Read.
+  explicit FileByteSource(File& file) : reader_(file) {}
+  std::uint32_t Size() override { return reader_.Size(); }
+  std::uint32_t Position() override { return reader_.Position(); }
+  void Seek(std::uint32_t position) override { reader_.Seek(position); }
   std::uint32_t Read(void* buffer, std::uint32_t count) override {
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
-    std::uint32_t done = 0;
-    while (done < count) {
-      if (direct_) return done + ReadDirectly(bytes + done, count - done);
-      if (!InWindow() && !FillWindow()) break;
-      const std::uint32_t offset = position_ - window_start_;
-      const std::uint32_t n = std::min(count - done, window_size_ - offset);
-      std::memcpy(bytes + done, window_.data() + offset, n);
-      done += n;
-      position_ += n;
-    }
-    return done;
+    return reader_.Read(buffer, count);
   }
   // Puts the file where the stream stands, for a copy that reads the file
   // itself.
-  void SyncFilePosition() { file_.Seek(position_); }
+  void SyncFilePosition() { reader_.SyncFilePosition(); }
 
  private:
-  bool InWindow() const {
-    return position_ >= window_start_ && position_ - window_start_ < window_size_;
-  }
-  // A read error while reading ahead may lie beyond the bytes asked for:
-  // from then on every read asks the file for exactly its bytes, so that an
-  // error ends the command where a read of just those bytes would.
-  bool FillWindow() {
-    window_.resize(StreamBufferSize);
-    window_start_ = position_;
-    window_size_ = 0;
-    try {
-      file_.Seek(position_);
-      window_size_ = file_.Read(window_.data(), StreamBufferSize);
-    } catch (const IoError&) {
-      direct_ = true;
-      return true;
-    }
-    return window_size_ > 0;
-  }
-  std::uint32_t ReadDirectly(std::uint8_t* bytes, std::uint32_t count) {
-    file_.Seek(position_);
-    const std::uint32_t got = file_.Read(bytes, count);
-    position_ += got;
-    return got;
-  }
-
-  File& file_;
-  std::vector<std::uint8_t> window_;
-  std::uint32_t window_start_ = 0;
-  std::uint32_t window_size_ = 0;
-  std::uint32_t position_;
-  bool direct_ = false;
+  WindowedReader reader_;
 };
 
 // The work file as the IPS code's sink, written in large pieces: records
@@ -117,43 +69,22 @@ class WorkFileSink : public IpsByteSink {
   GatheredWriter& writer_;
 };
 
-// The meter's counters. They are kept in 64 bits because twice the size of
-// a large file does not fit the 32-bit percentage function; both are halved
-// until they fit, which keeps their ratio.
+// The meter's counters, in 64 bits: twice the size of a large image and
+// the patch's size need more than 32.
 struct PatchProgress {
   Machine& machine;
-  std::int64_t done = 1;
-  std::int64_t total = 1;
+  std::uint64_t done = 1;
+  std::uint64_t total = 1;
 
   void Show(std::string_view label) const {
-    std::int64_t shown_done = done;
-    std::int64_t shown_total = total;
-    constexpr std::int64_t Limit = std::numeric_limits<std::int32_t>::max();
-    while (shown_done > Limit || shown_total > Limit) {
-      shown_done /= 2;
-      shown_total /= 2;
-    }
-    ShowProgressMeter(machine, MeterColumn, MeterRow,
-                      ProgressPercent(static_cast<std::int32_t>(shown_done),
-                                      static_cast<std::int32_t>(shown_total)),
-                      label);
+    ShowProgressMeter(machine, MeterColumn, MeterRow, ProgressPercent(done, total), label);
   }
 };
-
-bool NeedsHelp(const std::string& argument) {
-  return argument.empty() || IsHelpSwitch(argument);
-}
 
 // The name as the directory search reports it (no drive, no directory).
 std::string ReportedName(Machine& machine, const std::string& path) {
   const std::optional<DirEntry> entry = machine.FindEntry(path, attribute::AnyEntry);
   return entry ? entry->name : BaseName(path);
-}
-
-// A file that changed while it was read is a disk read error, not a patch
-// fault.
-[[noreturn]] void ReportChangedFile(const std::string& path) {
-  throw IoError(DosError::DiskReadError, path, FileChangedReason);
 }
 
 [[noreturn]] void RefusePatch(Session& session, const std::string& name, std::string_view why) {
@@ -186,7 +117,7 @@ IpsPatch ReadCheckedPatch(Session& session, File& patch_file, const std::string&
   try {
     check = CheckIpsPatch(patch);
   } catch (const IpsSourceEnded&) {
-    ReportChangedFile(patch_path);
+    ReportFileChanged(patch_path);
   }
   if (IsSignatureProblem(check.problem)) RefusePatch(session, patch_name, NotIpsPatchText);
   if (!check.ok()) RefusePatch(session, patch_name, DamagedPatchText);
@@ -224,11 +155,11 @@ void WritePatchedImage(const IpsPatch& patch, File& patch_file, const std::strin
                         });
                       });
     } catch (const IpsSourceEnded&) {
-      ReportChangedFile(patch_path);
+      ReportFileChanged(patch_path);
     }
     // The records were read twice (checked, then applied): from the same
     // patch only if it is unchanged.
-    if (patch_file.ChangedSinceOpen()) ReportChangedFile(patch_path);
+    if (patch_file.ChangedSinceOpen()) ReportFileChanged(patch_path);
     patch_file.Close();
     if (output_size < rom_size) {
       // A truncation that cuts into the ROM: the copy stops at the new end.
@@ -273,13 +204,11 @@ void ApplyIpsPatch(Session& session) {
   const std::string patch_path = session.Argument(2);
   const std::string rom_path = session.Argument(3);
   const std::string output_path = session.Argument(4);
-  if (NeedsHelp(patch_path) || NeedsHelp(rom_path)) ShowHelpPage(session, HelpPage::IpsPatch);
-
+  CommandInput patch_input =
+      StartCommand(session, AsksForHelp(patch_path) || AsksForHelp(rom_path), HelpPage::IpsPatch,
+                   patch_path, [&] { return OpenCommandInput(machine, patch_path, std::nullopt); });
   const std::string patch_name = ReportedName(machine, patch_path);
-  std::optional<CommandInput> patch_input = OpenCommandInput(machine, patch_path, std::nullopt);
-  if (!patch_input) ShowFileNotFound(session, patch_path);
-  ResetDisplay(session);
-  File& patch_file = patch_input->file;
+  File& patch_file = patch_input.file;
 
   // The whole patch is checked before the ROM is looked at or anything is
   // written.
@@ -305,8 +234,7 @@ void ApplyIpsPatch(Session& session) {
   File work = CreateWorkFile(session);
 
   PatchProgress progress{machine};
-  progress.total = 2 * static_cast<std::int64_t>(rom_file.Size()) +
-                   static_cast<std::int64_t>(patch_file.Size()) - 8;
+  progress.total = 2 * static_cast<std::uint64_t>(rom_file.Size()) + patch_file.Size() - 8;
   progress.done = 1;
   const CopyStep copy_step = [&progress](std::uint32_t copied) {
     progress.done += copied;

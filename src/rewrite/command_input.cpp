@@ -1,5 +1,5 @@
 // The rewriting commands' input and output files, the classification
-// through the open input, exact reads and the wrong-size screen.
+// through the open input and the wrong-size screen.
 #include "rewrite/command_input.h"
 
 #include <limits>
@@ -59,16 +59,6 @@ CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
     output.expected = entry->stamp;
   }
   return output;
-}
-
-std::vector<std::uint8_t> ReadExactly(File& file, std::uint32_t count) {
-  std::vector<std::uint8_t> bytes(count);
-  if (file.Read(bytes.data(), count) != count) {
-    const bool changed = file.StampAtOpen().known() && file.ChangedSinceOpen();
-    throw IoError(DosError::DiskReadError, file.path(),
-                  changed ? FileChangedReason : "unexpected end of file");
-  }
-  return bytes;
 }
 
 void RefuseIncorrectFileSize(Session& session) {

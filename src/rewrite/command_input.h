@@ -1,13 +1,12 @@
 // What the rewriting commands share about their files: the input opened
 // once (and locked when the command changes it), the output file a command
-// writes instead, the classification through the open input, exact reads of
-// its header parts, and the screen for a file that is no ROM image.
+// writes instead, the classification through the open input, and the
+// screen for a file that is no ROM image.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "cartridge/rom_classification.h"
 #include "platform/dos_types.h"
@@ -50,10 +49,6 @@ struct CommandOutput {
 
 CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
                                 const CommandInput& input);
-
-// Reads exactly count bytes; an image that ends early is a disk read error
-// (naming the change when another process changed the file meanwhile).
-std::vector<std::uint8_t> ReadExactly(File& file, std::uint32_t count);
 
 // "ERROR: Incorrect file size!" over the help frame, for an input that the
 // classification rejects; ends the program.

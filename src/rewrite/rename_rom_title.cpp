@@ -9,12 +9,13 @@
 
 #include "cartridge/checksums.h"
 #include "cartridge/rom_classification.h"
+#include "platform/exact_read.h"
 #include "rewrite/command_input.h"
 #include "rewrite/title_editor.h"
 #include "rewrite/work_file.h"
 #include "shell/command_frame.h"
-#include "shell/program_end.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/screen.h"
 
 namespace zobrix {
@@ -111,14 +112,13 @@ void WriteHeaderTail(File& input, File& work, const TitleBuffer& old_title,
 void RenameRomTitle(Session& session) {
   Machine& machine = session.machine;
   const std::string path = session.Argument(2);
-  if (path.empty() || IsHelpSwitch(path)) ShowHelpPage(session, HelpPage::RenameTitle);
   // The user is about to sit at the editor: a file that another run is
   // changing ends the run at once instead of waiting behind it.
-  std::optional<CommandInput> input = OpenCommandInput(machine, path, LockWait::DoNotWait);
-  if (!input) ShowFileNotFound(session, path);
-  ResetDisplay(session);
+  CommandInput input = StartCommand(session, AsksForHelp(path), HelpPage::RenameTitle, path, [&] {
+    return OpenCommandInput(machine, path, LockWait::DoNotWait);
+  });
 
-  const RomKind kind = ClassifyInput(*input);
+  const RomKind kind = ClassifyInput(input);
   if (kind == RomKind::NotRom) RefuseIncorrectFileSize(session);
 
   machine.SetBackground(colour::Black);
@@ -130,19 +130,19 @@ void RenameRomTitle(Session& session) {
   // ends the run at the commit with the file intact.
   File work = CreateWorkFile(session);
   const std::uint32_t title_offset = rom_offset::Title + HeaderShift(kind);
-  input->file.Seek(0);
-  work.Write(ReadExactly(input->file, title_offset).data(), title_offset);
+  input.file.Seek(0);
+  work.Write(ReadExactly(input.file, title_offset).data(), title_offset);
   TitleBuffer title;
-  const std::vector<std::uint8_t> stored_title = ReadExactly(input->file, TitleBufferCells);
+  const std::vector<std::uint8_t> stored_title = ReadExactly(input.file, TitleBufferCells);
   std::copy(stored_title.begin(), stored_title.end(), title.begin());
 
   TitleEditor editor(title);
   if (RunTitleEditor(machine, editor) == EditorOutcome::Aborted) AbortRenaming(session, work);
 
   work.Write(editor.buffer().data(), TitleBufferCells);
-  WriteHeaderTail(input->file, work, title, editor.buffer());
-  CopyInBlocks(input->file, work, PlainBlockSize, {});
-  ReplaceInput(session, *input, work, ReadOnlyDestination::Refuse, PlainBlockSize, {});
+  WriteHeaderTail(input.file, work, title, editor.buffer());
+  CopyInBlocks(input.file, work, PlainBlockSize, {});
+  ReplaceInput(session, input, work, ReadOnlyDestination::Refuse, PlainBlockSize, {});
 
   ShowRenamedTitle(machine, editor.buffer());
 }

@@ -9,11 +9,12 @@
 #include "cartridge/checksums.h"
 #include "cartridge/header_tables.h"
 #include "cartridge/rom_classification.h"
+#include "platform/exact_read.h"
 #include "rewrite/command_input.h"
 #include "rewrite/work_file.h"
 #include "shell/command_frame.h"
-#include "shell/program_end.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/screen.h"
 
 namespace zobrix {
@@ -91,15 +92,16 @@ void RepairChecksum(Session& session) {
   const std::string path = session.Argument(2);
   const std::string output_path = session.Argument(3);
   const bool in_place = output_path.empty();
-  if (IsHelpSwitch(path)) ShowHelpPage(session, HelpPage::ChecksumRepair);
   // Repaired in place, the input is locked from this one open to the
-  // commit; with an output file the output is.
-  std::optional<CommandInput> input =
-      OpenCommandInput(machine, path, in_place ? std::optional(LockWait::Wait) : std::nullopt);
-  if (!input) ShowFileNotFound(session, path);
-  ResetDisplay(session);
+  // commit; with an output file the output is. An empty argument is a
+  // file not found, not a call for help.
+  CommandInput input =
+      StartCommand(session, IsHelpSwitch(path), HelpPage::ChecksumRepair, path, [&] {
+        return OpenCommandInput(machine, path,
+                                in_place ? std::optional(LockWait::Wait) : std::nullopt);
+      });
 
-  const RomKind kind = ClassifyInput(*input);
+  const RomKind kind = ClassifyInput(input);
   if (kind == RomKind::NotRom) RefuseIncorrectFileSize(session);
 
   machine.SetColours(colour::LightGreen, colour::Black);
@@ -107,11 +109,11 @@ void RepairChecksum(Session& session) {
   ShowScreenHead(machine, UsageScreenImage());
   machine.MoveCursor(1, 10);
 
-  const std::uint16_t stored = ReadStoredGlobalChecksum(input->file, kind);
+  const std::uint16_t stored = ReadStoredGlobalChecksum(input.file, kind);
   machine.Write(CalculatingLabel);
   machine.WriteLine();
   const std::uint16_t computed =
-      ComputeGlobalChecksum(input->file, kind, [&](std::uint32_t position, std::uint32_t size) {
+      ComputeGlobalChecksum(input.file, kind, [&](std::uint32_t position, std::uint32_t size) {
         ShowChecksumProgress(machine, position, size);
       });
   ShowChecksums(machine, stored, computed);
@@ -119,24 +121,24 @@ void RepairChecksum(Session& session) {
   // The input's attributes change only once its work is done, so that a
   // run cut short leaves a read-only input read-only.
   if (stored == computed) {
-    input->file.ChangeAttributes(Attributes{attribute::Archive, 0});
+    input.file.ChangeAttributes(Attributes{attribute::Archive, 0});
     ShowClosingMessage(machine, CorrectMessage);
     return;
   }
 
   std::optional<CommandOutput> output;
-  if (!in_place) output = OpenCommandOutput(machine, output_path, *input);
+  if (!in_place) output = OpenCommandOutput(machine, output_path, input);
   File work = CreateWorkFile(session);
-  WriteRepairedImage(input->file, work, kind, computed);
+  WriteRepairedImage(input.file, work, kind, computed);
 
   const bool replaces_input = in_place || output->is_input;
-  const CommitCheck check{in_place ? std::optional(input->file.StampAtOpen()) : output->expected,
-                          {&input->file}};
+  const CommitCheck check{in_place ? std::optional(input.file.StampAtOpen()) : output->expected,
+                          {&input.file}};
   WriteToTarget(session, in_place ? path : output_path, work, Attributes{attribute::Archive, 0},
                 replaces_input ? ReadOnlyDestination::Replace : ReadOnlyDestination::Refuse, check,
                 PlainBlockSize, {});
-  if (!in_place) input->file.ChangeAttributes(Attributes{});
-  input->file.Close();
+  if (!in_place) input.file.ChangeAttributes(Attributes{});
+  input.file.Close();
   DeleteWorkFile(session);
 
   ShowClosingMessage(machine, RepairedMessage);

@@ -37,9 +37,6 @@ void DeleteWorkFile(Session& session);
 // committed.
 void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, const CopyStep& step);
 
-// done / total * 100, rounded half away from zero; total is never 0.
-std::uint16_t ProgressPercent(std::int32_t done, std::int32_t total);
-
 // Commit variant A: the finished work file replaces the input under the
 // same name, with the attributes the run found it with, and the input is
 // closed (which ends its lock). The commit happens only while the input is

@@ -25,6 +25,10 @@ bool IsHelpSwitch(std::string_view argument) {
   return false;
 }
 
+bool AsksForHelp(std::string_view argument) {
+  return argument.empty() || IsHelpSwitch(argument);
+}
+
 bool FileExists(Machine& machine, const std::string& path) {
   return !path.empty() && machine.TryOpenRead(path).has_value();
 }
@@ -41,10 +45,10 @@ void ShowFileNotFound(Session& session, const std::string& name) {
   EndProgram(session);
 }
 
-bool CheckNotOnCdrom(Session& session, const std::string& path) {
+void CheckNotOnCdrom(Session& session, const std::string& path) {
   Machine& machine = session.machine;
   const std::string expanded = machine.ExpandPath(path);
-  if (expanded.empty() || expanded.front() != session.cdrom_drive_letter) return true;
+  if (expanded.empty() || expanded.front() != session.cdrom_drive_letter) return;
   machine.SetColours(colour::LightGreen, colour::Black);
   machine.ClearScreen();
   ShowScreenHead(machine, UsageScreenImage());

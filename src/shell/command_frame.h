@@ -4,20 +4,38 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/session.h"
 
 namespace zobrix {
 
 // True for ?, /?, -?, HELP, /HELP, -HELP, H, /H, -H in any letter case.
 bool IsHelpSwitch(std::string_view argument);
+// True for an empty argument or a help switch.
+bool AsksForHelp(std::string_view argument);
 // True when the path is not empty and names a file that opens read-only
 // (a directory is not a file).
 bool FileExists(Machine& machine, const std::string& path);
 // The file-not-found screen; ends the program.
 [[noreturn]] void ShowFileNotFound(Session& session, const std::string& name);
-// True when path is not on the CD-ROM drive; otherwise shows the CD-ROM
-// screen and ends the program, so it never returns false.
-bool CheckNotOnCdrom(Session& session, const std::string& path);
+// Shows the CD-ROM screen and ends the program when path is on the CD-ROM
+// drive; otherwise does nothing.
+void CheckNotOnCdrom(Session& session, const std::string& path);
+
+// How every command on a file starts: its help page when wants_help, else
+// the file that open gives (an optional); the file-not-found screen naming
+// path when there is none; then the display reset. Returns the file.
+template <typename Open>
+auto StartCommand(Session& session, bool wants_help, HelpPage page, const std::string& path,
+                  Open&& open) {
+  if (wants_help) ShowHelpPage(session, page);
+  auto file = std::forward<Open>(open)();
+  if (!file) ShowFileNotFound(session, path);
+  ResetDisplay(session);
+  return std::move(*file);
+}
 
 }  // namespace zobrix

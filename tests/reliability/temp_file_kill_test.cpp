@@ -78,7 +78,8 @@ struct KillCase {
 
 std::string ImageToRepair() {
   tools::RomSpec spec;
-  spec.size = 65536;
+  // Large enough that pass 2 writes its replacement in several pieces.
+  spec.size = 524288;
   std::string image = tools::BuildRom(spec);
   image[0x14E] = static_cast<char>(image[0x14E] ^ 0x5A);
   return image;

@@ -1,52 +1,15 @@
-// Tests of the block copy loop, the progress percentage and the two commits.
+// Tests of the block copy loop and the two commits.
 #include "rewrite/work_file.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <vector>
 
 #include "rewrite/rewrite_fixture.h"
 #include "shell/work_file_path.h"
-#include "support/case_names.h"
 
 namespace zobrix::testing {
 namespace {
-
-struct PercentCase {
-  std::int32_t done;
-  std::int32_t total;
-  std::uint16_t percent;
-  friend std::ostream& operator<<(std::ostream& out, const PercentCase& c) {
-    return out << c.done << "/" << c.total;
-  }
-};
-
-class RewriteProgressPercentTest : public ::testing::TestWithParam<PercentCase> {};
-
-TEST_P(RewriteProgressPercentTest, RoundsHalvesAwayFromZero) {
-  const PercentCase& c = GetParam();
-  EXPECT_EQ(ProgressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    RewriteTable, RewriteProgressPercentTest,
-    ::testing::Values(PercentCase{1, 1000, 0},      // the remove command's start
-                      PercentCase{0, 66560, 0},     // the add command's start
-                      PercentCase{1, 200, 1},       // 0.5
-                      PercentCase{1, 400, 0},       // 0.25
-                      PercentCase{15, 1000, 2},     // 1.5
-                      PercentCase{25, 1000, 3},     // 2.5, not 2
-                      PercentCase{1, 8, 13},        // 12.5, not 12
-                      PercentCase{5, 8, 63},        // 62.5, not 62
-                      PercentCase{7, 8, 88},        // 87.5
-                      PercentCase{995, 1000, 100},  // 99.5
-                      PercentCase{1, 2, 50}, PercentCase{2, 2, 100},
-                      PercentCase{65537, 66560, 98},    // last block of a remove of 33,280
-                      PercentCase{66048, 65536, 101}),  // the add command overshoots
-    [](const ::testing::TestParamInfo<PercentCase>& info) {
-      return "Done" + std::to_string(info.param.done) + "Of" + std::to_string(info.param.total);
-    });
 
 class RewriteCopyInBlocksTest : public ::testing::Test {
  protected:

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/test_machine.h"
+#include <optional>
+
 #include "app/entry.h"
+#include "platform/testing/test_machine.h"
 #include "shell/program_end.h"
+#include "shell/screen.h"
 #include "support/temp_dir.h"
 
 namespace zobrix {
@@ -16,13 +19,46 @@ TEST(IsHelpSwitchTest, NineSwitchesInAnyCase) {
     const char* argument;
     bool is_switch;
   } cases[] = {
-      {"?", true},      {"/?", true},     {"-?", true},   {"HELP", true},  {"help", true},
-      {"Help", true},   {"/HELP", true},  {"/help", true}, {"-HELP", true}, {"-hElP", true},
-      {"H", true},      {"h", true},      {"/H", true},   {"/h", true},    {"-H", true},
-      {"-h", true},     {"HELP?", false}, {"??", false},  {"", false},     {"? ", false},
-      {"--help", false}, {"\\?", false},  {"hlp", false},
+      {"?", true},       {"/?", true},     {"-?", true},    {"HELP", true},  {"help", true},
+      {"Help", true},    {"/HELP", true},  {"/help", true}, {"-HELP", true}, {"-hElP", true},
+      {"H", true},       {"h", true},      {"/H", true},    {"/h", true},    {"-H", true},
+      {"-h", true},      {"HELP?", false}, {"??", false},   {"", false},     {"? ", false},
+      {"--help", false}, {"\\?", false},   {"hlp", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsHelpSwitch(c.argument), c.is_switch) << c.argument;
+}
+
+TEST(AsksForHelpTest, AnEmptyArgumentOrAHelpSwitch) {
+  EXPECT_TRUE(AsksForHelp(""));
+  EXPECT_TRUE(AsksForHelp("/h"));
+  EXPECT_FALSE(AsksForHelp(" "));
+  EXPECT_FALSE(AsksForHelp("rom.gb"));
+}
+
+TEST(StartCommandTest, HelpPageFirstThenTheFileThenTheReset) {
+  TestMachine machine;
+  Session session{machine};
+  int opens = 0;
+  const auto open_nothing = [&] {
+    ++opens;
+    return std::optional<int>();
+  };
+  EXPECT_THROW(StartCommand(session, true, HelpPage::AddHeader, "rom.gb", open_nothing),
+               ProgramEnd);
+  EXPECT_EQ(opens, 0);  // the help page comes before any open
+
+  EXPECT_THROW(StartCommand(session, false, HelpPage::AddHeader, "rom.gb", open_nothing),
+               ProgramEnd);
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(machine.TextAt(1, 9, 30), "ERROR: File not found 'ROM.GB'");
+
+  machine.SetColours(colour::White, colour::Green);
+  EXPECT_EQ(StartCommand(session, false, HelpPage::AddHeader, "rom.gb",
+                         [] { return std::optional<int>(7); }),
+            7);
+  // The display reset: light grey on black.
+  machine.ClearScreen();
+  EXPECT_EQ(machine.AttributeAt(40, 20), 0x07);
 }
 
 TEST(FileExistsTest, FilesOnlyNotDirectoriesOrEmptyPaths) {
@@ -67,15 +103,15 @@ TEST_F(CdromGuardTest, PathsOffTheCdromDrivePass) {
   Session session{machine};
   FindCdromDriveLetter(session);
   testing::TempDir elsewhere;
-  EXPECT_TRUE(CheckNotOnCdrom(session, elsewhere.File("out.gb")));
-  EXPECT_TRUE(CheckNotOnCdrom(session, "C:\\ZOBRIX.$$$"));
+  EXPECT_NO_THROW(CheckNotOnCdrom(session, elsewhere.File("out.gb")));
+  EXPECT_NO_THROW(CheckNotOnCdrom(session, "C:\\ZOBRIX.$$$"));
 }
 
 TEST_F(CdromGuardTest, NoCdromDriveLetsEveryPathPass) {
   TestMachine machine;
   Session session{machine};
   FindCdromDriveLetter(session);
-  EXPECT_TRUE(CheckNotOnCdrom(session, cdrom_.File("game.gb")));
+  EXPECT_NO_THROW(CheckNotOnCdrom(session, cdrom_.File("game.gb")));
 }
 
 TEST_F(CdromGuardTest, RelativePathOnTheCurrentCdromDriveIsCaught) {

@@ -298,7 +298,7 @@ void ExpectPageShown(const TestMachine& m, const PageCase& page, std::uint8_t ba
 
 class HelpPagesTest : public ::testing::TestWithParam<PageCase> {};
 
-TEST_P(HelpPagesTest, TitleAndBodyLinesHaveTheDefinedLengths) {
+TEST_P(HelpPagesTest, TitleAndBodyLinesAre74CharactersWide) {
   // 74 characters, 73 where the line holds an apostrophe; only the last
   // body line of the help-system page is shorter, 61. The page test below
   // then finds each line on screen at exactly its length.

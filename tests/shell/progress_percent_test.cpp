@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         PercentCase{"HalfOfOnePercent", 1, 200, 1}, PercentCase{"QuarterOfOnePercent", 1, 400, 0},
         PercentCase{"OneAndAHalf", 15, 1000, 2}, PercentCase{"TwoAndAHalf", 25, 1000, 3},
         PercentCase{"TwelveAndAHalf", 1, 8, 13}, PercentCase{"SixtyTwoAndAHalf", 5, 8, 63},
+        PercentCase{"EightySevenAndAHalf", 7, 8, 88},
         PercentCase{"NinetyNineAndAHalf", 995, 1000, 100},
         PercentCase{"JustBelowAHalf", 4999, 1000000, 0}, PercentCase{"Half", 1, 2, 50},
         PercentCase{"All", 2, 2, 100}, PercentCase{"LastBlockOfARemove", 65537, 66560, 98},

@@ -1,0 +1,56 @@
+// Tests of exact reads: the bytes asked for, or the changed-file error.
+#include "platform/exact_read.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/drive_table.h"
+#include "platform/file_system.h"
+#include "support/failing_sys_calls.h"
+#include "support/temp_dir.h"
+
+namespace zobrix {
+namespace {
+
+using testing::FailingSysCalls;
+using testing::TempDir;
+using testing::WriteFile;
+
+class PlatformExactReadTest : public ::testing::Test {
+ protected:
+  File OpenImage(const std::string& content) {
+    WriteFile(dir_.File("image.gb"), content);
+    return files_.OpenRead(dir_.File("image.gb"));
+  }
+
+  TempDir work_, dir_;
+  FailingSysCalls sys_;
+  DriveTable drives_{work_.path()};
+  FileSystem files_{drives_, sys_};
+};
+
+TEST_F(PlatformExactReadTest, DeliversTheBytesFromThePosition) {
+  File file = OpenImage("0123456789");
+  file.Seek(3);
+  EXPECT_EQ(ReadExactly(file, 7), (std::vector<std::uint8_t>{'3', '4', '5', '6', '7', '8', '9'}));
+  EXPECT_EQ(ReadExactly(file, 0), std::vector<std::uint8_t>{});
+}
+
+TEST_F(PlatformExactReadTest, AFileThatEndsEarlyHasChangedDuringTheRun) {
+  File file = OpenImage("0123456789");
+  file.Seek(8);
+  try {
+    ReadExactly(file, 3);
+    FAIL() << "a read past the end delivered its bytes";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.error(), DosError::DiskReadError);
+    EXPECT_EQ(error.path(), file.path());
+    EXPECT_EQ(error.host_reason(), "the file changed during the run");
+  }
+}
+
+}  // namespace
+}  // namespace zobrix
