@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_types.h"
 #include "platform/posix/posix_support.h"
 #include "platform/posix/work_directory.h"
 

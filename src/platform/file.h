@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
+#include "platform/file_types.h"
 
 namespace zobrix {
 

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
 #include "platform/drive_table.h"
 #include "platform/file.h"
+#include "platform/file_types.h"
 #include "platform/posix/open_directory.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/work_files.h"

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_keys.h"
 #include "platform/drive_table.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/file_types.h"
 #include "platform/key_source.h"
 #include "platform/text_page.h"
 

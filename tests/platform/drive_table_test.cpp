@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
 #include "support/temp_dir.h"
 
 namespace zobrix {

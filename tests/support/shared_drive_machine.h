@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
 #include "platform/machine.h"
 
 namespace zobrix::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
 
 namespace zobrix {
 

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
+#include "platform/file_types.h"
 
 namespace zobrix::posix {
 

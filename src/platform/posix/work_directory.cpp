@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
 #include "platform/posix/posix_support.h"
 
 namespace zobrix {
