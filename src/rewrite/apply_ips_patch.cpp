@@ -17,8 +17,8 @@
 #include "rewrite/ips_patch.h"
 #include "rewrite/work_file.h"
 #include "shell/command_frame.h"
-#include "shell/program_end.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/progress_meter.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
@@ -146,7 +146,8 @@ bool NeedsHelp(const std::string& argument) {
 
 // The name as the directory search reports it (no drive, no directory).
 std::string ReportedName(Machine& machine, const std::string& path) {
-  const std::optional<DirEntry> entry = machine.FindEntry(path, attribute::AnyEntry);
+  const std::optional<DirEntry> entry =
+      machine.SearchDirectory(path, attribute::AnyEntry, NameMatch::Literal).FirstEntry();
   return entry ? entry->name : BaseName(path);
 }
 

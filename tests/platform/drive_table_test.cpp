@@ -1,5 +1,5 @@
 // Tests of the drive table: DOS paths, path expansion, CD-ROM drives.
-#include "platform/drive_table.h"
+#include "platform/posix/drive_table.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

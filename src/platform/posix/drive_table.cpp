@@ -1,5 +1,5 @@
 // Drive letters on the host: DOS paths, host paths and the CD-ROM drive.
-#include "platform/drive_table.h"
+#include "platform/posix/drive_table.h"
 
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -169,12 +169,6 @@ char DriveTable::CdromDriveLetter() const {
 
 int DriveTable::CdromDriveCount() const {
   return cdrom_count_;
-}
-
-bool DriveTable::IsDosPath(const std::string& path) {
-  if (path.size() < 2 || path[1] != ':') return false;
-  const char letter = UpperCaseLetter(path[0]);
-  return letter >= 'A' && letter <= 'Z';
 }
 
 std::string DriveTable::ToHostPath(const std::string& path) const {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos_pattern.h"
+
 namespace zobrix {
 
 class DriveTable {
@@ -34,7 +36,7 @@ class DriveTable {
   int CdromDriveCount() const;
 
   // True when path starts with a drive letter and a colon.
-  static bool IsDosPath(const std::string& path);
+  static bool IsDosPath(const std::string& path) { return zobrix::IsDosPath(path); }
   // A DOS path as a host path: the drive's directory, backslashes as '/'.
   // Host paths come back unchanged.
   std::string ToHostPath(const std::string& path) const;
