@@ -148,7 +148,7 @@ void PosixSearchedDirectory::ReadDirectory(
     found(::dirfd(dir), std::move(name), entry->d_type);
   }
   // Host directories only: DOS paths keep their own name rules.
-  if (!parts.dos) kept_ = OpenDirectory(sys.DupCloseOnExec(::dirfd(dir)));
+  if (!parts.dos) kept_ = OpenDirectory(sys, sys.DupCloseOnExec(::dirfd(dir)));
 }
 
 std::vector<DirEntry> PosixSearchedDirectory::ReadEntries() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/sys_calls.h"
+
 namespace zobrix {
 
 // ".zobrix-<16 hex digits>.tmp": the only names a temporary file gets.
@@ -32,6 +34,6 @@ std::string EncodeTemporaryFileRecord(const std::string& directory, const std::s
 // the directory is opened without following a link at its end, and the
 // name is a regular file of this user, itself no link. Quiet: anything
 // else is left as it is.
-void RemoveRecordedTemporaryFile(std::string_view record);
+void RemoveRecordedTemporaryFile(SysCalls& sys, std::string_view record);
 
 }  // namespace zobrix
