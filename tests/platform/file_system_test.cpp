@@ -516,6 +516,66 @@ TEST(FileSystemFaultTest, HostErrorsOfTheCallsGiveDosNumbers) {
   }
 }
 
+// Status, permission, position and directory calls go through the seam
+// too: each failure gives what the file layer promises for it.
+TEST(FileSystemFaultTest, StatusPermissionSeekAndDirectoryCallsCanFail) {
+  TempDir work, dir;
+  const std::string path = dir.File("rom.gb");
+  WriteFile(path, "content");
+  using Call = FailingSysCalls::Call;
+  struct Case {
+    const char* what;
+    Call call;
+    int error_number;
+    std::function<std::string(PosixFileSystem&)> outcome;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"stat of a quiet attribute look", Call::Stat, EIO,
+       [&](PosixFileSystem& files) { return files.GetAttributes(path) ? "found" : "nothing"; },
+       "nothing"},
+      {"status of a freshly opened file", Call::Stat, EIO,
+       [&](PosixFileSystem& files) { return files.TryOpenRead(path) ? "opened" : "nothing"; },
+       "nothing"},
+      {"chmod of a quiet attribute change", Call::Chmod, EPERM,
+       [&](PosixFileSystem& files) {
+         return files.SetAttributes(path, Attributes{attribute::ReadOnly, 0}) ? "set" : "refused";
+       },
+       "refused"},
+      {"seek", Call::Lseek, EIO,
+       [&](PosixFileSystem& files) {
+         return std::to_string(DosErrorOf([&] { files.OpenRead(path).Seek(3); }));
+       },
+       "100"},
+      {"opendir out of descriptors", Call::OpenDir, EMFILE,
+       [&](PosixFileSystem& files) {
+         return std::to_string(DosErrorOf(
+             [&] { files.SearchDirectory(dir.File("*.*"), attribute::PlainFiles).Names(); }));
+       },
+       "4"},
+      {"opendir of a directory that has gone", Call::OpenDir, ENOENT,
+       [&](PosixFileSystem& files) {
+         return std::to_string(
+             files.SearchDirectory(dir.File("*.*"), attribute::PlainFiles).Names().size());
+       },
+       "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailingSysCalls sys;
+    DriveTable drives(work.path());
+    PosixFileSystem files(drives, sys);
+    sys.FailNth(c.call, 1, c.error_number);
+    EXPECT_EQ(c.outcome(files), c.expected);
+    EXPECT_EQ(sys.Triggered(), 1);
+  }
+  // None of the failures changed the file.
+  EXPECT_EQ(ReadFile(path), "content");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+}
+
 TEST(FileSystemFaultTest, ShortWriteIsDiskWriteError) {
   TempDir work, dir;
   FailingSysCalls sys;
