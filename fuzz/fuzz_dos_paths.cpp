@@ -18,8 +18,8 @@
 //   ('*' any run, '?' one byte; a name without a dot has an empty
 //   extension, so "X.*" and "X." match "X"; a pattern without wildcards
 //   names one entry literally), that the mask lets through (20h: regular
-//   files not starting with a dot), in byte order; FindFiles and FindNames
-//   agree on names and order, CountNames on their number; each entry's
+//   files not starting with a dot), in byte order; a search's Entries and Names
+//   agree on names and order, its Count on their number; each entry's
 //   size is the file's;
 // - the DOS path finds what the host path finds.
 #include <fcntl.h>
@@ -161,16 +161,16 @@ void CheckSearch(PosixFileSystem& files, const std::string& path, const std::vec
   const std::vector<std::string> names = files.SearchDirectory(path, mask).Names();
   Require(names == expected, "the search differs from the reference matcher", path);
   const std::vector<DirEntry> found = files.SearchDirectory(path, mask).Entries();
-  Require(found.size() == names.size(), "FindFiles and FindNames disagree", path);
+  Require(found.size() == names.size(), "Entries and Names disagree", path);
   for (std::size_t i = 0; i < found.size(); ++i) {
-    Require(found[i].name == names[i], "FindFiles and FindNames disagree on the order", path);
+    Require(found[i].name == names[i], "Entries and Names disagree on the order", path);
     for (const Entry& entry : entries) {
       if (entry.name == found[i].name && !entry.directory) {
         Require(found[i].size == entry.size, "an entry's size is wrong", entry.name);
       }
     }
   }
-  Require(files.SearchDirectory(path, mask).Count() == names.size(), "CountNames disagrees", path);
+  Require(files.SearchDirectory(path, mask).Count() == names.size(), "Count disagrees", path);
 }
 
 }  // namespace

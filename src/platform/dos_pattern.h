@@ -7,6 +7,11 @@
 
 namespace zobrix {
 
+// A DOS name's letter in upper case: DOS names hold no case.
+constexpr char UpperCaseLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // True when path starts with a drive letter and a colon.
 bool IsDosPath(std::string_view path);
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_pattern.h"
 #include "platform/posix/posix_support.h"
 #include "platform/posix/work_directory.h"
 
@@ -130,10 +131,6 @@ AssignedDrive FindAssignedDrive(const std::map<char, std::string>& assigned,
     }
   }
   return best;
-}
-
-char UpperCaseLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
 std::string ToDosForm(char letter, const std::string& path_in_drive) {

@@ -122,7 +122,7 @@ PosixFileSystem::PosixFileSystem(std::unique_ptr<DriveTable> drives, SysCalls& s
       work_files_(drives_.WorkDirectory(), sys) {}
 
 bool PosixFileSystem::IsOnWorkDrive(const std::string& path) {
-  return IsDosPath(path) && (path[0] == 'C' || path[0] == 'c');
+  return IsDosPath(path) && UpperCaseLetter(path[0]) == 'C';
 }
 
 std::string PosixFileSystem::HostPath(const std::string& path) {

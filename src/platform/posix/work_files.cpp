@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_pattern.h"
 #include "platform/posix/posix_support.h"
 #include "platform/terminal/signal_guard.h"
 
@@ -85,10 +86,6 @@ std::string ReadRecord(SysCalls& sys, int lock_fd) {
   if (got <= 0 || static_cast<std::size_t>(got) > LargestRecord) return {};
   record.resize(static_cast<std::size_t>(got));
   return record;
-}
-
-char UpperCaseLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
 }  // namespace
