@@ -1,8 +1,8 @@
 # Checks the floors of the sources in SOURCE_ROOT (a src folder): every
 # include points to the same floor or below (app, then rewrite and report,
 # then shell and cartridge, then text, then platform), rewrite and report
-# never include each other, only the hosts, the test machine and main reach
-# the POSIX host, no file outside src/platform includes a POSIX header, and
+# never include each other, only the hosts and the test machine reach the
+# POSIX host, no file outside src/platform includes a POSIX header, and
 # no file holds more than 400 lines. Prints every fault; fails if any.
 #   cmake -DSOURCE_ROOT=<src> -P floors_check.cmake
 if(NOT SOURCE_ROOT)
@@ -42,7 +42,7 @@ function(may_include from to out)
   elseif(to STREQUAL "test_machine")
     set(allowed FALSE)
   elseif(to STREQUAL "posix_host")
-    if(NOT from MATCHES "^(app|test_machine)$")
+    if(NOT from STREQUAL "test_machine")
       set(allowed FALSE)
     endif()
   elseif(from MATCHES "^(posix_host|test_machine)$")
