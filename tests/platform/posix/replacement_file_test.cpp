@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ using testing::FileMode;
 using testing::ListDirectory;
 using testing::ReadFile;
 using testing::TempDir;
+
+// A commit can be written only on a replacement: a plain file has none.
+template <typename T>
+concept Committable = requires(T& file) {
+  file.Commit(std::optional<Attributes>{});
+};
+static_assert(Committable<ReplacementFile>);
+static_assert(!Committable<File>);
 using testing::WriteFile;
 
 using Call = FailingSysCalls::Call;
