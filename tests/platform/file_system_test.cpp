@@ -56,7 +56,7 @@ class FileSystemTest : public ::testing::Test {
 
 // ---- Directory search ----
 
-class FindFilesTest : public FileSystemTest {
+class DirectorySearchTest : public FileSystemTest {
  protected:
   void SetUp() override {
     for (const char* name : {"GAME.GB", "game.gb", "README", "a.b.c", "Tetris.gbc", "x.g",
@@ -74,7 +74,7 @@ struct SearchCase {
   std::vector<std::string> expected;
 };
 
-TEST_F(FindFilesTest, MatchesDosWildcardsWithMasksInByteOrder) {
+TEST_F(DirectorySearchTest, MatchesDosWildcardsWithMasksInByteOrder) {
   const std::vector<SearchCase> cases = {
       // "*.*" matches every name, with a dot or without; byte order.
       {"*.*",
@@ -111,10 +111,11 @@ TEST_F(FindFilesTest, MatchesDosWildcardsWithMasksInByteOrder) {
     SCOPED_TRACE(c.pattern);
     EXPECT_EQ(NamesOf(files_.SearchDirectory(In(c.pattern), c.mask).Entries()), c.expected);
     EXPECT_EQ(files_.SearchDirectory(In(c.pattern), c.mask).Names(), c.expected);
+    EXPECT_EQ(files_.SearchDirectory(In(c.pattern), c.mask).Count(), c.expected.size());
   }
 }
 
-TEST_F(FindFilesTest, ReportsSizeAndAttributes) {
+TEST_F(DirectorySearchTest, ReportsSizeAndAttributes) {
   ASSERT_EQ(chmod(In("README").c_str(), 0444), 0);
   const std::vector<DirEntry> entries =
       files_.SearchDirectory(In("*.*"), attribute::AnyEntry).Entries();
@@ -134,7 +135,7 @@ TEST_F(FindFilesTest, ReportsSizeAndAttributes) {
   EXPECT_EQ(find("sub").size, 0u);
 }
 
-TEST_F(FindFilesTest, PatternWithoutWildcardsNamesOneEntry) {
+TEST_F(DirectorySearchTest, PatternWithoutWildcardsNamesOneEntry) {
   const std::vector<DirEntry> one =
       files_.SearchDirectory(In("Tetris.gbc"), attribute::AnyEntry).Entries();
   ASSERT_EQ(one.size(), 1u);
@@ -149,13 +150,13 @@ TEST_F(FindFilesTest, PatternWithoutWildcardsNamesOneEntry) {
   EXPECT_TRUE(files_.SearchDirectory(In("missing.gb"), attribute::AnyEntry).Entries().empty());
 }
 
-TEST_F(FindFilesTest, MissingDirectoryGivesNoMatch) {
+TEST_F(DirectorySearchTest, MissingDirectoryGivesNoMatch) {
   EXPECT_TRUE(files_.SearchDirectory(In("nowhere/*.*"), attribute::AnyEntry).Entries().empty());
   EXPECT_TRUE(files_.SearchDirectory(In("nowhere/game.gb"), attribute::AnyEntry).Entries().empty());
   EXPECT_TRUE(files_.SearchDirectory("Q:\\*.*", attribute::AnyEntry).Entries().empty());
 }
 
-TEST_F(FindFilesTest, OnlyASlashSeparatesAHostPattern) {
+TEST_F(DirectorySearchTest, OnlyASlashSeparatesAHostPattern) {
   // A backslash is an ordinary byte of a host name.
   WriteFile(In("back\\slash.gb"), "x");
   EXPECT_EQ(NamesOf(files_.SearchDirectory(In("*.gb"), attribute::PlainFiles).Entries()),
@@ -167,7 +168,7 @@ TEST_F(FindFilesTest, OnlyASlashSeparatesAHostPattern) {
             NamesOf(files_.SearchDirectory(In("*.*"), attribute::PlainFiles).Entries()));
 }
 
-TEST_F(FindFilesTest, WildcardCharactersInNamesAreMatchedByThePattern) {
+TEST_F(DirectorySearchTest, WildcardCharactersInNamesAreMatchedByThePattern) {
   WriteFile(In("*star.gb"), "x");
   WriteFile(In("a.*b"), "x");
   const std::vector<std::string> all =
@@ -176,7 +177,7 @@ TEST_F(FindFilesTest, WildcardCharactersInNamesAreMatchedByThePattern) {
   EXPECT_NE(std::find(all.begin(), all.end(), "a.*b"), all.end());
 }
 
-TEST_F(FindFilesTest, FindEntryTakesTheNameLiterally) {
+TEST_F(DirectorySearchTest, LiteralSearchTakesTheNameAsItIs) {
   WriteFile(In("b!.gb"), "sorts first");
   WriteFile(In("b?.gb"), "the named file");
   const std::optional<DirEntry> entry =
@@ -189,7 +190,7 @@ TEST_F(FindFilesTest, FindEntryTakesTheNameLiterally) {
                    .has_value());
 }
 
-TEST_F(FindFilesTest, SymbolicLinkCountsAsWhatItPointsTo) {
+TEST_F(DirectorySearchTest, SymbolicLinkCountsAsWhatItPointsTo) {
   WriteFile(In("sub/big.gb"), std::string(1000, 'x'));
   ASSERT_EQ(symlink("sub/big.gb", In("link.gb").c_str()), 0);
   ASSERT_EQ(symlink("sub", In("dirlink").c_str()), 0);
@@ -205,7 +206,7 @@ TEST_F(FindFilesTest, SymbolicLinkCountsAsWhatItPointsTo) {
             (std::vector<std::string>{"game.gb", "link.gb"}));
 }
 
-TEST_F(FindFilesTest, FifoIsNoPlainFile) {
+TEST_F(DirectorySearchTest, FifoIsNoPlainFile) {
   ASSERT_EQ(mkfifo(In("pipe.gb").c_str(), 0644), 0);
   EXPECT_EQ(NamesOf(files_.SearchDirectory(In("*.gb"), attribute::PlainFiles).Entries()),
             std::vector<std::string>{"game.gb"});
@@ -215,7 +216,7 @@ TEST_F(FindFilesTest, FifoIsNoPlainFile) {
   EXPECT_EQ(any[0].attributes.byte & (attribute::Archive | attribute::System), 0);
 }
 
-TEST_F(FindFilesTest, NamesOnlySearchAgreesWithTheFullOneOnEveryKindOfEntry) {
+TEST_F(DirectorySearchTest, NamesOnlySearchAgreesWithTheFullOneOnEveryKindOfEntry) {
   WriteFile(In("sub/big.gb"), std::string(1000, 'x'));
   ASSERT_EQ(symlink("sub/big.gb", In("link.gb").c_str()), 0);
   ASSERT_EQ(symlink("sub", In("dirlink.gb").c_str()), 0);
@@ -233,7 +234,7 @@ TEST_F(FindFilesTest, NamesOnlySearchAgreesWithTheFullOneOnEveryKindOfEntry) {
   }
 }
 
-TEST_F(FindFilesTest, FilesOpenInTheDirectoryTheSearchRead) {
+TEST_F(DirectorySearchTest, FilesOpenInTheDirectoryTheSearchRead) {
   ASSERT_EQ(mkfifo(In("pipe.gb").c_str(), 0644), 0);
   DirectorySearch search = files_.SearchDirectory(In("*.gb"), attribute::AnyEntry);
   // Before the search has read its directory a name is opened by its path.
@@ -290,7 +291,7 @@ TEST_F(FileSystemTest, SearchesGiveEveryNameInByteOrder) {
   EXPECT_EQ(found, names);
 }
 
-TEST_F(FindFilesTest, StampTellsTheSameUnchangedFile) {
+TEST_F(DirectorySearchTest, StampTellsTheSameUnchangedFile) {
   const auto stamp_found = [&] {
     return files_.SearchDirectory(In("game.gb"), attribute::AnyEntry).Entries()[0].stamp;
   };
