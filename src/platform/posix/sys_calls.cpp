@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zobrix {
 
@@ -111,6 +112,14 @@ int SysCalls::SetStatusFlags(int fd, int flags) {
 
 ssize_t SysCalls::Readlink(const char* path, char* buffer, size_t size) {
   return ::readlink(path, buffer, size);
+}
+
+char* SysCalls::RealPath(const char* path, char* resolved) {
+  return ::realpath(path, resolved);
+}
+
+int SysCalls::Access(const char* path, int mode) {
+  return ::access(path, mode);
 }
 
 int SysCalls::Stat(const char* path, struct stat* st) {

@@ -32,6 +32,9 @@ class SysCalls {
   virtual int Unlink(const char* path);
   virtual int UnlinkAt(int dir_fd, const char* path);
   virtual ssize_t Readlink(const char* path, char* buffer, size_t size);
+  // realpath(3) into a buffer of PATH_MAX bytes.
+  virtual char* RealPath(const char* path, char* resolved);
+  virtual int Access(const char* path, int mode);
   // flock(2): the advisory lock of a run that changes the file.
   virtual int Flock(int fd, int operation);
   virtual int Mkdir(const char* path, mode_t mode);

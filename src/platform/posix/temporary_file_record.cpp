@@ -65,11 +65,12 @@ bool IsTemporaryFileName(std::string_view name) {
   return true;
 }
 
-std::string EncodeTemporaryFileRecord(const std::string& directory, const std::string& name) {
+std::string EncodeTemporaryFileRecord(SysCalls& sys, const std::string& directory,
+                                      const std::string& name) {
   // The real path: the later run finds the directory however this run
   // named it, and its last component is no link.
   char resolved[PATH_MAX];
-  if (::realpath(directory.c_str(), resolved) == nullptr) return {};
+  if (sys.RealPath(directory.c_str(), resolved) == nullptr) return {};
   std::string record(resolved);
   record.push_back('\0');
   record += name;

@@ -27,7 +27,8 @@ class TemporaryFileRecord {
 
 // The bytes of a record: the directory's real path and the name, each
 // ended by a zero byte. Empty when the directory has no real path.
-std::string EncodeTemporaryFileRecord(const std::string& directory, const std::string& name);
+std::string EncodeTemporaryFileRecord(SysCalls& sys, const std::string& directory,
+                                      const std::string& name);
 
 // Removes the file a record names, and only a file that is surely one of
 // ours: the record is whole, the name has the temporary files' pattern,

@@ -160,7 +160,7 @@ std::string WorkFiles::HostPathOfWorkFile() {
 
 void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::string& name) {
   HoldLock();
-  const std::string record = EncodeTemporaryFileRecord(directory, name);
+  const std::string record = EncodeTemporaryFileRecord(sys_, directory, name);
   if (record.empty()) {
     // A folder deeper than any path the system can name cannot be written
     // down; its temporary file still goes with an ending signal's handler
