@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos_pattern.h"
+#include "platform/posix/sys_calls.h"
 
 namespace zobrix {
 
@@ -18,7 +19,8 @@ class DriveTable {
     AssignedOnly,        // test machine: only assigned directories, all else C:
   };
 
-  explicit DriveTable(std::string work_directory, Detection detection = Detection::AssignedOnly);
+  explicit DriveTable(std::string work_directory, Detection detection = Detection::AssignedOnly,
+                      SysCalls& sys = SysCalls::Posix());
 
   // Drive C: is the work drive; its directory is created with mode 0700 on
   // first use and refused when it is not the user's own (work_directory.h).
@@ -49,6 +51,7 @@ class DriveTable {
   std::string work_directory_;
   Detection detection_;
   std::map<char, std::string> assigned_;
+  SysCalls& sys_;
   char cdrom_letter_ = 0;
   int cdrom_count_ = 0;
 };

@@ -150,6 +150,10 @@ int SysCalls::Fchown(int fd, uid_t owner, gid_t group) {
   return ::fchown(fd, owner, group);
 }
 
+int SysCalls::Statfs(const char* path, struct statfs* fs) {
+  return ::statfs(path, fs);
+}
+
 DIR* SysCalls::OpenDir(const char* path) {
   return ::opendir(path);
 }

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 namespace zobrix {
@@ -47,6 +48,8 @@ class SysCalls {
   virtual int Chmod(const char* path, mode_t mode);
   virtual int Fchmod(int fd, mode_t mode);
   virtual int Fchown(int fd, uid_t owner, gid_t group);
+  // statfs(2): the file system a path lies on.
+  virtual int Statfs(const char* path, struct statfs* fs);
 
   // Directory streams.
   virtual DIR* OpenDir(const char* path);

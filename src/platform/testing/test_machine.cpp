@@ -31,7 +31,7 @@ TestMachine::TestMachine(std::vector<std::string> arguments, SysCalls& sys,
     : Machine(std::move(arguments),
               std::make_unique<PosixFileSystem>(
                   std::make_unique<DriveTable>(MakeWorkDirectory(),
-                                               DriveTable::Detection::AssignedOnly),
+                                               DriveTable::Detection::AssignedOnly, sys),
                   sys),
               std::move(display), std::move(keys)) {
   files_ = static_cast<PosixFileSystem*>(&file_system());
