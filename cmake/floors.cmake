@@ -17,14 +17,24 @@ function(zobrix_floor name)
   foreach(excluded IN LISTS FLOOR_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${excluded})
   endforeach()
-  # The first folder names the floor's own include root (platform/testing
-  # lies inside platform's, whose headers it may use).
-  list(GET FLOOR_DIRS 0 top)
-  string(REGEX REPLACE "/.*" "" top_dir ${top})
-  if(NOT EXISTS ${root}/${top_dir})
-    file(MAKE_DIRECTORY ${root})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${top_dir} ${root}/${top_dir} SYMBOLIC)
-  endif()
+  # The root holds a folder for each of the floor's folders with links to
+  # its headers alone, so that a floor whose folder lies inside another's
+  # (platform/posix inside platform) is seen only by the floors that use it.
+  foreach(dir IN LISTS FLOOR_DIRS)
+    string(REGEX REPLACE "/.*" "" top_dir ${dir})
+    # A root from before: one link to the whole folder.
+    if(IS_SYMLINK ${root}/${top_dir})
+      file(REMOVE ${root}/${top_dir})
+    endif()
+    file(MAKE_DIRECTORY ${root}/${dir})
+    file(GLOB dir_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.h)
+    foreach(header IN LISTS dir_headers)
+      get_filename_component(header_name ${header} NAME)
+      if(NOT IS_SYMLINK ${root}/${dir}/${header_name})
+        file(CREATE_LINK ${header} ${root}/${dir}/${header_name} SYMBOLIC)
+      endif()
+    endforeach()
+  endforeach()
   add_library(zobrix_${name} STATIC ${sources})
   target_include_directories(zobrix_${name} INTERFACE ${root})
   target_include_directories(zobrix_${name} PRIVATE ${root})

@@ -18,8 +18,8 @@
 //   ('*' any run, '?' one byte; a name without a dot has an empty
 //   extension, so "X.*" and "X." match "X"; a pattern without wildcards
 //   names one entry literally), that the mask lets through (20h: regular
-//   files not starting with a dot), in byte order; FindFiles and FindNames
-//   agree on names and order, CountNames on their number; each entry's
+//   files not starting with a dot), in byte order; a search's Entries and Names
+//   agree on names and order, its Count on their number; each entry's
 //   size is the file's;
 // - the DOS path finds what the host path finds.
 #include <fcntl.h>
@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/drive_table.h"
-#include "platform/file_system.h"
+#include "platform/posix/drive_table.h"
+#include "platform/posix/posix_file_system.h"
 
 namespace zobrix::fuzz {
 namespace {
@@ -156,21 +156,21 @@ std::vector<Entry> MakeEntries(const std::string& directory, const std::vector<s
   return entries;
 }
 
-void CheckSearch(FileSystem& files, const std::string& path, const std::vector<Entry>& entries,
+void CheckSearch(PosixFileSystem& files, const std::string& path, const std::vector<Entry>& entries,
                  const std::vector<std::string>& expected, std::uint8_t mask) {
-  const std::vector<std::string> names = files.FindNames(path, mask);
+  const std::vector<std::string> names = files.SearchDirectory(path, mask).Names();
   Require(names == expected, "the search differs from the reference matcher", path);
-  const std::vector<DirEntry> found = files.FindFiles(path, mask);
-  Require(found.size() == names.size(), "FindFiles and FindNames disagree", path);
+  const std::vector<DirEntry> found = files.SearchDirectory(path, mask).Entries();
+  Require(found.size() == names.size(), "Entries and Names disagree", path);
   for (std::size_t i = 0; i < found.size(); ++i) {
-    Require(found[i].name == names[i], "FindFiles and FindNames disagree on the order", path);
+    Require(found[i].name == names[i], "Entries and Names disagree on the order", path);
     for (const Entry& entry : entries) {
       if (entry.name == found[i].name && !entry.directory) {
         Require(found[i].size == entry.size, "an entry's size is wrong", entry.name);
       }
     }
   }
-  Require(files.CountNames(path, mask) == names.size(), "CountNames disagrees", path);
+  Require(files.SearchDirectory(path, mask).Count() == names.size(), "Count disagrees", path);
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mask = (flags & 2) != 0 ? attribute::AnyEntry : attribute::PlainFiles;
   const std::vector<std::string> expected = ExpectedNames(entries, pattern, mask);
 
-  FileSystem files(drives);
+  PosixFileSystem files(drives);
   CheckSearch(files, directory + "/" + pattern, entries, expected, mask);
   if ((flags & 1) != 0) {
     const std::string detour = (flags & 8) != 0 ? "\\..\\..\\sub\\.\\" : "\\";

@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 #include "shell/command_frame.h"
-#include "shell/program_end.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
 
@@ -78,7 +76,7 @@ void Dispatch(Session& session) {
 
 void FindCdromDriveLetter(Session& session) {
   session.cdrom_drive_letter = 0;
-  const Machine::CdromDrives drives = session.machine.QueryCdromDrives();
+  const CdromDrives drives = session.machine.QueryCdromDrives();
   for (char candidate = 'A'; candidate <= 'Z'; ++candidate) {
     const int drive = candidate - 'A';
     if (drives.count > 0 && drive >= drives.first && drive < drives.first + drives.count) {
@@ -110,8 +108,7 @@ int RunZobrix(Machine& machine) {
     // Nothing the program expects (out of memory, say): the terminal is
     // still restored and the reason named.
     machine.Finish();
-    const std::string line = std::string("zobrix: internal error: ") + error.what() + "\n";
-    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    machine.ReportInternalError(error.what());
     return InternalErrorExitCode;
   }
   machine.Finish();

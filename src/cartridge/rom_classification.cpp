@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "platform/drive_table.h"
+#include "platform/dos_pattern.h"
 #include "text/text_helpers.h"
 
 namespace zobrix {
@@ -53,7 +53,7 @@ RomKind ClassifyHead(File& file, std::array<std::uint8_t, ClassifiedHeadSize>& b
 // separates, so "x\\ZOBLIST.DOC" is a name of its own; a DOS path splits
 // at a backslash too.
 std::string_view OwnFileName(std::string_view path) {
-  const bool dos = DriveTable::IsDosPath(std::string(path));
+  const bool dos = IsDosPath(path);
   const std::size_t split = dos ? path.find_last_of("\\/") : path.rfind('/');
   if (split != std::string_view::npos) return path.substr(split + 1);
   return dos ? path.substr(2) : path;

@@ -1,54 +1,34 @@
-// An open file of the DOS-like services: a POSIX descriptor with 32-bit
-// positions, closed when it goes out of scope.
+// An open file of the DOS-like services, with 32-bit positions: a handle
+// over the host's open file, closed when it goes out of scope.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
+#include "platform/file_types.h"
+#include "platform/open_file.h"
 
 namespace zobrix {
-
-class SysCalls;
-
-// Whether an open file may be written through its descriptor.
-enum class FileAccess : std::uint8_t { ReadOnly, Writable };
-
-// Whether a run waits for the lock of a file that another run holds.
-enum class LockWait : std::uint8_t { Wait, DoNotWait };
-enum class LockResult : std::uint8_t { Locked, Busy, Unsupported };
 
 // The reasons a run gives when its file is not its own to change.
 inline constexpr const char* FileChangedReason = "the file changed during the run";
 inline constexpr const char* FileInUseReason = "the file is in use by another ZOBRIX run";
 
-class File;
-
-// What a commit makes sure of just before the rename: the destination is
-// still the file the run started from (or still absent), and every file
-// the new content was made from is still as it was opened.
-struct CommitCheck {
-  // The destination's stamp as the run found it; an unknown stamp: there
-  // was no file. Nothing: the destination is not checked.
-  std::optional<FileStamp> destination;
-  std::vector<const File*> sources;
-};
-
 class File {
  public:
-  File();  // not open; defined where Replacement is complete
+  File();  // not open
+  // Used by the file system that opens it; path as the program named it.
+  File(std::string path, std::unique_ptr<OpenFile> open);
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  // Closes the file; a replacement that was never committed is discarded
-  // and the destination stays as it was.
-  ~File();
+  virtual ~File();
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return open_ != nullptr; }
   const std::string& path() const { return path_; }
 
   // Reads up to count bytes at the current position; 0 at the end.
@@ -81,39 +61,20 @@ class File {
   bool ChangeAttributes(const Attributes& attributes);
   // Closes the file. For a replacement this discards the new content.
   void Close();
-  // Replacement files only: flushes the new content to disk, gives it the
-  // attributes (or, without them, the permission bits of the file it
-  // replaces), makes the check and renames it over the destination in one
-  // step. A failed check commits nothing: the destination stays as the
-  // other process left it, and the run ends with a disk read error.
-  void Commit(const std::optional<Attributes>& attributes, const CommitCheck& check = {});
-
-  bool IsReplacement() const { return replacement_ != nullptr; }
 
   // Used by the file system that opens it.
-  struct Replacement;
-  File(int fd, std::string path, SysCalls* sys, FileAccess access,
-       std::unique_ptr<Replacement> replacement = {});
   void RememberOpenedFile(const FileStamp& stamp) { stamp_at_open_ = stamp; }
 
- private:
+ protected:
   void RequireOpen() const;
-  // Throws when the destination or a source is not as the check expects;
-  // exists: whether the destination is there now.
-  void CheckBeforeRename(const CommitCheck& check, bool& exists);
-  void FinishCommit();
-  void Discard() noexcept;
-  // The descriptor's offset, kept here so that reads and writes need no
-  // lseek of their own (-1: not known, ask the descriptor).
-  long long CurrentOffset();
+  OpenFile& open() { return *open_; }
+  // Closes quietly, whatever the file is.
+  void Forget() noexcept { open_.reset(); }
 
-  int fd_ = -1;
-  long long position_ = 0;   // every file opens at offset 0
+ private:
+  std::string path_;
+  std::unique_ptr<OpenFile> open_;
   FileStamp stamp_at_open_;  // its size is the size at open (-1: not known)
-  FileAccess access_ = FileAccess::ReadOnly;
-  std::string path_;  // as the program named it, for error reports
-  SysCalls* sys_ = nullptr;
-  std::unique_ptr<Replacement> replacement_;
 };
 
 }  // namespace zobrix

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_types.h"
+#include "platform/dos_keys.h"
 
 namespace zobrix {
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <string_view>
 
-#include "platform/dos_types.h"
+#include "platform/dos_keys.h"
 
 namespace zobrix {
 

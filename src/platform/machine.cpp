@@ -1,8 +1,6 @@
 // The machine's services: arguments, files, video, console and keyboard.
 #include "platform/machine.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -55,11 +53,10 @@ std::string EscapeForReport(std::string_view text) {
 
 }  // namespace
 
-Machine::Machine(std::vector<std::string> arguments, std::unique_ptr<DriveTable> drives,
-                 std::unique_ptr<Display> display, std::unique_ptr<KeySource> keys, SysCalls& sys)
+Machine::Machine(std::vector<std::string> arguments, std::unique_ptr<FileSystem> files,
+                 std::unique_ptr<Display> display, std::unique_ptr<KeySource> keys)
     : arguments_(std::move(arguments)),
-      drives_(std::move(drives)),
-      files_(std::make_unique<FileSystem>(*drives_, sys)),
+      files_(std::move(files)),
       display_(std::move(display)),
       keys_(std::move(keys)) {}
 
@@ -68,12 +65,6 @@ Machine::~Machine() = default;
 std::string Machine::Argument(int n) const {
   if (n < 1 || n > static_cast<int>(arguments_.size())) return {};
   return arguments_[n - 1];
-}
-
-Machine::CdromDrives Machine::QueryCdromDrives() const {
-  const char letter = drives_->CdromDriveLetter();
-  if (letter == 0) return {};
-  return CdromDrives{drives_->CdromDriveCount(), letter - 'A'};
 }
 
 void Machine::PokeVideo(std::uint16_t segment, std::size_t offset, const std::uint8_t* bytes,
@@ -156,16 +147,6 @@ Key Machine::WaitForKey() {
 
 void Machine::Finish() {
   display_->Finish(page_, taken_over_);
-  finished_ = true;
-}
-
-std::string Machine::HostFileOf(const std::string& path) {
-  if (!DriveTable::IsDosPath(path)) return {};
-  try {
-    return files_->HostPath(path);
-  } catch (const IoError&) {
-    return {};  // the drive itself failed: the DOS name is all there is
-  }
 }
 
 void Machine::ReportRuntimeError(const IoError& error) {
@@ -173,7 +154,7 @@ void Machine::ReportRuntimeError(const IoError& error) {
                      " (" + std::string(DescribeDosError(error.error())) + ")";
   if (!error.path().empty()) line += " on " + EscapeForReport(error.path());
   // The work file's DOS name tells nothing about the disk it lies on.
-  if (const std::string host = HostFileOf(error.path()); !host.empty()) {
+  if (const std::string host = files_->HostFileOf(error.path()); !host.empty()) {
     line += " (" + EscapeForReport(host) + ")";
   }
   if (!error.host_reason().empty()) line += ": " + EscapeForReport(error.host_reason());
@@ -181,7 +162,11 @@ void Machine::ReportRuntimeError(const IoError& error) {
   // Below the page, with the cursor shown and colours reset. One line on
   // standard error; nothing to do if even that fails.
   display_->LeaveForReport(page_);
-  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  WriteStandardError(line);
+}
+
+void Machine::ReportInternalError(std::string_view what) {
+  WriteStandardError("zobrix: internal error: " + std::string(what) + "\n");
 }
 
 void Machine::TouchPage() {

@@ -56,7 +56,7 @@ std::uint8_t TextPage::AttributeAt(int column, int row) const {
 }
 
 void TextPage::MoveCursor(int column, int row) {
-  // The console clips the cursor to the screen, as the CRT's GotoXY does.
+  // A move to a cell off the screen leaves the cursor where it is.
   if (column < 1 || column > PageColumns || row < 1 || row > PageRows) return;
   cursor_column_ = column;
   cursor_row_ = row;

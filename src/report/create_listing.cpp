@@ -18,8 +18,8 @@
 #include "report/listing_records.h"
 #include "report/listing_sort.h"
 #include "shell/command_frame.h"
-#include "shell/program_end.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/progress_meter.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
@@ -134,26 +134,12 @@ std::string SearchPattern(const std::string& directory) {
 }
 
 // The first two passes need only the names: the classification opens the
-// files themselves, in the directory the search read (kept open, where
-// given).
-std::vector<std::string> SearchNames(Machine& machine, const std::string& directory,
-                                     OpenDirectory* keep) {
-  return machine.FindNames(SearchPattern(directory), attribute::PlainFiles, keep);
+// files themselves, in the directory the search read. The record pass
+// needs each file's stamp, to tell whether it is the file the
+// classification pass saw.
+DirectorySearch SearchFiles(Machine& machine, const std::string& directory) {
+  return machine.SearchDirectory(SearchPattern(directory), attribute::PlainFiles);
 }
-
-// The record pass needs each file's stamp, to tell whether it is the file
-// the classification pass saw.
-std::vector<DirEntry> SearchEntries(Machine& machine, const std::string& directory,
-                                    OpenDirectory& keep) {
-  return machine.FindFiles(SearchPattern(directory), attribute::PlainFiles, &keep);
-}
-
-// Where a pass finds its files: the directory as the program names it, and
-// the one its search read, if that stayed open.
-struct PassDirectory {
-  const std::string& text;
-  OpenDirectory open;
-};
 
 void ShowSortPrompt(Machine& machine) {
   machine.SetColours(colour::LightGrey, colour::Black);
@@ -199,12 +185,13 @@ SortKey AskSortKey(Session& session) {
 // read-only one, a link, say) stays as it is and the command ends with a
 // message. The run's lock in the work directory, which every replacement
 // needs, is no part of that test: its failure is reported as such.
-File CreateListingFile(Session& session) {
+ReplacementFile CreateListingFile(Session& session) {
   Machine& machine = session.machine;
   CheckNotOnCdrom(session, ListingFileName);
-  machine.files().PrepareReplacements();
+  machine.PrepareReplacements();
   try {
-    return machine.CreateReplacement(ListingFileName, ReadOnlyDestination::Refuse, LinkRule::Refuse);
+    return machine.CreateReplacement(ListingFileName, ReadOnlyDestination::Refuse,
+                                     LinkRule::Refuse);
   } catch (const IoError&) {
     machine.WriteLine("ERROR: File creation error!");
     EndProgram(session);
@@ -235,16 +222,15 @@ ListingRecord MakeListingRecord(const std::string& name, std::uint32_t size, Rom
 
 // Classifies one file and, for an image, makes its record while the file
 // is open; nothing for any other file.
-std::optional<ClassifiedImage> ClassifyForListing(Machine& machine, const PassDirectory& directory,
+std::optional<ClassifiedImage> ClassifyForListing(DirectorySearch& search,
                                                   const std::string& name) {
   if (IsListingFileName(name)) return std::nullopt;
   std::optional<ClassifiedImage> image;
-  ClassifyOpenedFile(machine.TryOpenReadIn(directory.open, name, directory.text + name),
-                     [&](File& file, RomKind kind, std::span<const std::uint8_t> head) {
-                       image =
-                           ClassifiedImage{file.StampAtOpen(),
-                                           MakeListingRecord(name, file.SizeAtOpen(), kind, head)};
-                     });
+  ClassifyOpenedFile(
+      search.TryOpenRead(name), [&](File& file, RomKind kind, std::span<const std::uint8_t> head) {
+        image = ClassifiedImage{file.StampAtOpen(),
+                                MakeListingRecord(name, file.SizeAtOpen(), kind, head)};
+      });
   return image;
 }
 
@@ -252,10 +238,10 @@ std::optional<ClassifiedImage> ClassifyForListing(Machine& machine, const PassDi
 // the two steps it would have taken in the record and writing passes.
 std::int64_t CountRoms(Machine& machine, const std::string& directory_text, Progress& progress,
                        ListingRecords& records) {
-  PassDirectory directory{directory_text, {}};
+  DirectorySearch search = SearchFiles(machine, directory_text);
   std::int64_t roms_found = 0;
-  for (const std::string& name : SearchNames(machine, directory_text, &directory.open)) {
-    if (std::optional<ClassifiedImage> image = ClassifyForListing(machine, directory, name)) {
+  for (const std::string& name : search.Names()) {
+    if (std::optional<ClassifiedImage> image = ClassifyForListing(search, name)) {
       ++roms_found;
       records.AddClassified(name, std::move(*image));
     } else {
@@ -270,10 +256,10 @@ std::int64_t CountRoms(Machine& machine, const std::string& directory_text, Prog
 // The record of an image: the one the classification pass made when the
 // name still stands for the same, unchanged file; else made anew from the
 // file as it is now (it may have changed, or turned up, since).
-const ListingRecord* RecordFor(Machine& machine, const PassDirectory& directory,
-                               const DirEntry& entry, ListingRecords& records) {
+const ListingRecord* RecordFor(DirectorySearch& search, const DirEntry& entry,
+                               ListingRecords& records) {
   if (const ListingRecord* known = records.FindClassified(entry.name, entry.stamp)) return known;
-  std::optional<ClassifiedImage> image = ClassifyForListing(machine, directory, entry.name);
+  std::optional<ClassifiedImage> image = ClassifyForListing(search, entry.name);
   if (!image) return nullptr;
   return records.Add(std::move(image->record));
 }
@@ -282,9 +268,9 @@ const ListingRecord* RecordFor(Machine& machine, const PassDirectory& directory,
 // table in the order of the search.
 void BuildRecords(Machine& machine, const std::string& directory_text, Progress& progress,
                   ListingRecords& records, RecordTable& table) {
-  PassDirectory directory{directory_text, {}};
-  for (const DirEntry& entry : SearchEntries(machine, directory_text, directory.open)) {
-    const ListingRecord* record = RecordFor(machine, directory, entry, records);
+  DirectorySearch search = SearchFiles(machine, directory_text);
+  for (const DirEntry& entry : search.Entries()) {
+    const ListingRecord* record = RecordFor(search, entry, records);
     if (record == nullptr) continue;
     table.push_back(record);
     progress.done += 2;
@@ -337,8 +323,8 @@ void CreateListing(Session& session) {
   if (IsHelpSwitch(UpperCase(session.Argument(2)))) ShowHelpPage(session, HelpPage::Listing);
 
   const std::string directory = DirectoryText(session);
-  const std::int64_t files_found = static_cast<std::int64_t>(
-      machine.CountNames(SearchPattern(directory), attribute::PlainFiles));
+  const std::int64_t files_found =
+      static_cast<std::int64_t>(SearchFiles(machine, directory).Count());
   if (files_found == 0) {
     machine.WriteLine("No Gameboy files in directory!");
     EndProgram(session);
@@ -348,7 +334,7 @@ void CreateListing(Session& session) {
   progress.total = 3 * files_found;
   ShowSortPrompt(machine);
   const SortKey sort_key = AskSortKey(session);
-  File listing = CreateListingFile(session);
+  ReplacementFile listing = CreateListingFile(session);
   CursorOff(machine);
 
   ListingRecords records;

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos_types.h"
+#include "platform/file_types.h"
 #include "report/listing_record.h"
 
 namespace zobrix {

@@ -83,7 +83,8 @@ struct PatchProgress {
 
 // The name as the directory search reports it (no drive, no directory).
 std::string ReportedName(Machine& machine, const std::string& path) {
-  const std::optional<DirEntry> entry = machine.FindEntry(path, attribute::AnyEntry);
+  const std::optional<DirEntry> entry =
+      machine.SearchDirectory(path, attribute::AnyEntry, NameMatch::Literal).FirstEntry();
   return entry ? entry->name : BaseName(path);
 }
 

@@ -43,7 +43,8 @@ CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
     output.is_input = stamp.device == input_stamp.device && stamp.inode == input_stamp.inode;
     // Another name of the input whose file another run replaced while this
     // one waited: the image read would overwrite that run's work.
-    const std::optional<DirEntry> named = machine.FindEntry(input.path, attribute::AnyEntry);
+    const std::optional<DirEntry> named =
+        machine.SearchDirectory(input.path, attribute::AnyEntry, NameMatch::Literal).FirstEntry();
     if (!output.is_input && named && named->stamp.device == stamp.device &&
         named->stamp.inode == stamp.inode) {
       throw IoError(DosError::DiskReadError, input.path, FileChangedReason);
@@ -52,7 +53,8 @@ CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
   }
   // No file to lock: none at all, or one that the commit refuses or that
   // cannot be read (checked all the same).
-  const std::optional<DirEntry> entry = machine.FindEntry(path, attribute::AnyEntry);
+  const std::optional<DirEntry> entry =
+      machine.SearchDirectory(path, attribute::AnyEntry, NameMatch::Literal).FirstEntry();
   if (!entry) {
     output.expected = FileStamp{};
   } else if (!(entry->attributes.byte & attribute::Directory)) {

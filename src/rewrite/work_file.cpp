@@ -22,7 +22,7 @@ void CommitWorkFile(Session& session, const std::string& destination_path, File&
                     const std::optional<Attributes>& attributes, ReadOnlyDestination read_only,
                     const CommitCheck& check, std::uint32_t block_size, const CopyStep& step) {
   work.Seek(0);
-  File destination = session.machine.CreateReplacement(destination_path, read_only);
+  ReplacementFile destination = session.machine.CreateReplacement(destination_path, read_only);
   CopyInBlocks(work, destination, block_size, step);
   destination.Commit(attributes, check);
 }

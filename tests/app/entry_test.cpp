@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "platform/testing/test_machine.h"
 #include "shell/screens/screen_image.h"
@@ -26,8 +27,8 @@ TEST(EntryTest, NoArgumentResetsTheDisplayAndShowsTheUsageScreen) {
   EXPECT_EQ(RunZobrix(machine), 0);
   EXPECT_TRUE(ShowsUsageScreen(machine));
   EXPECT_EQ(machine.VideoModeByte(), 3);  // switched to 80x25 colour text first
-  EXPECT_EQ(0, std::memcmp(machine.page().Segment(ColourSegment).data(),
-                           UsageScreenImage().data(), PageBytes));
+  EXPECT_EQ(0, std::memcmp(machine.page().Segment(ColourSegment).data(), UsageScreenImage().data(),
+                           PageBytes));
 }
 
 TEST(EntryTest, UnknownCommandShowsTheUsageScreenWithoutAModeChange) {
@@ -46,6 +47,25 @@ TEST(EntryTest, HelpSwitchesAsCommandShowTheHelpSystemPage) {
     EXPECT_EQ(RunZobrix(machine), 0) << word;
     EXPECT_EQ(machine.TextAt(1, 9, 34), " Help: Using ZOBRIX's Help System ") << word;
   }
+}
+
+// The machine's own report line, as the host writes it to standard error.
+class ReportingMachine : public TestMachine {
+ public:
+  void ReportInternalError(std::string_view what) override { Machine::ReportInternalError(what); }
+};
+
+TEST(EntryTest, UnexpectedFaultEndsTheRunWithTheInternalErrorReport) {
+  TestMachine machine;
+  machine.WatchPage([] { throw std::runtime_error("page lost"); });
+  EXPECT_EQ(RunZobrix(machine), 70);
+  EXPECT_EQ(machine.InternalErrorReport(), "page lost");
+  EXPECT_EQ(machine.RuntimeErrorReport(), "");
+
+  ReportingMachine reporting;
+  reporting.WatchPage([] { throw std::runtime_error("page lost"); });
+  EXPECT_EQ(RunZobrix(reporting), 70);
+  EXPECT_EQ(reporting.StandardError(), "zobrix: internal error: page lost\n");
 }
 
 TEST(EntryTest, LeftOverWorkFilesOfEndedRunsAreDeletedByAUsageOnlyRun) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cartridge/checksums.h"
-#include "platform/drive_table.h"
-#include "platform/file_system.h"
+#include "platform/posix/drive_table.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/temp_dir.h"
 #include "support/unreadable_byte_sys_calls.h"
 
@@ -38,7 +38,7 @@ TEST_P(ChecksumReadFaultTest, ProgressCoversTheWholeBlocksBeforeTheUnreadableByt
   TempDir work, dir;
   UnreadableByteSysCalls sys;
   DriveTable drives(work.path());
-  FileSystem files(drives, sys);
+  PosixFileSystem files(drives, sys);
   const std::string path = dir.File("image.gb");
   WriteFile(path, std::string(c.size, '\x01'));
   File image = files.OpenRead(path);

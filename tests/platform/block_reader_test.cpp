@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/aligned_buffer.h"
-#include "platform/drive_table.h"
-#include "platform/file_system.h"
+#include "platform/posix/drive_table.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/temp_dir.h"
 #include "support/unreadable_byte_sys_calls.h"
 
@@ -119,7 +119,7 @@ class BlockReaderTest : public ::testing::TestWithParam<BlockCase> {
   TempDir work_, dir_;
   UnreadableByteSysCalls sys_;
   DriveTable drives_{work_.path()};
-  FileSystem files_{drives_, sys_};
+  PosixFileSystem files_{drives_, sys_};
 };
 
 TEST_P(BlockReaderTest, DeliversWhatABlockByBlockReadDelivers) {
@@ -179,7 +179,7 @@ TEST(PlatformBlockReaderTest, ReadsInLargePiecesIntoPageAlignedMemory) {
   TempDir work, dir;
   FailingSysCalls sys;
   DriveTable drives(work.path());
-  FileSystem files(drives, sys);
+  PosixFileSystem files(drives, sys);
   const std::string path = dir.File("image.gb");
   WriteFile(path, PatternOf(8 * BigPiece + 5));
   File file = files.OpenRead(path);
@@ -269,7 +269,7 @@ TEST_P(WindowedReaderTest, ReadsWhatReadsOfJustThoseBytesRead) {
   TempDir work, dir;
   UnreadableByteSysCalls sys;
   DriveTable drives(work.path());
-  FileSystem files(drives, sys);
+  PosixFileSystem files(drives, sys);
   const std::string path = dir.File("patch.ips");
   WriteFile(path, PatternOf(c.size));
   if (c.unreadable) sys.MakeUnreadable(*c.unreadable, EIO);

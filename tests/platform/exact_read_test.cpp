@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_table.h"
-#include "platform/file_system.h"
+#include "platform/posix/drive_table.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/failing_sys_calls.h"
 #include "support/temp_dir.h"
 
@@ -29,7 +29,7 @@ class PlatformExactReadTest : public ::testing::Test {
   TempDir work_, dir_;
   FailingSysCalls sys_;
   DriveTable drives_{work_.path()};
-  FileSystem files_{drives_, sys_};
+  PosixFileSystem files_{drives_, sys_};
 };
 
 TEST_F(PlatformExactReadTest, DeliversTheBytesFromThePosition) {

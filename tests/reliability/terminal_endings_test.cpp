@@ -40,7 +40,9 @@ struct Files {
     ::chmod(read_only_rom.c_str(), 0444);
     big_rom = dir.File("big.gb");
     if (with_big_rom) {
-      spec.size = 16u << 20;
+      // Large enough that the copy is still running when its meter shows:
+      // a fast disk copies 16 MiB before the display's next redraw.
+      spec.size = 64u << 20;
       WriteFile(big_rom, tools::BuildRom(spec));
     }
     roms = dir.File("roms");
@@ -202,8 +204,11 @@ TEST_P(TerminalEndingTest, TerminalIsBackInItsModesWithCursorShownAndColoursRese
   TerminalProgram program(options, before);
   ASSERT_TRUE(SameTerminalModes(program.ModesAtStart(), before));
   if (ending.wait_for != nullptr) {
-    ASSERT_TRUE(program.WaitForOutput(ending.wait_for, 20s)) << program.output();
-    ending.act(program);
+    const bool seen = program.WaitForOutput(ending.wait_for, 20s);
+    // A run that may end before the signal comes can also have finished
+    // before its working screen was drawn at all.
+    ASSERT_TRUE(seen || ending.or_exit_zero) << program.output();
+    if (seen) ending.act(program);
   }
   const ProgramResult result = program.Wait();
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive_table.h"
-#include "platform/file_system.h"
+#include "platform/posix/drive_table.h"
+#include "platform/posix/posix_file_system.h"
 #include "rewrite/work_file.h"
 #include "support/temp_dir.h"
 #include "support/unreadable_byte_sys_calls.h"
@@ -130,7 +130,7 @@ class RewriteCopyFaultTest : public ::testing::TestWithParam<CopyCase> {
   TempDir work_, dir_;
   FaultySysCalls sys_;
   DriveTable drives_{work_.path()};
-  FileSystem files_{drives_, sys_};
+  PosixFileSystem files_{drives_, sys_};
 };
 
 TEST_P(RewriteCopyFaultTest, StepsAndBytesAreThoseOfABlockByBlockCopy) {

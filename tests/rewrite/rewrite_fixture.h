@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "platform/display.h"
 #include "platform/key_source.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "app/entry.h"
-#include "text/text_helpers.h"
 #include "support/temp_dir.h"
+#include "text/text_helpers.h"
 
 namespace zobrix::testing {
 
@@ -124,16 +124,25 @@ class WatchedMachine : public Machine {
  public:
   WatchedMachine(std::vector<std::string> arguments, WatchingDisplay::Watcher watcher,
                  SysCalls& sys = SysCalls::Posix())
-      : Machine(std::move(arguments), std::make_unique<DriveTable>(MakeDirectory()),
-                std::make_unique<WatchingDisplay>(std::move(watcher)),
-                std::make_unique<ScriptedKeys>(), sys) {}
+      : Machine(
+            std::move(arguments),
+            std::make_unique<PosixFileSystem>(std::make_unique<DriveTable>(MakeDirectory()), sys),
+            std::make_unique<WatchingDisplay>(std::move(watcher)),
+            std::make_unique<ScriptedKeys>()) {}
   ~WatchedMachine() override {
     std::error_code ignored;
-    std::filesystem::remove_all(drives().WorkDirectory(), ignored);
+    std::filesystem::remove_all(WorkDirectory(), ignored);
   }
-  const std::string& WorkDirectory() { return drives().WorkDirectory(); }
+  const std::string& WorkDirectory() {
+    return static_cast<PosixFileSystem&>(file_system()).drives().WorkDirectory();
+  }
+
+ protected:
+  // The fixture's tests read the page, not standard error.
+  void WriteStandardError(std::string_view line) override { standard_error_ += line; }
 
  private:
+  std::string standard_error_;
   static std::string MakeDirectory() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/zobrix-watch-XXXXXX";

@@ -154,3 +154,50 @@ int FailingSysCalls::Flock(int fd, int operation) {
 }
 
 }  // namespace zobrix::testing
+
+namespace zobrix::testing {
+
+bool FailingSysCalls::Fails(Call call) {
+  const PlannedFailure* failure = CountAndCheck(call);
+  if (failure == nullptr) return false;
+  errno = failure->error_number;
+  return true;
+}
+
+int FailingSysCalls::Stat(const char* path, struct stat* st) {
+  return Fails(Call::Stat) ? -1 : SysCalls::Stat(path, st);
+}
+
+int FailingSysCalls::Lstat(const char* path, struct stat* st) {
+  return Fails(Call::Stat) ? -1 : SysCalls::Lstat(path, st);
+}
+
+int FailingSysCalls::Fstat(int fd, struct stat* st) {
+  return Fails(Call::Stat) ? -1 : SysCalls::Fstat(fd, st);
+}
+
+int FailingSysCalls::FstatAt(int dir_fd, const char* path, struct stat* st, int flags) {
+  return Fails(Call::Stat) ? -1 : SysCalls::FstatAt(dir_fd, path, st, flags);
+}
+
+int FailingSysCalls::Chmod(const char* path, mode_t mode) {
+  return Fails(Call::Chmod) ? -1 : SysCalls::Chmod(path, mode);
+}
+
+int FailingSysCalls::Fchmod(int fd, mode_t mode) {
+  return Fails(Call::Chmod) ? -1 : SysCalls::Fchmod(fd, mode);
+}
+
+off_t FailingSysCalls::Lseek(int fd, off_t offset, int whence) {
+  return Fails(Call::Lseek) ? -1 : SysCalls::Lseek(fd, offset, whence);
+}
+
+DIR* FailingSysCalls::OpenDir(const char* path) {
+  return Fails(Call::OpenDir) ? nullptr : SysCalls::OpenDir(path);
+}
+
+int FailingSysCalls::Mkdir(const char* path, mode_t mode) {
+  return Fails(Call::Mkdir) ? -1 : SysCalls::Mkdir(path, mode);
+}
+
+}  // namespace zobrix::testing

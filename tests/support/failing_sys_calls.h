@@ -12,8 +12,24 @@ namespace zobrix::testing {
 
 class FailingSysCalls : public SysCalls {
  public:
-  enum class Call { Open, Read, Write, Fsync, Close, Rename, LinkAt, Unlink, Flock };
-  static constexpr std::size_t CallKinds = 9;
+  // Stat counts Lstat, Fstat and FstatAt too; Chmod counts Fchmod.
+  enum class Call {
+    Open,
+    Read,
+    Write,
+    Fsync,
+    Close,
+    Rename,
+    LinkAt,
+    Unlink,
+    Flock,
+    Stat,
+    Chmod,
+    Lseek,
+    OpenDir,
+    Mkdir,
+  };
+  static constexpr std::size_t CallKinds = 14;
 
   // The nth call (from 1, counted from now on) of this kind fails with
   // error_number and does nothing. Open counts OpenAt too.
@@ -45,6 +61,15 @@ class FailingSysCalls : public SysCalls {
   int RenameAt(int from_dir_fd, const char* from, int to_dir_fd, const char* to) override;
   int UnlinkAt(int dir_fd, const char* path) override;
   int Flock(int fd, int operation) override;
+  int Stat(const char* path, struct stat* st) override;
+  int Lstat(const char* path, struct stat* st) override;
+  int Fstat(int fd, struct stat* st) override;
+  int FstatAt(int dir_fd, const char* path, struct stat* st, int flags) override;
+  int Chmod(const char* path, mode_t mode) override;
+  int Fchmod(int fd, mode_t mode) override;
+  off_t Lseek(int fd, off_t offset, int whence) override;
+  DIR* OpenDir(const char* path) override;
+  int Mkdir(const char* path, mode_t mode) override;
 
  private:
   struct PlannedFailure {
@@ -61,6 +86,8 @@ class FailingSysCalls : public SysCalls {
   static std::size_t Index(Call call) { return static_cast<std::size_t>(call); }
   // Counts the call; the planned failure for it, if any.
   const PlannedFailure* CountAndCheck(Call call);
+  // Counts the call; true (with errno set) when it is to fail.
+  bool Fails(Call call);
   bool FailsForFlags(int flags);
 
   std::array<int, CallKinds> counts_{};

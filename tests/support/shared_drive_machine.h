@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
 #include "platform/machine.h"
+#include "platform/posix/drive_table.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/sys_calls.h"
 
 namespace zobrix::testing {
 
@@ -18,8 +21,10 @@ class SharedDriveMachine : public Machine {
  public:
   SharedDriveMachine(std::vector<std::string> arguments, const std::string& work_directory,
                      SysCalls& sys = SysCalls::Posix())
-      : Machine(std::move(arguments), std::make_unique<DriveTable>(work_directory),
-                std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>(), sys) {}
+      : Machine(
+            std::move(arguments),
+            std::make_unique<PosixFileSystem>(std::make_unique<DriveTable>(work_directory), sys),
+            std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>()) {}
 
   void PushKeys(std::string_view text) { static_cast<ScriptedKeys&>(keys()).PushText(text); }
   // The last run-time error report as "<number> <path>: <reason>".
@@ -28,6 +33,9 @@ class SharedDriveMachine : public Machine {
     report_ = std::to_string(static_cast<int>(error.error())) + " " + error.path() + ": " +
               error.host_reason();
   }
+
+ protected:
+  void WriteStandardError(std::string_view line) override { report_ += line; }
 
  private:
   std::string report_;

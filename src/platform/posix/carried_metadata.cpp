@@ -3,7 +3,6 @@
 #include "platform/posix/carried_metadata.h"
 
 #include <fcntl.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,23 +70,24 @@ std::vector<std::string> SplitNames(const std::string& list) {
 // still needs no permission for an ACL.
 class AttributeSource {
  public:
-  AttributeSource(int fd, bool path_only)
-      : fd_(fd), proc_path_(path_only ? "/proc/self/fd/" + std::to_string(fd) : "") {}
+  AttributeSource(SysCalls& sys, int fd, bool path_only)
+      : sys_(sys), fd_(fd), proc_path_(path_only ? "/proc/self/fd/" + std::to_string(fd) : "") {}
 
   int List(std::string& list) const {
     return ReadSized(list, [this](char* buffer, std::size_t size) {
-      return proc_path_.empty() ? ::flistxattr(fd_, buffer, size)
-                                : ::listxattr(proc_path_.c_str(), buffer, size);
+      return proc_path_.empty() ? sys_.Flistxattr(fd_, buffer, size)
+                                : sys_.Listxattr(proc_path_.c_str(), buffer, size);
     });
   }
   int Get(const std::string& name, std::string& value) const {
     return ReadSized(value, [this, &name](char* buffer, std::size_t size) {
-      return proc_path_.empty() ? ::fgetxattr(fd_, name.c_str(), buffer, size)
-                                : ::getxattr(proc_path_.c_str(), name.c_str(), buffer, size);
+      return proc_path_.empty() ? sys_.Fgetxattr(fd_, name.c_str(), buffer, size)
+                                : sys_.Getxattr(proc_path_.c_str(), name.c_str(), buffer, size);
     });
   }
 
  private:
+  SysCalls& sys_;
   int fd_;
   std::string proc_path_;
 };
@@ -145,17 +145,17 @@ IoError KeepFailure(int error, const std::string& program_path, const std::strin
 
 // Removes what the new file got from its directory and the old file does
 // not carry; the system's own security labels stay.
-std::optional<IoError> RemoveUncarried(int fd, const std::string& program_path,
+std::optional<IoError> RemoveUncarried(SysCalls& sys, int fd, const std::string& program_path,
                                        const CarriedMetadata& carried) {
   std::string list;
-  const int listed = AttributeSource(fd, false).List(list);
+  const int listed = AttributeSource(sys, fd, false).List(list);
   if (listed == ENOTSUP) return std::nullopt;
   if (listed != 0) return KeepFailure(listed, program_path, "the extended attributes");
   for (const std::string& name : SplitNames(list)) {
     const bool kept = std::any_of(carried.attributes.begin(), carried.attributes.end(),
                                   [&name](const ExtendedAttribute& a) { return a.name == name; });
     if (kept || IsSecurityAttribute(name)) continue;
-    if (::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {
+    if (sys.Fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {
       return CommitFailure(errno, program_path,
                            "the extended attribute " + name +
                                " that the directory gave the new file cannot be removed");
@@ -166,10 +166,10 @@ std::optional<IoError> RemoveUncarried(int fd, const std::string& program_path,
 
 }  // namespace
 
-void RequireOwnershipKept(const std::string& program_path, int temp_fd,
+void RequireOwnershipKept(SysCalls& sys, const std::string& program_path, int temp_fd,
                           const struct stat& replaced) {
   struct stat temp;
-  if (::fstat(temp_fd, &temp) != 0) {
+  if (sys.Fstat(temp_fd, &temp) != 0) {
     posix::ThrowHostError(errno, Operation::Create, program_path, program_path);
   }
   // What the directory gives a new file (a setgid directory's group, the
@@ -199,7 +199,7 @@ CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_pa
   if (fd < 0) posix::ThrowHostError(errno, Operation::Open, program_path, host_path);
   const OpenedFile opened(sys, fd);
   struct stat now;
-  if (::fstat(fd, &now) != 0)
+  if (sys.Fstat(fd, &now) != 0)
     posix::ThrowHostError(errno, Operation::Read, program_path, host_path);
   if (now.st_dev != replaced.st_dev || now.st_ino != replaced.st_ino) {
     throw IoError(DosError::AccessDenied, program_path,
@@ -208,29 +208,30 @@ CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_pa
   CarriedMetadata carried;
   carried.owner = replaced.st_uid;
   carried.group = replaced.st_gid;
-  carried.attributes = ReadAttributes(AttributeSource(fd, path_only), program_path, host_path);
+  carried.attributes = ReadAttributes(AttributeSource(sys, fd, path_only), program_path, host_path);
   return carried;
 }
 
-std::optional<IoError> GiveCarriedMetadata(int fd, const std::string& program_path,
+std::optional<IoError> GiveCarriedMetadata(SysCalls& sys, int fd, const std::string& program_path,
                                            const CarriedMetadata& carried) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return KeepFailure(errno, program_path, "the file's owner and group");
+  if (sys.Fstat(fd, &st) != 0)
+    return KeepFailure(errno, program_path, "the file's owner and group");
   // Changing the owner comes first: it would drop a file capability again.
   if ((st.st_uid != carried.owner || st.st_gid != carried.group) &&
-      ::fchown(fd, carried.owner, carried.group) != 0) {
+      sys.Fchown(fd, carried.owner, carried.group) != 0) {
     return KeepFailure(errno, program_path, "the file's owner and group");
   }
-  if (auto failure = RemoveUncarried(fd, program_path, carried)) return failure;
+  if (auto failure = RemoveUncarried(sys, fd, program_path, carried)) return failure;
   // The owner may write the attributes whatever an inherited ACL allowed.
   // Only then: some file systems refuse any change of the bits.
   if (!carried.attributes.empty() && (st.st_mode & S_IWUSR) == 0 &&
-      ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) {
+      sys.Fchmod(fd, (st.st_mode & 07777) | S_IWUSR) != 0) {
     return KeepFailure(errno, program_path, "the extended attributes");
   }
   for (const ExtendedAttribute& attribute : carried.attributes) {
-    if (::fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
-                    0) == 0) {
+    if (sys.Fsetxattr(fd, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                      0) == 0) {
       continue;
     }
     if (IsSecurityAttribute(attribute.name)) continue;

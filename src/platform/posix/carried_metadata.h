@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
 
 namespace zobrix {
 
@@ -30,7 +30,7 @@ struct CarriedMetadata {
 // no byte in it yet, cannot get the owner and group of `replaced`: it has
 // others, and only root may give a file to another user, anybody else only
 // to a group it belongs to.
-void RequireOwnershipKept(const std::string& program_path, int temp_fd,
+void RequireOwnershipKept(SysCalls& sys, const std::string& program_path, int temp_fd,
                           const struct stat& replaced);
 
 // Reads what the file at host_path (no symbolic link) carries. It must still
@@ -46,7 +46,7 @@ CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_pa
 // left to the system, which labels a new file itself. The permission bits
 // are the caller's to set afterwards, since setting an ACL changes them.
 // Returns the error that stops the commit.
-std::optional<IoError> GiveCarriedMetadata(int fd, const std::string& program_path,
+std::optional<IoError> GiveCarriedMetadata(SysCalls& sys, int fd, const std::string& program_path,
                                            const CarriedMetadata& carried);
 
 }  // namespace zobrix

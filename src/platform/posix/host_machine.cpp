@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/drive_table.h"
 #include "platform/posix/mount_table.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/terminal/pipe_display.h"
 #include "platform/terminal/signal_guard.h"
 #include "platform/terminal/terminal_display.h"
@@ -51,6 +53,18 @@ std::unique_ptr<DriveTable> MakeHostDriveTable() {
   if (HostHasOpticalFileSystem()) drives->SetCdromDrives('D', 1);
   return drives;
 }
+
+// The machine on this host: its reports go to standard error.
+class HostMachine : public Machine {
+ public:
+  using Machine::Machine;
+
+ protected:
+  // Nothing to do if even that fails.
+  void WriteStandardError(std::string_view line) override {
+    [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+  }
+};
 
 }  // namespace
 
@@ -109,8 +123,9 @@ std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv) {
     keys = std::make_unique<StreamKeys>(STDIN_FILENO, std::move(redraw_if_needed));
   }
 
-  return std::make_unique<Machine>(std::move(arguments), MakeHostDriveTable(), std::move(display),
-                                   std::move(keys));
+  return std::make_unique<HostMachine>(std::move(arguments),
+                                       std::make_unique<PosixFileSystem>(MakeHostDriveTable()),
+                                       std::move(display), std::move(keys));
 }
 
 }  // namespace zobrix

@@ -3,19 +3,11 @@
 // terminal.
 #pragma once
 
-#include <memory>
+#include <string>
 
-#include "platform/machine.h"
+#include "platform/host_machine.h"
 
 namespace zobrix {
-
-// Opens the null device on each of standard input, output and error that
-// is closed, so that no file the program opens takes its place (a key read
-// from a ROM, the page written into a lock file). A closed standard input
-// is input that has ended. Call first, before anything opens a file.
-void OpenClosedStandardDescriptors();
-
-std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv);
 
 // The work directory: $XDG_STATE_HOME/zobrix, or ~/.local/state/zobrix.
 std::string HostWorkDirectory();

@@ -4,20 +4,22 @@
 // directory that the search read.
 #pragma once
 
-#include <unistd.h>
-
 #include <utility>
+
+#include "platform/posix/sys_calls.h"
 
 namespace zobrix {
 
 class OpenDirectory {
  public:
   OpenDirectory() = default;
-  explicit OpenDirectory(int fd) : fd_(fd) {}
-  OpenDirectory(OpenDirectory&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OpenDirectory(SysCalls& sys, int fd) : sys_(&sys), fd_(fd) {}
+  OpenDirectory(OpenDirectory&& other) noexcept
+      : sys_(other.sys_), fd_(std::exchange(other.fd_, -1)) {}
   OpenDirectory& operator=(OpenDirectory&& other) noexcept {
     if (this != &other) {
       Close();
+      sys_ = other.sys_;
       fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
@@ -31,9 +33,10 @@ class OpenDirectory {
 
  private:
   void Close() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (fd_ >= 0) sys_->Close(std::exchange(fd_, -1));
   }
 
+  SysCalls* sys_ = nullptr;
   int fd_ = -1;
 };
 

@@ -77,6 +77,29 @@ void ThrowHostError(int error_number, Operation operation, const std::string& pr
                 std::strerror(error_number));
 }
 
+FileStamp StampOfStatus(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.modified_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  stamp.changed_ns =
+      static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+void ThrowIfOutOfDescriptors(int error_number, const std::string& program_path,
+                             const std::string& host_path) {
+  if (error_number == EMFILE || error_number == ENFILE) {
+    ThrowHostError(error_number, Operation::Open, program_path, host_path);
+  }
+}
+
+void RethrowIfOutOfDescriptors(const IoError& error) {
+  if (error.error() == DosError::TooManyOpenFiles) throw error;
+}
+
 bool IsReadOnlyMode(mode_t mode) {
   return (mode & 0222) == 0;
 }

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
+#include "platform/file_types.h"
 
 namespace zobrix::posix {
 
@@ -23,6 +24,13 @@ DosError DosErrorFor(int error_number, Operation operation, const std::string& h
 [[noreturn]] void ThrowHostError(int error_number, Operation operation,
                                  const std::string& program_path, const std::string& host_path);
 
+// Out of descriptors, a quiet test cannot know whether a file is there:
+// the run ends with the report (too many open files) instead of taking
+// the file for missing.
+void ThrowIfOutOfDescriptors(int error_number, const std::string& program_path,
+                             const std::string& host_path);
+void RethrowIfOutOfDescriptors(const IoError& error);
+
 // The permission bits that attributes give a file that has current_mode:
 // an exact host_mode when saved, else read-only removes every write
 // permission and its absence gives the owner write permission back.
@@ -30,6 +38,8 @@ mode_t ModeForAttributes(mode_t current_mode, const Attributes& attributes);
 // The attribute byte and permission bits of a file that stat reported,
 // under the name it has in its directory.
 Attributes AttributesOf(const struct stat& st, const std::string& name);
+// The stamp of a file from its status.
+FileStamp StampOfStatus(const struct stat& st);
 // True when nobody may write the file: the read-only attribute.
 bool IsReadOnlyMode(mode_t mode);
 

@@ -5,10 +5,12 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zobrix {
 
@@ -78,6 +80,114 @@ int SysCalls::Flock(int fd, int operation) {
 
 int SysCalls::Mkdir(const char* path, mode_t mode) {
   return ::mkdir(path, mode);
+}
+
+ssize_t SysCalls::PRead(int fd, void* buffer, size_t count, off_t offset) {
+  return RetryOnInterrupt([&] { return ::pread(fd, buffer, count, offset); });
+}
+
+ssize_t SysCalls::PWrite(int fd, const void* data, size_t count, off_t offset) {
+  return RetryOnInterrupt([&] { return ::pwrite(fd, data, count, offset); });
+}
+
+off_t SysCalls::Lseek(int fd, off_t offset, int whence) {
+  return ::lseek(fd, offset, whence);
+}
+
+int SysCalls::Ftruncate(int fd, off_t length) {
+  return RetryOnInterrupt([&] { return ::ftruncate(fd, length); });
+}
+
+int SysCalls::DupCloseOnExec(int fd) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+int SysCalls::GetStatusFlags(int fd) {
+  return ::fcntl(fd, F_GETFL);
+}
+
+int SysCalls::SetStatusFlags(int fd, int flags) {
+  return ::fcntl(fd, F_SETFL, flags);
+}
+
+ssize_t SysCalls::Readlink(const char* path, char* buffer, size_t size) {
+  return ::readlink(path, buffer, size);
+}
+
+char* SysCalls::RealPath(const char* path, char* resolved) {
+  return ::realpath(path, resolved);
+}
+
+int SysCalls::Access(const char* path, int mode) {
+  return ::access(path, mode);
+}
+
+int SysCalls::Stat(const char* path, struct stat* st) {
+  return ::stat(path, st);
+}
+
+int SysCalls::Lstat(const char* path, struct stat* st) {
+  return ::lstat(path, st);
+}
+
+int SysCalls::Fstat(int fd, struct stat* st) {
+  return ::fstat(fd, st);
+}
+
+int SysCalls::FstatAt(int dir_fd, const char* path, struct stat* st, int flags) {
+  return ::fstatat(dir_fd, path, st, flags);
+}
+
+int SysCalls::Chmod(const char* path, mode_t mode) {
+  return ::chmod(path, mode);
+}
+
+int SysCalls::Fchmod(int fd, mode_t mode) {
+  return ::fchmod(fd, mode);
+}
+
+int SysCalls::Fchown(int fd, uid_t owner, gid_t group) {
+  return ::fchown(fd, owner, group);
+}
+
+int SysCalls::Statfs(const char* path, struct statfs* fs) {
+  return ::statfs(path, fs);
+}
+
+DIR* SysCalls::OpenDir(const char* path) {
+  return ::opendir(path);
+}
+
+dirent* SysCalls::ReadDir(DIR* dir) {
+  return ::readdir(dir);
+}
+
+int SysCalls::CloseDir(DIR* dir) {
+  return ::closedir(dir);
+}
+
+ssize_t SysCalls::Flistxattr(int fd, char* list, size_t size) {
+  return ::flistxattr(fd, list, size);
+}
+
+ssize_t SysCalls::Listxattr(const char* path, char* list, size_t size) {
+  return ::listxattr(path, list, size);
+}
+
+ssize_t SysCalls::Fgetxattr(int fd, const char* name, void* value, size_t size) {
+  return ::fgetxattr(fd, name, value, size);
+}
+
+ssize_t SysCalls::Getxattr(const char* path, const char* name, void* value, size_t size) {
+  return ::getxattr(path, name, value, size);
+}
+
+int SysCalls::Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  return ::fsetxattr(fd, name, value, size, flags);
+}
+
+int SysCalls::Fremovexattr(int fd, const char* name) {
+  return ::fremovexattr(fd, name);
 }
 
 SysCalls& SysCalls::Posix() {

@@ -35,17 +35,17 @@ bool SplitRecord(std::string_view record, std::string& directory, std::string& n
 
 // True when the name in the open directory is a regular file of ours,
 // the same one that is opened without following a link.
-bool IsOurRegularFile(int dir_fd, const std::string& name) {
-  const int fd =
-      ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool IsOurRegularFile(SysCalls& sys, int dir_fd, const std::string& name) {
+  const int fd = sys.OpenAt(dir_fd, name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat held, named;
   // Root's commit may have given the file the owner of the file it replaces.
-  const bool ours = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+  const bool ours = sys.Fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
                     (held.st_uid == ::geteuid() || ::geteuid() == 0) &&
-                    ::fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    sys.FstatAt(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                     named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-  ::close(fd);
+  sys.Close(fd);
   return ours;
 }
 
@@ -65,11 +65,12 @@ bool IsTemporaryFileName(std::string_view name) {
   return true;
 }
 
-std::string EncodeTemporaryFileRecord(const std::string& directory, const std::string& name) {
+std::string EncodeTemporaryFileRecord(SysCalls& sys, const std::string& directory,
+                                      const std::string& name) {
   // The real path: the later run finds the directory however this run
   // named it, and its last component is no link.
   char resolved[PATH_MAX];
-  if (::realpath(directory.c_str(), resolved) == nullptr) return {};
+  if (sys.RealPath(directory.c_str(), resolved) == nullptr) return {};
   std::string record(resolved);
   record.push_back('\0');
   record += name;
@@ -77,13 +78,14 @@ std::string EncodeTemporaryFileRecord(const std::string& directory, const std::s
   return record;
 }
 
-void RemoveRecordedTemporaryFile(std::string_view record) {
+void RemoveRecordedTemporaryFile(SysCalls& sys, std::string_view record) {
   std::string directory, name;
   if (!SplitRecord(record, directory, name)) return;
-  const int dir_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int dir_fd =
+      sys.Open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (dir_fd < 0) return;
-  if (IsOurRegularFile(dir_fd, name)) ::unlinkat(dir_fd, name.c_str(), 0);
-  ::close(dir_fd);
+  if (IsOurRegularFile(sys, dir_fd, name)) sys.UnlinkAt(dir_fd, name.c_str());
+  sys.Close(dir_fd);
 }
 
 }  // namespace zobrix

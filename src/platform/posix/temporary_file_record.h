@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/sys_calls.h"
+
 namespace zobrix {
 
 // ".zobrix-<16 hex digits>.tmp": the only names a temporary file gets.
@@ -25,13 +27,14 @@ class TemporaryFileRecord {
 
 // The bytes of a record: the directory's real path and the name, each
 // ended by a zero byte. Empty when the directory has no real path.
-std::string EncodeTemporaryFileRecord(const std::string& directory, const std::string& name);
+std::string EncodeTemporaryFileRecord(SysCalls& sys, const std::string& directory,
+                                      const std::string& name);
 
 // Removes the file a record names, and only a file that is surely one of
 // ours: the record is whole, the name has the temporary files' pattern,
 // the directory is opened without following a link at its end, and the
 // name is a regular file of this user, itself no link. Quiet: anything
 // else is left as it is.
-void RemoveRecordedTemporaryFile(std::string_view record);
+void RemoveRecordedTemporaryFile(SysCalls& sys, std::string_view record);
 
 }  // namespace zobrix

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
 #include "platform/posix/posix_support.h"
 
 namespace zobrix {
@@ -49,7 +49,7 @@ void EnsureWorkDirectory(const std::string& directory, SysCalls& sys) {
         const int error = errno;
         struct stat st;
         // A component that exists but cannot be written by us is fine.
-        if (::stat(partial.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (sys.Stat(partial.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
           posix::ThrowHostError(error, posix::Operation::Create, WorkDriveRoot, partial);
         }
       }
@@ -57,7 +57,7 @@ void EnsureWorkDirectory(const std::string& directory, SysCalls& sys) {
     start = end + 1;
   }
   struct stat st;
-  if (::stat(absolute.c_str(), &st) != 0) {
+  if (sys.Stat(absolute.c_str(), &st) != 0) {
     posix::ThrowHostError(errno, posix::Operation::Create, WorkDriveRoot, absolute);
   }
   CheckTrusted(absolute, st);

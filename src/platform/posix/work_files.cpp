@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_pattern.h"
 #include "platform/posix/posix_support.h"
 #include "platform/terminal/signal_guard.h"
 
@@ -61,34 +62,30 @@ std::string TokenOfRunFile(std::string_view name) {
   return {};
 }
 
-std::vector<std::string> ListNames(const std::string& directory) {
+std::vector<std::string> ListNames(SysCalls& sys, const std::string& directory) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(directory.c_str());
+  DIR* dir = sys.OpenDir(directory.c_str());
   if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = sys.ReadDir(dir)) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
-  ::closedir(dir);
+  sys.CloseDir(dir);
   return names;
 }
 
-bool SameFile(int fd, const std::string& path) {
+bool SameFile(SysCalls& sys, int fd, const std::string& path) {
   struct stat held, named;
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+  return sys.Fstat(fd, &held) == 0 && sys.Lstat(path.c_str(), &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-std::string ReadRecord(int lock_fd) {
+std::string ReadRecord(SysCalls& sys, int lock_fd) {
   std::string record(LargestRecord + 1, '\0');
-  const ssize_t got = ::pread(lock_fd, record.data(), record.size(), 0);
+  const ssize_t got = sys.PRead(lock_fd, record.data(), record.size(), 0);
   if (got <= 0 || static_cast<std::size_t>(got) > LargestRecord) return {};
   record.resize(static_cast<std::size_t>(got));
   return record;
-}
-
-char UpperCaseLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
 }  // namespace
@@ -105,7 +102,7 @@ WorkFiles::~WorkFiles() {
   // next clean-up finds the run and deletes both.
   struct stat st;
   const bool left_over =
-      work_file_named_ && ::lstat(InDirectory(WorkFileName(token_)).c_str(), &st) == 0;
+      work_file_named_ && sys_.Lstat(InDirectory(WorkFileName(token_)).c_str(), &st) == 0;
   if (!left_over) sys_.Unlink(InDirectory(LockFileName(token_)).c_str());
   sys_.Close(lock_fd_);
 }
@@ -136,7 +133,7 @@ void WorkFiles::TakeLock() {
     }
     // A clean-up may have taken the fresh file for a dead run's and
     // deleted it before our lock: then the name is no longer ours.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) {
+    if (sys_.Flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(sys_, fd, path)) {
       token_ = token;
       lock_fd_ = fd;
       return;
@@ -163,7 +160,7 @@ std::string WorkFiles::HostPathOfWorkFile() {
 
 void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::string& name) {
   HoldLock();
-  const std::string record = EncodeTemporaryFileRecord(directory, name);
+  const std::string record = EncodeTemporaryFileRecord(sys_, directory, name);
   if (record.empty()) {
     // A folder deeper than any path the system can name cannot be written
     // down; its temporary file still goes with an ending signal's handler
@@ -176,10 +173,10 @@ void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::strin
   }
   // Emptied first: a kill in between leaves no record, and no file yet.
   const std::string lock_path = InDirectory(LockFileName(token_));
-  if (::ftruncate(lock_fd_, 0) != 0) {
+  if (sys_.Ftruncate(lock_fd_, 0) != 0) {
     posix::ThrowHostError(errno, posix::Operation::Write, lock_path, lock_path);
   }
-  const ssize_t wrote = ::pwrite(lock_fd_, record.data(), record.size(), 0);
+  const ssize_t wrote = sys_.PWrite(lock_fd_, record.data(), record.size(), 0);
   if (wrote != static_cast<ssize_t>(record.size())) {
     posix::ThrowHostError(wrote < 0 ? errno : ENOSPC, posix::Operation::Write, lock_path,
                           lock_path);
@@ -188,7 +185,7 @@ void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::strin
 
 void WorkFiles::ForgetTemporaryFile() noexcept {
   if (lock_fd_ >= 0) [[maybe_unused]]
-    int ignored = ::ftruncate(lock_fd_, 0);
+    int ignored = sys_.Ftruncate(lock_fd_, 0);
 }
 
 // Holds the lock of a run that has ended, or fails when the run is alive
@@ -201,13 +198,13 @@ int WorkFiles::ClaimEndedRun(const std::string& token) {
     fd = sys_.Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   }
   if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) return fd;
+  if (sys_.Flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(sys_, fd, path)) return fd;
   sys_.Close(fd);
   return -1;
 }
 
 void WorkFiles::DeleteAbandoned() {
-  const std::vector<std::string> names = ListNames(work_directory_);
+  const std::vector<std::string> names = ListNames(sys_, work_directory_);
   std::set<std::string> tokens;
   for (const std::string& name : names) {
     if (name == WorkFileDosName) sys_.Unlink(InDirectory(name).c_str());
@@ -220,7 +217,9 @@ void WorkFiles::DeleteAbandoned() {
     // A regular file, as it is opened without following a link: only
     // then is what it records the ended run's own.
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) RemoveRecordedTemporaryFile(ReadRecord(fd));
+    if (sys_.Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      RemoveRecordedTemporaryFile(sys_, ReadRecord(sys_, fd));
+    }
     // Deleting needs only the directory's permission: read-only work files
     // go as well.
     sys_.Unlink(InDirectory(WorkFileName(token)).c_str());

@@ -12,7 +12,6 @@ class OutputChannel {
   // closed pipe or terminal (EPIPE, EIO, ...) ends all writing for good:
   // the run goes on and ends without a crash.
   void Send(std::string_view bytes);
-  bool broken() const { return broken_; }
   int fd() const { return fd_; }
 
  private:

@@ -28,10 +28,13 @@ TestMachine::TestMachine(std::vector<std::string> arguments, SysCalls& sys)
 
 TestMachine::TestMachine(std::vector<std::string> arguments, SysCalls& sys,
                          std::unique_ptr<ScriptedKeys> keys, std::unique_ptr<NullDisplay> display)
-    : Machine(
-          std::move(arguments),
-          std::make_unique<DriveTable>(MakeWorkDirectory(), DriveTable::Detection::AssignedOnly),
-          std::move(display), std::move(keys), sys) {
+    : Machine(std::move(arguments),
+              std::make_unique<PosixFileSystem>(
+                  std::make_unique<DriveTable>(MakeWorkDirectory(),
+                                               DriveTable::Detection::AssignedOnly, sys),
+                  sys),
+              std::move(display), std::move(keys)) {
+  files_ = static_cast<PosixFileSystem*>(&file_system());
   script_ = static_cast<ScriptedKeys*>(&Machine::keys());
   null_display_ = static_cast<NullDisplay*>(&Machine::display());
 }
@@ -60,6 +63,10 @@ std::string TestMachine::TextAt(int column, int row, int length) const {
     text.push_back(static_cast<char>(page().CharAt(column + i, row)));
   }
   return text;
+}
+
+void TestMachine::ReportInternalError(std::string_view what) {
+  internal_error_report_ = what;
 }
 
 void TestMachine::ReportRuntimeError(const IoError& error) {

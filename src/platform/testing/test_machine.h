@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/posix/drive_table.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/sys_calls.h"
 
 namespace zobrix {
 
@@ -50,14 +53,26 @@ class TestMachine : public Machine {
   // Last run-time error report, if any.
   const std::string& RuntimeErrorReport() const { return runtime_error_report_; }
   void ReportRuntimeError(const IoError& error) override;
+  // Last internal error report, if any: what went wrong.
+  const std::string& InternalErrorReport() const { return internal_error_report_; }
+  void ReportInternalError(std::string_view what) override;
+  // Everything written to standard error, in order.
+  const std::string& StandardError() const { return standard_error_; }
+
+ protected:
+  void WriteStandardError(std::string_view line) override { standard_error_ += line; }
+  DriveTable& drives() { return files_->drives(); }
 
  private:
   TestMachine(std::vector<std::string> arguments, SysCalls& sys, std::unique_ptr<ScriptedKeys> keys,
               std::unique_ptr<NullDisplay> display);
 
+  PosixFileSystem* files_;
   ScriptedKeys* script_;
   NullDisplay* null_display_;
   std::string runtime_error_report_;
+  std::string internal_error_report_;
+  std::string standard_error_;
 };
 
 }  // namespace zobrix

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/extended_attributes.h"
 #include "support/failing_sys_calls.h"
 #include "support/run_as_user.h"
@@ -62,9 +62,9 @@ std::string SharedAcl(uid_t with) {
 }
 
 // What a child hands back after its try: "committed", or the error.
-std::string TryReplace(FileSystem& files, const std::string& path) {
+std::string TryReplace(PosixFileSystem& files, const std::string& path) {
   try {
-    File file = files.CreateReplacement(path);
+    ReplacementFile file = files.CreateReplacement(path);
     file.Write(NewContent);
     file.Commit(std::nullopt);
     return "committed";
@@ -98,7 +98,7 @@ class CarriedMetadataTest : public ::testing::Test {
   TempDir work_;
   TempDir dir_;
   DriveTable drives_{work_.path()};
-  FileSystem files_{drives_};
+  PosixFileSystem files_{drives_};
   std::string destination_ = dir_.File("rom.gb");
 };
 
@@ -252,7 +252,7 @@ TEST_P(OwnershipRefusalTest, IsRefusedBeforeTheReplacementBegins) {
   // Where the temporary file needs a name, it is gone again.
   testing::FailingSysCalls without_tmpfile;
   without_tmpfile.FailOpensWithFlags(O_TMPFILE, EOPNOTSUPP);
-  FileSystem named_files(drives_, without_tmpfile);
+  PosixFileSystem named_files(drives_, without_tmpfile);
   const auto named = RunAsUser(nobody_, [&] { return TryReplace(named_files, destination_); });
   EXPECT_EQ(named.value_or("the child failed"),
             "5: the file's owner and group cannot be kept: " + c.refusal);

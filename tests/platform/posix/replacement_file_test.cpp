@@ -8,10 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/failing_sys_calls.h"
 #include "support/temp_dir.h"
 
@@ -23,6 +24,14 @@ using testing::FileMode;
 using testing::ListDirectory;
 using testing::ReadFile;
 using testing::TempDir;
+
+// A commit can be written only on a replacement: a plain file has none.
+template <typename T>
+concept Committable = requires(T& file) {
+  file.Commit(std::optional<Attributes>{});
+};
+static_assert(Committable<ReplacementFile>);
+static_assert(!Committable<File>);
 using testing::WriteFile;
 
 using Call = FailingSysCalls::Call;
@@ -60,9 +69,9 @@ void WriteInBlocks(File& file, const std::string& content) {
   }
 }
 
-void Replace(FileSystem& files, const std::string& path, const std::string& content,
+void Replace(PosixFileSystem& files, const std::string& path, const std::string& content,
              const std::optional<Attributes>& attributes = std::nullopt) {
-  File file = files.CreateReplacement(path);
+  ReplacementFile file = files.CreateReplacement(path);
   WriteInBlocks(file, content);
   file.Commit(attributes);
 }
@@ -72,7 +81,7 @@ class ReplacementFileTest : public ::testing::Test {
   TempDir work_;
   TempDir dir_;
   DriveTable drives_{work_.path()};
-  FileSystem files_{drives_};
+  PosixFileSystem files_{drives_};
   std::string destination_ = dir_.File("rom.gb");
 };
 
@@ -85,7 +94,7 @@ TEST_F(ReplacementFileTest, CommitPutsTheNewContentInPlace) {
 
 TEST_F(ReplacementFileTest, DestinationIsUntouchedUntilTheCommit) {
   WriteFile(destination_, OldContent);
-  File file = files_.CreateReplacement(destination_);
+  ReplacementFile file = files_.CreateReplacement(destination_);
   WriteInBlocks(file, NewContent());
   EXPECT_EQ(DescribeContent(destination_, NewContent()), "old");
   file.Commit(std::nullopt);
@@ -96,18 +105,18 @@ TEST_F(ReplacementFileTest, DestinationIsUntouchedUntilTheCommit) {
 TEST_F(ReplacementFileTest, ReplacementThatIsNotCommittedIsDiscarded) {
   WriteFile(destination_, OldContent);
   {
-    File dropped = files_.CreateReplacement(destination_);
+    ReplacementFile dropped = files_.CreateReplacement(destination_);
     dropped.Write("never");
   }
   {
-    File closed = files_.CreateReplacement(destination_);
+    ReplacementFile closed = files_.CreateReplacement(destination_);
     closed.Write("never");
     closed.Close();
   }
   {
-    File moved_over = files_.CreateReplacement(destination_);
+    ReplacementFile moved_over = files_.CreateReplacement(destination_);
     moved_over.Write("never");
-    moved_over = File();
+    moved_over = ReplacementFile();
   }
   EXPECT_EQ(ReadFile(destination_), OldContent);
   EXPECT_EQ(ListDirectory(dir_.path()), std::vector<std::string>{"rom.gb"});
@@ -149,7 +158,7 @@ TEST_F(ReplacementFileTest, CommitGivesTheAttributesOrKeepsThePermissions) {
 
 TEST_F(ReplacementFileTest, DestinationThatBecameReadOnlyIsNotReplaced) {
   WriteFile(destination_, OldContent);
-  File file = files_.CreateReplacement(destination_);
+  ReplacementFile file = files_.CreateReplacement(destination_);
   file.Write("new");
   ASSERT_EQ(chmod(destination_.c_str(), 0444), 0);
   try {
@@ -252,7 +261,7 @@ TEST(ReplacementFaultTest, NoFailureLeavesAHalfWrittenDestinationOrATemporaryFil
         FailingSysCalls sys;
         if (layout.without_tmpfile) sys.FailOpensWithFlags(O_TMPFILE, EOPNOTSUPP);
         DriveTable drives(work.path());
-        FileSystem files(drives, sys);
+        PosixFileSystem files(drives, sys);
         const int before = sys.Count(kind.call);
         sys.FailNth(kind.call, nth, kind.error_number);
 
@@ -296,8 +305,8 @@ TEST(ReplacementFaultTest, WithoutTmpfileTheTemporaryFileIsHiddenAndRemoved) {
   FailingSysCalls sys;
   sys.FailOpensWithFlags(O_TMPFILE, EOPNOTSUPP);
   DriveTable drives(work.path());
-  FileSystem files(drives, sys);
-  File file = files.CreateReplacement(destination);
+  PosixFileSystem files(drives, sys);
+  ReplacementFile file = files.CreateReplacement(destination);
   file.Write("new");
   const std::vector<std::string> during = ListDirectory(dir.path());
   ASSERT_EQ(during.size(), 2u);
@@ -320,8 +329,8 @@ TEST(ReplacementFaultTest, KilledRunLeavesTheDestinationAndNoTemporaryFile) {
     close(ready[0]);
     try {
       DriveTable drives(work.path());
-      FileSystem files(drives);
-      File file = files.CreateReplacement(destination);
+      PosixFileSystem files(drives);
+      ReplacementFile file = files.CreateReplacement(destination);
       WriteInBlocks(file, NewContent());
       [[maybe_unused]] ssize_t ignored = write(ready[1], "r", 1);
       for (;;) pause();

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <algorithm>
 #include <functional>
@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "rom_builder.h"
 #include "app/entry.h"
+#include "platform/posix/posix_file_system.h"
+#include "rom_builder.h"
 #include "support/shared_drive_machine.h"
 #include "support/temp_dir.h"
 
@@ -35,7 +35,7 @@ const std::string WorkFileName("C:\\ZOBRIX\xFF\xFF.$$$", 15);
 struct ProgramRun {
   explicit ProgramRun(const std::string& work_directory) : drives(work_directory), files(drives) {}
   DriveTable drives;
-  FileSystem files;
+  PosixFileSystem files;
 
   void WriteWorkFile(const std::string& content) {
     File file = files.Create(WorkFileName);
@@ -100,7 +100,8 @@ TEST(WorkFilesTest, WorkFileIsPrivateAndBehindItsDosName) {
   ASSERT_EQ(work_files.size(), 1u);
   EXPECT_EQ(testing::FileMode(work.File(work_files[0])), 0600u);
   // The directory search reports the name the program knows.
-  const std::vector<DirEntry> found = run.files.FindFiles(WorkFileName, attribute::AnyEntry);
+  const std::vector<DirEntry> found =
+      run.files.SearchDirectory(WorkFileName, attribute::AnyEntry).Entries();
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, WorkFileName.substr(3));
   EXPECT_EQ(found[0].size, 5u);

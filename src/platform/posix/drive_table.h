@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos_pattern.h"
+#include "platform/posix/sys_calls.h"
+
 namespace zobrix {
 
 class DriveTable {
@@ -16,7 +19,8 @@ class DriveTable {
     AssignedOnly,        // test machine: only assigned directories, all else C:
   };
 
-  explicit DriveTable(std::string work_directory, Detection detection = Detection::AssignedOnly);
+  explicit DriveTable(std::string work_directory, Detection detection = Detection::AssignedOnly,
+                      SysCalls& sys = SysCalls::Posix());
 
   // Drive C: is the work drive; its directory is created with mode 0700 on
   // first use and refused when it is not the user's own (work_directory.h).
@@ -34,7 +38,7 @@ class DriveTable {
   int CdromDriveCount() const;
 
   // True when path starts with a drive letter and a colon.
-  static bool IsDosPath(const std::string& path);
+  static bool IsDosPath(const std::string& path) { return zobrix::IsDosPath(path); }
   // A DOS path as a host path: the drive's directory, backslashes as '/'.
   // Host paths come back unchanged.
   std::string ToHostPath(const std::string& path) const;
@@ -47,6 +51,7 @@ class DriveTable {
   std::string work_directory_;
   Detection detection_;
   std::map<char, std::string> assigned_;
+  SysCalls& sys_;
   char cdrom_letter_ = 0;
   int cdrom_count_ = 0;
 };

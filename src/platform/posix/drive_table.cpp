@@ -1,8 +1,7 @@
 // Drive letters on the host: DOS paths, host paths and the CD-ROM drive.
-#include "platform/drive_table.h"
+#include "platform/posix/drive_table.h"
 
 #include <sys/stat.h>
-#include <sys/statfs.h>
 
 #include <cerrno>
 #include <climits>
@@ -11,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_types.h"
+#include "platform/dos_pattern.h"
 #include "platform/posix/posix_support.h"
 #include "platform/posix/work_directory.h"
 
@@ -66,19 +65,19 @@ std::string NormalizeAbsolute(const std::string& absolute) {
   return JoinComponents(NormalizeComponents(SplitComponents(absolute, false)), '/');
 }
 
-std::string RealPath(const std::string& path) {
+std::string RealPath(SysCalls& sys, const std::string& path) {
   char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) == nullptr) return {};
+  if (sys.RealPath(path.c_str(), buffer) == nullptr) return {};
   return buffer;
 }
 
 // The path with every symbolic link of its existing part resolved; the part
 // that does not exist yet is appended as written.
-std::string CanonicalPath(const std::string& absolute) {
+std::string CanonicalPath(SysCalls& sys, const std::string& absolute) {
   std::string existing = absolute;
   std::vector<std::string> missing;
   for (;;) {
-    const std::string resolved = RealPath(existing);
+    const std::string resolved = RealPath(sys, existing);
     if (!resolved.empty()) {
       std::vector<std::string> components = SplitComponents(resolved, false);
       components.insert(components.end(), missing.rbegin(), missing.rend());
@@ -92,11 +91,11 @@ std::string CanonicalPath(const std::string& absolute) {
 
 // The nearest part of the path that exists decides the file system of a
 // file that is yet to be created.
-bool LiesOnOpticalFileSystem(const std::string& canonical) {
+bool LiesOnOpticalFileSystem(SysCalls& sys, const std::string& canonical) {
   std::string existing = canonical;
   for (;;) {
     struct statfs fs;
-    if (::statfs(existing.c_str(), &fs) == 0) {
+    if (sys.Statfs(existing.c_str(), &fs) == 0) {
       const auto magic = static_cast<unsigned long>(fs.f_type);
       return magic == Iso9660Magic || magic == UdfMagic;
     }
@@ -120,21 +119,17 @@ struct AssignedDrive {
 
 // The assigned directory with the longest match, so that a drive assigned
 // inside another one wins for its own files.
-AssignedDrive FindAssignedDrive(const std::map<char, std::string>& assigned,
+AssignedDrive FindAssignedDrive(SysCalls& sys, const std::map<char, std::string>& assigned,
                                 const std::string& canonical) {
   AssignedDrive best;
   for (const auto& [letter, directory] : assigned) {
-    const std::string canonical_directory = CanonicalPath(directory);
+    const std::string canonical_directory = CanonicalPath(sys, directory);
     if (!LiesUnder(canonical, canonical_directory)) continue;
     if (best.letter == 0 || canonical_directory.size() > best.canonical_directory.size()) {
       best = AssignedDrive{letter, canonical_directory};
     }
   }
   return best;
-}
-
-char UpperCaseLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
 
 std::string ToDosForm(char letter, const std::string& path_in_drive) {
@@ -146,11 +141,11 @@ std::string ToDosForm(char letter, const std::string& path_in_drive) {
 
 }  // namespace
 
-DriveTable::DriveTable(std::string work_directory, Detection detection)
-    : work_directory_(std::move(work_directory)), detection_(detection) {}
+DriveTable::DriveTable(std::string work_directory, Detection detection, SysCalls& sys)
+    : work_directory_(std::move(work_directory)), detection_(detection), sys_(sys) {}
 
 void DriveTable::EnsureWorkDirectory() const {
-  zobrix::EnsureWorkDirectory(work_directory_);
+  zobrix::EnsureWorkDirectory(work_directory_, sys_);
 }
 
 void DriveTable::Assign(char letter, std::string host_directory) {
@@ -170,12 +165,6 @@ char DriveTable::CdromDriveLetter() const {
 
 int DriveTable::CdromDriveCount() const {
   return cdrom_count_;
-}
-
-bool DriveTable::IsDosPath(const std::string& path) {
-  if (path.size() < 2 || path[1] != ':') return false;
-  const char letter = UpperCaseLetter(path[0]);
-  return letter >= 'A' && letter <= 'Z';
 }
 
 std::string DriveTable::ToHostPath(const std::string& path) const {
@@ -203,9 +192,9 @@ std::string DriveTable::ExpandPath(const std::string& path) const {
     return ToDosForm(UpperCaseLetter(path[0]), JoinComponents(components, '/'));
   }
   const std::string absolute = NormalizeAbsolute(posix::AbsoluteHostPath(path));
-  const std::string canonical = CanonicalPath(posix::AbsoluteHostPath(path));
+  const std::string canonical = CanonicalPath(sys_, posix::AbsoluteHostPath(path));
   // An assigned directory is the root of its drive.
-  const AssignedDrive assigned = FindAssignedDrive(assigned_, canonical);
+  const AssignedDrive assigned = FindAssignedDrive(sys_, assigned_, canonical);
   if (assigned.letter != 0) {
     const std::string inside = assigned.canonical_directory == "/"
                                    ? canonical
@@ -216,10 +205,10 @@ std::string DriveTable::ExpandPath(const std::string& path) const {
 }
 
 char DriveTable::DriveOfHostPath(const std::string& absolute_path) const {
-  const std::string canonical = CanonicalPath(absolute_path);
-  const AssignedDrive assigned = FindAssignedDrive(assigned_, canonical);
+  const std::string canonical = CanonicalPath(sys_, absolute_path);
+  const AssignedDrive assigned = FindAssignedDrive(sys_, assigned_, canonical);
   if (assigned.letter != 0) return assigned.letter;
-  if (detection_ == Detection::OpticalFileSystems && LiesOnOpticalFileSystem(canonical)) {
+  if (detection_ == Detection::OpticalFileSystems && LiesOnOpticalFileSystem(sys_, canonical)) {
     const char cdrom = CdromDriveLetter();
     return cdrom != 0 ? cdrom : 'D';
   }

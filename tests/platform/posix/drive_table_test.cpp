@@ -1,5 +1,5 @@
 // Tests of the drive table: DOS paths, path expansion, CD-ROM drives.
-#include "platform/drive_table.h"
+#include "platform/posix/drive_table.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
 #include "support/temp_dir.h"
 
 namespace zobrix {

@@ -1,5 +1,5 @@
 // The DOS wording of error numbers and the I/O error that ends a run.
-#include "platform/dos_types.h"
+#include "platform/dos_errors.h"
 
 #include <array>
 #include <utility>

@@ -1,5 +1,5 @@
 // Tests of the DOS file services: search, attributes, errors, FIFOs, text.
-#include "platform/file_system.h"
+#include "platform/posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -49,14 +49,14 @@ class FileSystemTest : public ::testing::Test {
   TempDir work_;
   TempDir dir_;
   DriveTable drives_{work_.path()};
-  FileSystem files_{drives_};
+  PosixFileSystem files_{drives_};
 
   std::string In(const std::string& name) const { return dir_.File(name); }
 };
 
 // ---- Directory search ----
 
-class FindFilesTest : public FileSystemTest {
+class DirectorySearchTest : public FileSystemTest {
  protected:
   void SetUp() override {
     for (const char* name : {"GAME.GB", "game.gb", "README", "a.b.c", "Tetris.gbc", "x.g",
@@ -74,7 +74,7 @@ struct SearchCase {
   std::vector<std::string> expected;
 };
 
-TEST_F(FindFilesTest, MatchesDosWildcardsWithMasksInByteOrder) {
+TEST_F(DirectorySearchTest, MatchesDosWildcardsWithMasksInByteOrder) {
   const std::vector<SearchCase> cases = {
       // "*.*" matches every name, with a dot or without; byte order.
       {"*.*",
@@ -109,14 +109,16 @@ TEST_F(FindFilesTest, MatchesDosWildcardsWithMasksInByteOrder) {
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.pattern);
-    EXPECT_EQ(NamesOf(files_.FindFiles(In(c.pattern), c.mask)), c.expected);
-    EXPECT_EQ(files_.FindNames(In(c.pattern), c.mask), c.expected);
+    EXPECT_EQ(NamesOf(files_.SearchDirectory(In(c.pattern), c.mask).Entries()), c.expected);
+    EXPECT_EQ(files_.SearchDirectory(In(c.pattern), c.mask).Names(), c.expected);
+    EXPECT_EQ(files_.SearchDirectory(In(c.pattern), c.mask).Count(), c.expected.size());
   }
 }
 
-TEST_F(FindFilesTest, ReportsSizeAndAttributes) {
+TEST_F(DirectorySearchTest, ReportsSizeAndAttributes) {
   ASSERT_EQ(chmod(In("README").c_str(), 0444), 0);
-  const std::vector<DirEntry> entries = files_.FindFiles(In("*.*"), attribute::AnyEntry);
+  const std::vector<DirEntry> entries =
+      files_.SearchDirectory(In("*.*"), attribute::AnyEntry).Entries();
   auto find = [&](const std::string& name) {
     for (const DirEntry& entry : entries) {
       if (entry.name == name) return entry;
@@ -133,80 +135,88 @@ TEST_F(FindFilesTest, ReportsSizeAndAttributes) {
   EXPECT_EQ(find("sub").size, 0u);
 }
 
-TEST_F(FindFilesTest, PatternWithoutWildcardsNamesOneEntry) {
-  const std::vector<DirEntry> one = files_.FindFiles(In("Tetris.gbc"), attribute::AnyEntry);
+TEST_F(DirectorySearchTest, PatternWithoutWildcardsNamesOneEntry) {
+  const std::vector<DirEntry> one =
+      files_.SearchDirectory(In("Tetris.gbc"), attribute::AnyEntry).Entries();
   ASSERT_EQ(one.size(), 1u);
   EXPECT_EQ(one[0].name, "Tetris.gbc");
   EXPECT_EQ(one[0].size, 5u);
-  EXPECT_TRUE(files_.FindFiles(In("tetris.gbc"), attribute::AnyEntry).empty());
-  EXPECT_TRUE(files_.FindFiles(In("sub"), attribute::PlainFiles).empty());
-  EXPECT_EQ(NamesOf(files_.FindFiles(In("sub"), attribute::AnyEntry)),
+  EXPECT_TRUE(files_.SearchDirectory(In("tetris.gbc"), attribute::AnyEntry).Entries().empty());
+  EXPECT_TRUE(files_.SearchDirectory(In("sub"), attribute::PlainFiles).Entries().empty());
+  EXPECT_EQ(NamesOf(files_.SearchDirectory(In("sub"), attribute::AnyEntry).Entries()),
             std::vector<std::string>{"sub"});
-  EXPECT_TRUE(files_.FindFiles(In(".hidden"), attribute::PlainFiles).empty());
-  EXPECT_EQ(files_.FindFiles(In(".hidden"), attribute::AnyEntry).size(), 1u);
-  EXPECT_TRUE(files_.FindFiles(In("missing.gb"), attribute::AnyEntry).empty());
+  EXPECT_TRUE(files_.SearchDirectory(In(".hidden"), attribute::PlainFiles).Entries().empty());
+  EXPECT_EQ(files_.SearchDirectory(In(".hidden"), attribute::AnyEntry).Entries().size(), 1u);
+  EXPECT_TRUE(files_.SearchDirectory(In("missing.gb"), attribute::AnyEntry).Entries().empty());
 }
 
-TEST_F(FindFilesTest, MissingDirectoryGivesNoMatch) {
-  EXPECT_TRUE(files_.FindFiles(In("nowhere/*.*"), attribute::AnyEntry).empty());
-  EXPECT_TRUE(files_.FindFiles(In("nowhere/game.gb"), attribute::AnyEntry).empty());
-  EXPECT_TRUE(files_.FindFiles("Q:\\*.*", attribute::AnyEntry).empty());
+TEST_F(DirectorySearchTest, MissingDirectoryGivesNoMatch) {
+  EXPECT_TRUE(files_.SearchDirectory(In("nowhere/*.*"), attribute::AnyEntry).Entries().empty());
+  EXPECT_TRUE(files_.SearchDirectory(In("nowhere/game.gb"), attribute::AnyEntry).Entries().empty());
+  EXPECT_TRUE(files_.SearchDirectory("Q:\\*.*", attribute::AnyEntry).Entries().empty());
 }
 
-TEST_F(FindFilesTest, OnlyASlashSeparatesAHostPattern) {
+TEST_F(DirectorySearchTest, OnlyASlashSeparatesAHostPattern) {
   // A backslash is an ordinary byte of a host name.
   WriteFile(In("back\\slash.gb"), "x");
-  EXPECT_EQ(NamesOf(files_.FindFiles(In("*.gb"), attribute::PlainFiles)),
+  EXPECT_EQ(NamesOf(files_.SearchDirectory(In("*.gb"), attribute::PlainFiles).Entries()),
             (std::vector<std::string>{"back\\slash.gb", "game.gb"}));
-  EXPECT_TRUE(files_.FindFiles(dir_.path() + "\\*.*", attribute::PlainFiles).empty());
+  EXPECT_TRUE(
+      files_.SearchDirectory(dir_.path() + "\\*.*", attribute::PlainFiles).Entries().empty());
   // Two slashes in a row, as the listing makes of "roms/", search the same.
-  EXPECT_EQ(NamesOf(files_.FindFiles(dir_.path() + "//*.*", attribute::PlainFiles)),
-            NamesOf(files_.FindFiles(In("*.*"), attribute::PlainFiles)));
+  EXPECT_EQ(NamesOf(files_.SearchDirectory(dir_.path() + "//*.*", attribute::PlainFiles).Entries()),
+            NamesOf(files_.SearchDirectory(In("*.*"), attribute::PlainFiles).Entries()));
 }
 
-TEST_F(FindFilesTest, WildcardCharactersInNamesAreMatchedByThePattern) {
+TEST_F(DirectorySearchTest, WildcardCharactersInNamesAreMatchedByThePattern) {
   WriteFile(In("*star.gb"), "x");
   WriteFile(In("a.*b"), "x");
-  const std::vector<std::string> all = NamesOf(files_.FindFiles(In("*.*"), attribute::PlainFiles));
+  const std::vector<std::string> all =
+      NamesOf(files_.SearchDirectory(In("*.*"), attribute::PlainFiles).Entries());
   EXPECT_NE(std::find(all.begin(), all.end(), "*star.gb"), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), "a.*b"), all.end());
 }
 
-TEST_F(FindFilesTest, FindEntryTakesTheNameLiterally) {
+TEST_F(DirectorySearchTest, LiteralSearchTakesTheNameAsItIs) {
   WriteFile(In("b!.gb"), "sorts first");
   WriteFile(In("b?.gb"), "the named file");
-  const std::optional<DirEntry> entry = files_.FindEntry(In("b?.gb"), attribute::AnyEntry);
+  const std::optional<DirEntry> entry =
+      files_.SearchDirectory(In("b?.gb"), attribute::AnyEntry, NameMatch::Literal).FirstEntry();
   ASSERT_TRUE(entry.has_value());
   EXPECT_EQ(entry->name, "b?.gb");
   EXPECT_EQ(entry->size, 14u);
-  EXPECT_FALSE(files_.FindEntry(In("missing.gb"), attribute::AnyEntry).has_value());
+  EXPECT_FALSE(files_.SearchDirectory(In("missing.gb"), attribute::AnyEntry, NameMatch::Literal)
+                   .FirstEntry()
+                   .has_value());
 }
 
-TEST_F(FindFilesTest, SymbolicLinkCountsAsWhatItPointsTo) {
+TEST_F(DirectorySearchTest, SymbolicLinkCountsAsWhatItPointsTo) {
   WriteFile(In("sub/big.gb"), std::string(1000, 'x'));
   ASSERT_EQ(symlink("sub/big.gb", In("link.gb").c_str()), 0);
   ASSERT_EQ(symlink("sub", In("dirlink").c_str()), 0);
   ASSERT_EQ(symlink("nothing-here", In("dangling.gb").c_str()), 0);
-  const std::vector<DirEntry> links = files_.FindFiles(In("*link*"), attribute::AnyEntry);
+  const std::vector<DirEntry> links =
+      files_.SearchDirectory(In("*link*"), attribute::AnyEntry).Entries();
   ASSERT_EQ(NamesOf(links), (std::vector<std::string>{"dirlink", "link.gb"}));
   EXPECT_EQ(links[0].attributes.byte, attribute::Directory);
   EXPECT_EQ(links[1].size, 1000u);
   EXPECT_EQ(links[1].attributes.byte, attribute::Archive);
-  EXPECT_TRUE(files_.FindFiles(In("dangling*"), attribute::AnyEntry).empty());
-  EXPECT_EQ(NamesOf(files_.FindFiles(In("*.gb"), attribute::PlainFiles)),
+  EXPECT_TRUE(files_.SearchDirectory(In("dangling*"), attribute::AnyEntry).Entries().empty());
+  EXPECT_EQ(NamesOf(files_.SearchDirectory(In("*.gb"), attribute::PlainFiles).Entries()),
             (std::vector<std::string>{"game.gb", "link.gb"}));
 }
 
-TEST_F(FindFilesTest, FifoIsNoPlainFile) {
+TEST_F(DirectorySearchTest, FifoIsNoPlainFile) {
   ASSERT_EQ(mkfifo(In("pipe.gb").c_str(), 0644), 0);
-  EXPECT_EQ(NamesOf(files_.FindFiles(In("*.gb"), attribute::PlainFiles)),
+  EXPECT_EQ(NamesOf(files_.SearchDirectory(In("*.gb"), attribute::PlainFiles).Entries()),
             std::vector<std::string>{"game.gb"});
-  const std::vector<DirEntry> any = files_.FindFiles(In("pipe.gb"), attribute::AnyEntry);
+  const std::vector<DirEntry> any =
+      files_.SearchDirectory(In("pipe.gb"), attribute::AnyEntry).Entries();
   ASSERT_EQ(any.size(), 1u);
   EXPECT_EQ(any[0].attributes.byte & (attribute::Archive | attribute::System), 0);
 }
 
-TEST_F(FindFilesTest, NamesOnlySearchAgreesWithTheFullOneOnEveryKindOfEntry) {
+TEST_F(DirectorySearchTest, NamesOnlySearchAgreesWithTheFullOneOnEveryKindOfEntry) {
   WriteFile(In("sub/big.gb"), std::string(1000, 'x'));
   ASSERT_EQ(symlink("sub/big.gb", In("link.gb").c_str()), 0);
   ASSERT_EQ(symlink("sub", In("dirlink.gb").c_str()), 0);
@@ -218,21 +228,24 @@ TEST_F(FindFilesTest, NamesOnlySearchAgreesWithTheFullOneOnEveryKindOfEntry) {
     SCOPED_TRACE(static_cast<int>(mask));
     for (const char* pattern : {"*.*", "*.gb", "link.gb", "pipe.gb", "sub"}) {
       SCOPED_TRACE(pattern);
-      EXPECT_EQ(files_.FindNames(In(pattern), mask), NamesOf(files_.FindFiles(In(pattern), mask)));
+      EXPECT_EQ(files_.SearchDirectory(In(pattern), mask).Names(),
+                NamesOf(files_.SearchDirectory(In(pattern), mask).Entries()));
     }
   }
 }
 
-TEST_F(FindFilesTest, FilesOpenInTheDirectoryTheSearchKept) {
+TEST_F(DirectorySearchTest, FilesOpenInTheDirectoryTheSearchRead) {
   ASSERT_EQ(mkfifo(In("pipe.gb").c_str(), 0644), 0);
-  OpenDirectory kept;
-  const std::vector<std::string> names = files_.FindNames(In("*.gb"), attribute::AnyEntry, &kept);
-  ASSERT_TRUE(kept.IsOpen());
+  DirectorySearch search = files_.SearchDirectory(In("*.gb"), attribute::AnyEntry);
+  // Before the search has read its directory a name is opened by its path.
+  EXPECT_TRUE(search.TryOpenRead("game.gb"));
+  EXPECT_EQ(search.Names(),
+            (std::vector<std::string>{".hidden.gb", "game.gb", "pipe.gb", "sub.gb"}));
   // The directory keeps its files even when its path names another one.
   const std::string moved = dir_.path() + "-moved";
   ASSERT_EQ(rename(dir_.path().c_str(), moved.c_str()), 0);
   ASSERT_EQ(mkdir(dir_.path().c_str(), 0755), 0);
-  std::optional<File> game = files_.TryOpenReadIn(kept, "game.gb", In("game.gb"));
+  std::optional<File> game = search.TryOpenRead("game.gb");
   ASSERT_TRUE(game);
   EXPECT_EQ(game->path(), In("game.gb"));
   char bytes[5];
@@ -241,14 +254,12 @@ TEST_F(FindFilesTest, FilesOpenInTheDirectoryTheSearchKept) {
   EXPECT_EQ(game->SizeAtOpen(), 5u);
   game->Close();
   // Only regular files open; a name with a separator is taken as a path.
-  EXPECT_FALSE(files_.TryOpenReadIn(kept, "pipe.gb", In("pipe.gb")));
-  EXPECT_FALSE(files_.TryOpenReadIn(kept, "sub.gb", In("sub.gb")));
-  EXPECT_FALSE(files_.TryOpenReadIn(kept, "missing.gb", In("missing.gb")));
-  EXPECT_FALSE(files_.TryOpenReadIn(kept, "../x", In("x")));
+  EXPECT_FALSE(search.TryOpenRead("pipe.gb"));
+  EXPECT_FALSE(search.TryOpenRead("sub.gb"));
+  EXPECT_FALSE(search.TryOpenRead("missing.gb"));
+  EXPECT_FALSE(search.TryOpenRead("../x"));
   ASSERT_EQ(rmdir(dir_.path().c_str()), 0);
   ASSERT_EQ(rename(moved.c_str(), dir_.path().c_str()), 0);
-  // Without a kept directory the path is opened.
-  EXPECT_TRUE(files_.TryOpenReadIn(OpenDirectory{}, "ignored", In("game.gb")));
 }
 
 TEST_F(FileSystemTest, SearchesGiveEveryNameInByteOrder) {
@@ -272,17 +283,17 @@ TEST_F(FileSystemTest, SearchesGiveEveryNameInByteOrder) {
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   for (const std::string& name : names) WriteFile(In(name), "x");
-  EXPECT_EQ(files_.FindNames(In("*"), attribute::PlainFiles), names);
+  EXPECT_EQ(files_.SearchDirectory(In("*"), attribute::PlainFiles).Names(), names);
   std::vector<std::string> found;
-  for (const DirEntry& entry : files_.FindFiles(In("*"), attribute::PlainFiles)) {
+  for (const DirEntry& entry : files_.SearchDirectory(In("*"), attribute::PlainFiles).Entries()) {
     found.push_back(entry.name);
   }
   EXPECT_EQ(found, names);
 }
 
-TEST_F(FindFilesTest, StampTellsTheSameUnchangedFile) {
+TEST_F(DirectorySearchTest, StampTellsTheSameUnchangedFile) {
   const auto stamp_found = [&] {
-    return files_.FindFiles(In("game.gb"), attribute::AnyEntry)[0].stamp;
+    return files_.SearchDirectory(In("game.gb"), attribute::AnyEntry).Entries()[0].stamp;
   };
   std::optional<File> file = files_.TryOpenRead(In("game.gb"));
   ASSERT_TRUE(file);
@@ -455,14 +466,14 @@ TEST(FileSystemFaultTest, ReadOnlyFileSystemIsWriteProtected) {
   WriteFile(path, "content");
   FailingSysCalls sys;
   DriveTable drives(work.path());
-  FileSystem files(drives, sys);
+  PosixFileSystem files(drives, sys);
   sys.FailNth(FailingSysCalls::Call::Open, 1, EROFS);
   EXPECT_EQ(DosErrorOf([&] { files.Create(path); }), 150);
   sys.FailNth(FailingSysCalls::Call::Unlink, 1, EROFS);
   EXPECT_EQ(DosErrorOf([&] { files.Delete(path); }), 150);
   sys.FailNth(FailingSysCalls::Call::Rename, 1, EROFS);
   EXPECT_EQ(DosErrorOf([&] {
-              File file = files.CreateReplacement(path);
+              ReplacementFile file = files.CreateReplacement(path);
               file.Write("new");
               file.Commit(std::nullopt);
             }),
@@ -489,7 +500,7 @@ TEST(FileSystemFaultTest, HostErrorsOfTheCallsGiveDosNumbers) {
     SCOPED_TRACE(std::strerror(c.error_number));
     FailingSysCalls sys;
     DriveTable drives(work.path());
-    FileSystem files(drives, sys);
+    PosixFileSystem files(drives, sys);
     sys.FailNth(c.call, 1, c.error_number);
     EXPECT_EQ(DosErrorOf([&] {
                 if (c.call == FailingSysCalls::Call::Read) {
@@ -506,11 +517,71 @@ TEST(FileSystemFaultTest, HostErrorsOfTheCallsGiveDosNumbers) {
   }
 }
 
+// Status, permission, position and directory calls go through the seam
+// too: each failure gives what the file layer promises for it.
+TEST(FileSystemFaultTest, StatusPermissionSeekAndDirectoryCallsCanFail) {
+  TempDir work, dir;
+  const std::string path = dir.File("rom.gb");
+  WriteFile(path, "content");
+  using Call = FailingSysCalls::Call;
+  struct Case {
+    const char* what;
+    Call call;
+    int error_number;
+    std::function<std::string(PosixFileSystem&)> outcome;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"stat of a quiet attribute look", Call::Stat, EIO,
+       [&](PosixFileSystem& files) { return files.GetAttributes(path) ? "found" : "nothing"; },
+       "nothing"},
+      {"status of a freshly opened file", Call::Stat, EIO,
+       [&](PosixFileSystem& files) { return files.TryOpenRead(path) ? "opened" : "nothing"; },
+       "nothing"},
+      {"chmod of a quiet attribute change", Call::Chmod, EPERM,
+       [&](PosixFileSystem& files) {
+         return files.SetAttributes(path, Attributes{attribute::ReadOnly, 0}) ? "set" : "refused";
+       },
+       "refused"},
+      {"seek", Call::Lseek, EIO,
+       [&](PosixFileSystem& files) {
+         return std::to_string(DosErrorOf([&] { files.OpenRead(path).Seek(3); }));
+       },
+       "100"},
+      {"opendir out of descriptors", Call::OpenDir, EMFILE,
+       [&](PosixFileSystem& files) {
+         return std::to_string(DosErrorOf(
+             [&] { files.SearchDirectory(dir.File("*.*"), attribute::PlainFiles).Names(); }));
+       },
+       "4"},
+      {"opendir of a directory that has gone", Call::OpenDir, ENOENT,
+       [&](PosixFileSystem& files) {
+         return std::to_string(
+             files.SearchDirectory(dir.File("*.*"), attribute::PlainFiles).Names().size());
+       },
+       "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailingSysCalls sys;
+    DriveTable drives(work.path());
+    PosixFileSystem files(drives, sys);
+    sys.FailNth(c.call, 1, c.error_number);
+    EXPECT_EQ(c.outcome(files), c.expected);
+    EXPECT_EQ(sys.Triggered(), 1);
+  }
+  // None of the failures changed the file.
+  EXPECT_EQ(ReadFile(path), "content");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+}
+
 TEST(FileSystemFaultTest, ShortWriteIsDiskWriteError) {
   TempDir work, dir;
   FailingSysCalls sys;
   DriveTable drives(work.path());
-  FileSystem files(drives, sys);
+  PosixFileSystem files(drives, sys);
   File file = files.Create(dir.File("out.gb"));
   sys.ShortenNthWrite(1, 0);
   EXPECT_EQ(DosErrorOf([&] { file.Write("bytes"); }), 101);
@@ -520,7 +591,7 @@ TEST(FileSystemFaultTest, PartialWriteIsCompleted) {
   TempDir work, dir;
   FailingSysCalls sys;
   DriveTable drives(work.path());
-  FileSystem files(drives, sys);
+  PosixFileSystem files(drives, sys);
   {
     File file = files.Create(dir.File("out.gb"));
     sys.ShortenNthWrite(1, 3);

@@ -1,0 +1,26 @@
+// DOS names on any host: drive-letter paths and the wildcard patterns of a
+// directory search.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zobrix {
+
+// A DOS name's letter in upper case: DOS names hold no case.
+constexpr char UpperCaseLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// True when path starts with a drive letter and a colon.
+bool IsDosPath(std::string_view path);
+
+// True when a name holds a wildcard ('*' or '?').
+bool HasWildcards(std::string_view name);
+
+// DOS wildcard match of one name, byte for byte: '*' any run of bytes, '?'
+// one byte; a name without a dot has an empty extension, so "GAME.*" and
+// "GAME." match "GAME", and "*.*" matches every name.
+bool MatchesDosPattern(std::string_view pattern, std::string_view name);
+
+}  // namespace zobrix

@@ -1,0 +1,21 @@
+// The machine of the host the program is built for: each host (POSIX today)
+// defines these two in its own folder, and main reaches the host only here.
+#pragma once
+
+#include <memory>
+
+#include "platform/machine.h"
+
+namespace zobrix {
+
+// Opens the null device on each of standard input, output and error that
+// is closed, so that no file the program opens takes its place (a key read
+// from a ROM, the page written into a lock file). A closed standard input
+// is input that has ended. Call first, before anything opens a file.
+void OpenClosedStandardDescriptors();
+
+// The machine of this run: the host's files, display, keyboard and
+// signals, with the program's arguments.
+std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv);
+
+}  // namespace zobrix

@@ -1,0 +1,55 @@
+// A directory search on POSIX: the pattern's directory read with readdir,
+// names decided from the entry kind where the directory tells it, and the
+// directory kept open so that the files found are opened in it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/directory_search.h"
+#include "platform/posix/open_directory.h"
+
+namespace zobrix {
+
+class PosixFileSystem;
+
+class PosixSearchedDirectory : public SearchedDirectory {
+ public:
+  PosixSearchedDirectory(PosixFileSystem& files, std::string pattern, std::uint8_t mask,
+                         NameMatch match);
+
+  void VisitNames(const std::function<void(std::string&& name)>& visit) override;
+  std::vector<DirEntry> ReadEntries() override;
+  std::optional<File> TryOpenRead(const std::string& name) override;
+
+ private:
+  // The pattern split into the host directory to search and its last
+  // component.
+  struct SplitPattern {
+    bool dos = false;
+    std::string directory;
+    std::string name;
+  };
+  SplitPattern Split() const;
+  // The entry of the one name of a pattern without wildcards, or of a
+  // literal search.
+  std::optional<DirEntry> ReadOneEntry(const SplitPattern& parts) const;
+  // Reads the directory, giving each name that matches the pattern with
+  // the descriptor of the open directory and the kind readdir reports.
+  void ReadDirectory(
+      const SplitPattern& parts,
+      const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found);
+  bool IsSingleName(const SplitPattern& parts) const;
+
+  PosixFileSystem& files_;
+  std::string pattern_;
+  std::uint8_t mask_;
+  NameMatch match_;
+  OpenDirectory kept_;  // the directory the last read looked at, if it stayed open
+  std::string prefix_;  // the pattern's directory part, as the program names it
+};
+
+}  // namespace zobrix

@@ -1,0 +1,61 @@
+// The DOS file services on POSIX: drive letters over host directories, the
+// per-run work files, and replacements committed by one rename.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/posix/drive_table.h"
+#include "platform/posix/sys_calls.h"
+#include "platform/posix/work_files.h"
+
+namespace zobrix {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  // Over a drive table that the caller keeps.
+  explicit PosixFileSystem(DriveTable& drives, SysCalls& sys = SysCalls::Posix());
+  // Over a drive table of its own.
+  explicit PosixFileSystem(std::unique_ptr<DriveTable> drives, SysCalls& sys = SysCalls::Posix());
+
+  std::optional<File> TryOpenRead(const std::string& path) override;
+  std::optional<File> TryOpenLocked(const std::string& path, LockWait wait) override;
+  File OpenRead(const std::string& path) override;
+  File Create(const std::string& path) override;
+  ReplacementFile CreateReplacement(const std::string& path,
+                                    ReadOnlyDestination read_only = ReadOnlyDestination::Refuse,
+                                    LinkRule links = LinkRule::Follow) override;
+  void PrepareReplacements() override;
+  void Delete(const std::string& path) override;
+  std::optional<Attributes> GetAttributes(const std::string& path) override;
+  bool SetAttributes(const std::string& path, Attributes attributes) override;
+  DirectorySearch SearchDirectory(const std::string& pattern, std::uint8_t mask,
+                                  NameMatch match = NameMatch::Pattern) override;
+  std::string CurrentDirectory() override;
+  std::string ExpandPath(const std::string& path) override;
+  CdromDrives QueryCdromDrives() const override;
+  void DeleteAbandonedWorkFiles() override;
+  std::string HostFileOf(const std::string& path) override;
+
+  // The host path behind a path as the program names it; a file in the
+  // root of the work drive is one of this run's own work files.
+  std::string HostPath(const std::string& path);
+  // A quiet open of a host name found in the directory open as dir_fd;
+  // path: the name the program knows it by (for reports).
+  std::optional<File> TryOpenReadAt(int dir_fd, const std::string& name, const std::string& path);
+  // True for a DOS path on the work drive C:.
+  static bool IsOnWorkDrive(const std::string& path);
+
+  DriveTable& drives() { return drives_; }
+  SysCalls& sys() { return sys_; }
+
+ private:
+  std::unique_ptr<DriveTable> owned_drives_;
+  DriveTable& drives_;
+  SysCalls& sys_;
+  WorkFiles work_files_;
+};
+
+}  // namespace zobrix

@@ -1,0 +1,2 @@
+// The model reaching up into a command.
+#include "rewrite/work_file.h"

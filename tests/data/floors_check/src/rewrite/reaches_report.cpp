@@ -1,0 +1,2 @@
+// A command that reaches the other command floor.
+#include "report/listing.h"

@@ -1,0 +1,2 @@
+// A screen that calls the host itself.
+#include <unistd.h>
