@@ -6,7 +6,8 @@
 set(ZOBRIX_PORTABLE_SOURCES
     src/cartridge/header_tables.cpp
     src/platform/cp437.cpp
-    src/platform/dos_types.cpp
+    src/platform/dos_errors.cpp
+    src/platform/dos_pattern.cpp
     src/platform/key_decoder.cpp
     src/platform/text_page.cpp
     src/report/listing_fields.cpp
