@@ -1,9 +1,9 @@
 // End-to-end: the real binary with its output going into a pipe.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
-#include <sys/wait.h>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -45,9 +45,16 @@ TEST(PipeEndToEnd, HelpSystemPageAsText) {
   for (char c : result.output) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
 }
 
-TEST(PipeEndToEnd, WorkDriveIsCreatedPrivate) {
+TEST(PipeEndToEnd, WorkDriveIsCreatedPrivateByARunThatWritesAndByNoOther) {
   testing::TempDir dir;
+  // The usage screen and a refusal write nothing: no work drive appears.
   RunThroughPipe(dir.File("state"), "");
+  testing::WriteFile(dir.File("plain.gb"), std::string(40000, 'x'));
+  RunThroughPipe(dir.File("state"), "r '" + dir.File("plain.gb") + "'");
+  EXPECT_FALSE(testing::PathExists(dir.File("state/zobrix")));
+  // A run that builds a work file makes it, private.
+  testing::WriteFile(dir.File("headered.gb"), std::string(33280, '\0'));
+  ASSERT_EQ(RunThroughPipe(dir.File("state"), "r '" + dir.File("headered.gb") + "'").exit_code, 0);
   EXPECT_EQ(testing::FileMode(dir.File("state/zobrix")), 0700u);
 }
 

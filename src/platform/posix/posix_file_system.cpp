@@ -129,7 +129,7 @@ std::string PosixFileSystem::HostPath(const std::string& path) {
   if (!IsDosPath(path)) return path;
   if (IsOnWorkDrive(path)) {
     try {
-      EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
+      WorkDirectoryUsable();
       // The work file in the root of the work drive is one of this run's
       // own; any other name there is the file it names.
       std::string_view rest = std::string_view(path).substr(2);
@@ -216,8 +216,15 @@ File PosixFileSystem::OpenRead(const std::string& path) {
 }
 
 File PosixFileSystem::Create(const std::string& path) {
-  const std::string host = HostPath(path);
   const bool work_drive = IsOnWorkDrive(path);
+  if (work_drive) {
+    try {
+      PrepareWorkDrive();
+    } catch (const IoError& error) {
+      throw IoError(error.error(), path, error.host_reason());
+    }
+  }
+  const std::string host = HostPath(path);
   struct stat st;
   // A file created anew is never written through a symbolic link: a link
   // planted under its name (the listing file's, say) would make the
@@ -284,8 +291,19 @@ ReplacementFile PosixFileSystem::CreateReplacement(const std::string& path,
 }
 
 void PosixFileSystem::PrepareReplacements() {
-  EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
+  PrepareWorkDrive();
+}
+
+void PosixFileSystem::PrepareWorkDrive() {
+  if (!work_directory_made_) {
+    EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
+    work_directory_made_ = true;
+  }
   work_files_.HoldLock();
+}
+
+bool PosixFileSystem::WorkDirectoryUsable() {
+  return work_directory_made_ || CheckWorkDirectoryIfPresent(drives_.WorkDirectory(), sys_);
 }
 
 void PosixFileSystem::Delete(const std::string& path) {
@@ -354,9 +372,9 @@ CdromDrives PosixFileSystem::QueryCdromDrives() const {
 
 void PosixFileSystem::DeleteAbandonedWorkFiles() {
   try {
-    // What another user could have planted there is never acted on.
-    EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
-    work_files_.DeleteAbandoned();
+    // What another user could have planted there is never acted on; a run
+    // that never made the directory finds nothing to clean in its absence.
+    if (WorkDirectoryUsable()) work_files_.DeleteAbandoned();
   } catch (const IoError&) {
     // The clean-up is quiet: what it cannot delete now, a later run will.
   }

@@ -52,10 +52,17 @@ class PosixFileSystem : public FileSystem {
   SysCalls& sys() { return sys_; }
 
  private:
+  // Makes the work directory (once a run) and takes the run's lock: what a
+  // run needs before it creates anything there or records a temporary file.
+  void PrepareWorkDrive();
+  // Checks a work directory that a run only looks into, without making it.
+  bool WorkDirectoryUsable();
+
   std::unique_ptr<DriveTable> owned_drives_;
   DriveTable& drives_;
   SysCalls& sys_;
   WorkFiles work_files_;
+  bool work_directory_made_ = false;
 };
 
 }  // namespace zobrix

@@ -35,7 +35,19 @@ void CheckTrusted(const std::string& directory, const struct stat& st) {
 
 }  // namespace
 
+bool CheckWorkDirectoryIfPresent(const std::string& directory, SysCalls& sys) {
+  struct stat st;
+  if (sys.Stat(directory.c_str(), &st) != 0) {
+    if (errno == ENOENT) return false;
+    posix::ThrowHostError(errno, posix::Operation::Create, WorkDriveRoot, directory);
+  }
+  CheckTrusted(directory, st);
+  return true;
+}
+
 void EnsureWorkDirectory(const std::string& directory, SysCalls& sys) {
+  // Mostly it is there already: one look instead of a mkdir per component.
+  if (CheckWorkDirectoryIfPresent(directory, sys)) return;
   const std::string absolute = posix::AbsoluteHostPath(directory);
   std::string partial;
   std::size_t start = 0;

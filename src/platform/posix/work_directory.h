@@ -13,5 +13,8 @@ namespace zobrix {
 // to another user or may be written by group or others: then nothing of
 // the run may be kept there.
 void EnsureWorkDirectory(const std::string& directory, SysCalls& sys = SysCalls::Posix());
+// The same checks without making anything: false when the directory does
+// not exist (a run that writes nothing leaves no directory behind).
+bool CheckWorkDirectoryIfPresent(const std::string& directory, SysCalls& sys = SysCalls::Posix());
 
 }  // namespace zobrix

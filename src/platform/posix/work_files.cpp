@@ -150,7 +150,9 @@ void WorkFiles::HoldLock() {
 }
 
 std::string WorkFiles::HostPathOfWorkFile() {
-  HoldLock();
+  // A run that holds no lock has made no work file: a look at its name
+  // finds the bare name, which only a run without a name of its own left.
+  if (lock_fd_ < 0) return InDirectory(std::string(WorkFileDosName));
   work_file_named_ = true;
   std::string path = InDirectory(WorkFileName(token_));
   // A signal that ends the run takes this run's work file with it.

@@ -25,7 +25,8 @@ class WorkFiles : public TemporaryFileRecord {
 
   // True for the work file's name (in any letter case, as on DOS).
   static bool IsWorkFileName(std::string_view dos_file_name);
-  // The host name of this run's work file. Takes the lock on first use.
+  // The host name of this run's work file once the run holds its lock;
+  // before that, the bare work-file name (no run has made it).
   std::string HostPathOfWorkFile();
   // Takes the lock, if not yet held, so that records can be kept.
   void HoldLock();

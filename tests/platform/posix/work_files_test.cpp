@@ -63,6 +63,11 @@ TEST(WorkFilesTest, EachRunHasAWorkFileOfItsOwn) {
   WorkFiles first(work.path(), SysCalls::Posix());
   WorkFiles second(work.path(), SysCalls::Posix());
   const std::string name = "ZOBRIX\xFF\xFF.$$$";
+  // Before its lock a run has no work file of its own: the bare name.
+  EXPECT_EQ(first.HostPathOfWorkFile(), work.path() + "/" + name);
+  EXPECT_TRUE(ListDirectory(work.path()).empty());
+  first.HoldLock();
+  second.HoldLock();
   const std::string a = first.HostPathOfWorkFile();
   const std::string b = second.HostPathOfWorkFile();
   EXPECT_NE(a, b);
