@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "shell/command_frame.h"
-#include "shell/program_end.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
 
@@ -37,8 +37,8 @@ struct Command {
   CommandProcedure procedure;
 };
 
-// Tested in this order; the first equal word wins.
-const std::array<Command, 16> CommandTable = {{
+// The command words; a help switch in place of one shows the help index.
+constexpr std::array<Command, 7> CommandTable = {{
     {"I", ShowInformation},
     {"R", RemoveCopierHeader},
     {"A", AddCopierHeader},
@@ -46,15 +46,6 @@ const std::array<Command, 16> CommandTable = {{
     {"E", RenameRomTitle},
     {"C", RepairChecksum},
     {"L", CreateListing},
-    {"?", ShowHelpIndex},
-    {"/?", ShowHelpIndex},
-    {"-?", ShowHelpIndex},
-    {"HELP", ShowHelpIndex},
-    {"/HELP", ShowHelpIndex},
-    {"-HELP", ShowHelpIndex},
-    {"H", ShowHelpIndex},
-    {"/H", ShowHelpIndex},
-    {"-H", ShowHelpIndex},
 }};
 
 void Dispatch(Session& session) {
@@ -65,6 +56,7 @@ void Dispatch(Session& session) {
     return;
   }
   const std::string word = UpperCase(argument);
+  if (IsHelpSwitch(word)) ShowHelpIndex(session);
   for (const Command& command : CommandTable) {
     if (word == command.word) {
       command.procedure(session);

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/testing/test_machine.h"
 #include "reliability/rewrite_cases.h"
 #include "rom_builder.h"
-#include "app/entry.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"
 
@@ -28,10 +28,10 @@ namespace zobrix::testing {
 namespace {
 
 std::string Rom(const std::string& title, std::uint32_t size = 32768) {
-  tools::RomSpec spec;
-  spec.title = title;
-  spec.size = size;
-  return tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.title = title;
+  recipe.size = size;
+  return tools::BuildRom(recipe);
 }
 
 // Runs a change of the disk just before the nth open of a path (counted

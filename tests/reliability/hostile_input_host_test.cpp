@@ -35,9 +35,9 @@ const std::vector<std::string> ControlNames = {
 const std::string HostileTitle = "\x1b[2J\x1b]0;x\x07\b\r\n\x9b";
 
 std::string Rom(const std::string& title = "HOSTILE") {
-  tools::RomSpec spec;
-  spec.title = title;
-  return tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.title = title;
+  return tools::BuildRom(recipe);
 }
 
 // The ways a screen can name a hostile file: the information form, the

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "platform/testing/test_machine.h"
 #include "reliability/rewrite_cases.h"
 #include "rom_builder.h"
-#include "app/entry.h"
 #include "shell/screen.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"
@@ -80,10 +80,10 @@ std::string HostName(const std::string& path) {
 }
 
 std::string Rom(std::uint32_t size = 32768, std::string title = "HOSTILE") {
-  tools::RomSpec spec;
-  spec.size = size;
-  spec.title = std::move(title);
-  return tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.size = size;
+  recipe.title = std::move(title);
+  return tools::BuildRom(recipe);
 }
 
 // The console text from column 1 of a row on, over as many rows as it

@@ -73,11 +73,11 @@ inline std::string FillerBytes(std::size_t size, unsigned seed) {
 }
 
 inline std::string RomOfSize(std::uint32_t size, std::uint32_t seed) {
-  tools::RomSpec spec;
-  spec.size = size;
-  spec.fill_seed = seed;
-  spec.title = "OLD TITLE";
-  return tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.size = size;
+  recipe.fill_seed = seed;
+  recipe.title = "OLD TITLE";
+  return tools::BuildRom(recipe);
 }
 
 inline std::string BigEndianBytes(std::uint32_t value, int width) {

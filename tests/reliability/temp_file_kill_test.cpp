@@ -5,20 +5,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-#include "platform/terminal/signal_guard.h"
+#include "app/entry.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/temporary_file_record.h"
+#include "platform/terminal/signal_guard.h"
 #include "rom_builder.h"
-#include "app/entry.h"
 #include "support/shared_drive_machine.h"
 #include "support/temp_dir.h"
 
@@ -77,9 +77,9 @@ struct KillCase {
 };
 
 std::string ImageToRepair() {
-  tools::RomSpec spec;
-  spec.size = 65536;
-  std::string image = tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.size = 65536;
+  std::string image = tools::BuildRom(recipe);
   image[0x14E] = static_cast<char>(image[0x14E] ^ 0x5A);
   return image;
 }

@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/entry.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "app/entry.h"
 #include "shell/screens/screen_image.h"
 #include "support/temp_dir.h"
 
@@ -33,7 +33,7 @@ using testing::ScopedChdir;
 using testing::TempDir;
 using testing::WriteFile;
 using tools::BuildRom;
-using tools::RomSpec;
+using tools::RomRecipe;
 using tools::WithCopierHeader;
 
 constexpr char ListingName[] = "ZOBLIST.DOC";
@@ -42,7 +42,7 @@ constexpr char WritingLabel[] = "Writing Gameboy Files";
 constexpr std::uint8_t LightGreenOnBlack = 0x0A;
 
 std::string Rom(std::uint32_t size, std::string title, std::uint8_t licensee) {
-  RomSpec image;
+  RomRecipe image;
   image.size = size;
   image.title = std::move(title);
   image.old_licensee = licensee;

@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <sys/stat.h>
+#include <ostream>
 
 #include <cerrno>
 #include <functional>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "app/entry.h"
 #include "support/failing_sys_calls.h"
 #include "support/temp_dir.h"
 
@@ -30,9 +30,9 @@ using namespace std::string_literals;
 const std::string OldListing = "an older listing\r\n\x00\xFF kept byte for byte\r\n"s;
 
 std::string Rom(const std::string& title) {
-  tools::RomSpec spec;
-  spec.title = title;
-  return tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.title = title;
+  return tools::BuildRom(recipe);
 }
 
 struct ListingFault {

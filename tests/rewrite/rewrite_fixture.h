@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "platform/display.h"
 #include "platform/key_source.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "app/entry.h"
-#include "text/text_helpers.h"
 #include "support/temp_dir.h"
+#include "text/text_helpers.h"
 
 namespace zobrix::testing {
 
@@ -84,7 +84,7 @@ inline std::string PatternBytes(std::size_t n, unsigned seed = 7) {
 }
 
 inline std::string PlainRom(std::uint32_t size, std::uint32_t seed = 1) {
-  tools::RomSpec rom;
+  tools::RomRecipe rom;
   rom.size = size;
   rom.fill_seed = seed;
   return tools::BuildRom(rom);
