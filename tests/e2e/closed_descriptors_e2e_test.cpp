@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "reliability/rewrite_cases.h"
 #include "rom_builder.h"
 #include "support/program_run.h"
+#include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::testing {

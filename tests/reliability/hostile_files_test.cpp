@@ -19,20 +19,14 @@
 #include "app/entry.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/testing/test_machine.h"
-#include "reliability/rewrite_cases.h"
 #include "rom_builder.h"
+#include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"
+#include "support/test_images.h"
 
 namespace zobrix::testing {
 namespace {
-
-std::string Rom(const std::string& title, std::uint32_t size = 32768) {
-  tools::RomRecipe recipe;
-  recipe.title = title;
-  recipe.size = size;
-  return tools::BuildRom(recipe);
-}
 
 // Runs a change of the disk just before the nth open of a path (counted
 // from 1), or makes opens of a path fail. A path is known by its directory's
@@ -164,11 +158,11 @@ const PassChange PassChanges[] = {
        ::mkfifo(p.c_str(), 0644);
      },
      false},
-    {"ReplacedByAnotherRom", "c.gb", [](const std::string& p) { WriteFile(p, Rom("REPLACED")); },
-     true, "REPLACED"},
+    {"ReplacedByAnotherRom", "c.gb",
+     [](const std::string& p) { WriteFile(p, TitledRom("REPLACED")); }, true, "REPLACED"},
     {"ReplacedByACopierHeaderedRom", "c.gb",
-     [](const std::string& p) { WriteFile(p, tools::WithCopierHeader(Rom("HEADERED"))); }, true,
-     "HEADERED"},
+     [](const std::string& p) { WriteFile(p, tools::WithCopierHeader(TitledRom("HEADERED"))); },
+     true, "HEADERED"},
     {"RewrittenInPlaceBeforeTheRecordPass", "c.gb", RewriteTitleInPlace, true, "INPLACE"},
 };
 
@@ -186,9 +180,9 @@ TEST_P(ListingPassChangeTest, ListingHoldsWhatTheRecordPassFound) {
   TempDir dir;
   const std::string roms = dir.File("roms");
   ::mkdir(roms.c_str(), 0755);
-  WriteFile(roms + "/a.gb", Rom("FIRST"));
-  WriteFile(roms + "/b.gb", Rom("MIDDLE"));
-  WriteFile(roms + "/c.gb", Rom("LAST"));
+  WriteFile(roms + "/a.gb", TitledRom("FIRST"));
+  WriteFile(roms + "/b.gb", TitledRom("MIDDLE"));
+  WriteFile(roms + "/c.gb", TitledRom("LAST"));
   ChangingDisk disk;
   const std::string changed = roms + "/b.gb";
   disk.BeforeOpen(roms + "/" + change.before_opening, 1, [&] { change.change(changed); });
@@ -207,8 +201,8 @@ TEST_P(ListingPassChangeTest, ListingHoldsWhatTheRecordPassFound) {
     EXPECT_NE(rows[1].find(change.title), std::string::npos) << rows[1];
   }
   EXPECT_EQ(lines[lines.size() - 2], Footer(static_cast<int>(rows.size())));
-  EXPECT_TRUE(SameBytes(ReadFile(roms + "/a.gb"), Rom("FIRST")));
-  EXPECT_TRUE(SameBytes(ReadFile(roms + "/c.gb"), Rom("LAST")));
+  EXPECT_TRUE(SameBytes(ReadFile(roms + "/a.gb"), TitledRom("FIRST")));
+  EXPECT_TRUE(SameBytes(ReadFile(roms + "/c.gb"), TitledRom("LAST")));
 }
 
 INSTANTIATE_TEST_SUITE_P(ReliabilityHostileFiles, ListingPassChangeTest,
@@ -223,10 +217,10 @@ TEST(ReliabilityListingPassTest, FileThatBecomesAnImageIsListedAndCounted) {
   TempDir dir;
   const std::string roms = dir.File("roms");
   ::mkdir(roms.c_str(), 0755);
-  WriteFile(roms + "/a.gb", Rom("FIRST"));
+  WriteFile(roms + "/a.gb", TitledRom("FIRST"));
   WriteFile(roms + "/b.gb", "not yet an image");
   ChangingDisk disk;
-  disk.BeforeOpen(roms + "/b.gb", 2, [&] { WriteFile(roms + "/b.gb", Rom("LATE")); });
+  disk.BeforeOpen(roms + "/b.gb", 2, [&] { WriteFile(roms + "/b.gb", TitledRom("LATE")); });
   ScopedChdir here(dir.path());
   TestMachine m({"l", roms}, disk);
   m.PushKeys("T");
@@ -242,7 +236,7 @@ TEST(ReliabilityListingPassTest, EveryFileVanishingLeavesNoListing) {
   ::mkdir(roms.c_str(), 0755);
   ChangingDisk disk;
   for (const char* name : {"/a.gb", "/b.gb"}) {
-    WriteFile(roms + name, Rom("GONE"));
+    WriteFile(roms + name, TitledRom("GONE"));
     disk.BeforeOpen(roms + name, 1, [path = roms + name] { ::unlink(path.c_str()); });
   }
   ScopedChdir here(dir.path());
@@ -257,7 +251,7 @@ TEST(ReliabilityListingPassTest, EveryFileVanishingLeavesNoListing) {
 TEST(ReliabilityUnreadableFileTest, EveryCommandTakesItForMissingInProcess) {
   TempDir dir;
   const std::string locked = dir.File("locked.gb");
-  const std::string content = tools::WithCopierHeader(Rom("LOCKED"));
+  const std::string content = tools::WithCopierHeader(TitledRom("LOCKED"));
   WriteFile(locked, content);
   WriteFile(dir.File("fix.ips"), "PATCHEOF");
   for (const std::vector<std::string>& arguments :
@@ -367,7 +361,7 @@ class BadOutputLinkTest : public ::testing::TestWithParam<BadOutputLink> {};
 TEST_P(BadOutputLinkTest, IsRefusedAndNothingChanges) {
   for (const char* command : GetParam().commands) {
     TempDir dir;
-    std::string image = Rom("OUTPUT");
+    std::string image = TitledRom("OUTPUT");
     const std::string good = image;
     image[0x14E] = static_cast<char>(image[0x14E] ^ 0x01);
     WriteFile(dir.File("game.gb"), command[0] == 'c' ? image : good);
@@ -406,7 +400,7 @@ TEST(ReliabilityHostileFilesTest, FifoInPlaceOfTheListingFileIsACreationError) {
   TempDir dir;
   const std::string roms = dir.File("roms");
   ::mkdir(roms.c_str(), 0755);
-  WriteFile(roms + "/a.gb", Rom("FIFO"));
+  WriteFile(roms + "/a.gb", TitledRom("FIFO"));
   ASSERT_EQ(::mkfifo(dir.File("ZOBLIST.DOC").c_str(), 0644), 0);
   ScopedChdir here(dir.path());
   TestMachine m({"l", roms});
@@ -424,7 +418,7 @@ TEST(ReliabilitySymlinkTest, ListingDoesNotWriteThroughALinkNamedLikeTheListingF
   TempDir dir, outside;
   const std::string roms = dir.File("roms");
   ::mkdir(roms.c_str(), 0755);
-  WriteFile(roms + "/a.gb", Rom("LINKED"));
+  WriteFile(roms + "/a.gb", TitledRom("LINKED"));
   const std::string victim = outside.File("notes.txt");
   WriteFile(victim, "my notes");
   ASSERT_EQ(::symlink(victim.c_str(), dir.File("ZOBLIST.DOC").c_str()), 0);

@@ -22,6 +22,7 @@
 #include "rom_builder.h"
 #include "shell/screens/screen_image.h"
 #include "support/temp_dir.h"
+#include "support/test_images.h"
 
 namespace zobrix {
 namespace {
@@ -31,6 +32,7 @@ using testing::PathExists;
 using testing::ReadFile;
 using testing::ScopedChdir;
 using testing::TempDir;
+using testing::TitledRom;
 using testing::WriteFile;
 using tools::BuildRom;
 using tools::RomRecipe;
@@ -40,14 +42,6 @@ constexpr char ListingName[] = "ZOBLIST.DOC";
 constexpr char SearchingLabel[] = "Searching for Gameboy ROMS";
 constexpr char WritingLabel[] = "Writing Gameboy Files";
 constexpr std::uint8_t LightGreenOnBlack = 0x0A;
-
-std::string Rom(std::uint32_t size, std::string title, std::uint8_t licensee) {
-  RomRecipe image;
-  image.size = size;
-  image.title = std::move(title);
-  image.old_licensee = licensee;
-  return BuildRom(image);
-}
 
 // The lines of a text file whose lines all end in CR LF.
 std::vector<std::string> TextLines(const std::string& content) {
@@ -92,9 +86,9 @@ class CreateListingTest : public ::testing::Test {
   // Five files, two of them images, in this search order.
   void PutFiveFilesTwoImages() {
     PutFile("A.TXT", std::string(1000, 'a'));
-    PutFile("B.GB", Rom(32768, "B", 0x01));
+    PutFile("B.GB", TitledRom("B", 32768, 0x01));
     PutFile("C.TXT", std::string(1000, 'c'));
-    PutFile("D.GB", Rom(32768, "D", 0x01));
+    PutFile("D.GB", TitledRom("D", 32768, 0x01));
     PutFile("E.TXT", std::string(1000, 'e'));
   }
   std::string ListingPath() const { return cwd_.File(ListingName); }
@@ -109,12 +103,12 @@ class CreateListingTest : public ::testing::Test {
 };
 
 TEST_F(CreateListingTest, WritesTheListingFileLineByLine) {
-  PutFile("TETRIS.GB", Rom(32768, "TETRIS", 0x01));
-  PutFile("zelda.gbc", WithCopierHeader(Rom(65536, "ZELDA", 0x33)));
+  PutFile("TETRIS.GB", TitledRom("TETRIS", 32768, 0x01));
+  PutFile("zelda.gbc", WithCopierHeader(TitledRom("ZELDA", 65536, 0x33)));
   PutFile("README", "not an image\n");
-  PutFile("POKEMON.RED.GB", Rom(131072, "POKEMON RED", 0x01));
-  PutFile("VERYLONGNAME.GBCX", Rom(1048576, "ABCDEFGHIJKLMNOP", 0xFF));
-  PutFile("NOTITLE", Rom(820, "", 0xA4));
+  PutFile("POKEMON.RED.GB", TitledRom("POKEMON RED", 131072, 0x01));
+  PutFile("VERYLONGNAME.GBCX", TitledRom("ABCDEFGHIJKLMNOP", 1048576, 0xFF));
+  PutFile("NOTITLE", TitledRom("", 820, 0xA4));
   PutFile("NOTES.TXT", std::string(2000, 'x'));
 
   TestMachine m({"l", roms_.path()});
@@ -149,7 +143,7 @@ TEST_F(CreateListingTest, WritesTheListingFileLineByLine) {
 }
 
 TEST_F(CreateListingTest, HeaderLinesPlaceTheirWordsOverTheColumns) {
-  PutFile("TETRIS.GB", Rom(32768, "TETRIS", 0x01));
+  PutFile("TETRIS.GB", TitledRom("TETRIS", 32768, 0x01));
   TestMachine m({"l", roms_.path()});
   m.PushKeys("f");
   RunZobrix(m);
@@ -179,7 +173,7 @@ TEST_F(CreateListingTest, HeaderLinesPlaceTheirWordsOverTheColumns) {
 }
 
 TEST_F(CreateListingTest, LogoIsFiveLinesOfBlockLettersInTheirFrame) {
-  PutFile("TETRIS.GB", Rom(32768, "TETRIS", 0x01));
+  PutFile("TETRIS.GB", TitledRom("TETRIS", 32768, 0x01));
   TestMachine m({"l", roms_.path()});
   m.PushKeys("f");
   RunZobrix(m);
@@ -210,10 +204,10 @@ class CreateListingKeyTest : public CreateListingTest,
 // Four images whose order differs for every key; C's 2 MiB reads
 // "16.0 MBit", which byte order alone would put before "4.00 MBit".
 TEST_P(CreateListingKeyTest, OrdersTheRowsByTheChosenField) {
-  PutFile("A.GB", Rom(524288, "DDD", 0x01));   // Nintendo, 4.00 MBit
-  PutFile("B.GB", Rom(32768, "AAA", 0xA4));    // Konami, 0.25 MBit
-  PutFile("C.GB", Rom(2097152, "CCC", 0x08));  // Capcom, 16.0 MBit
-  PutFile("D.GB", Rom(131072, "BBB", 0x33));   // Nintendo Super Gameboy Pak, 1.00 MBit
+  PutFile("A.GB", TitledRom("DDD", 524288, 0x01));   // Nintendo, 4.00 MBit
+  PutFile("B.GB", TitledRom("AAA", 32768, 0xA4));    // Konami, 0.25 MBit
+  PutFile("C.GB", TitledRom("CCC", 2097152, 0x08));  // Capcom, 16.0 MBit
+  PutFile("D.GB", TitledRom("BBB", 131072, 0x33));   // Nintendo Super Gameboy Pak, 1.00 MBit
   TestMachine m({"l", roms_.path()});
   m.PushKeys(std::string(1, GetParam().key));
   EXPECT_EQ(RunZobrix(m), 0);
@@ -238,8 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, CreateListingKeyTest,
                          });
 
 TEST_F(CreateListingTest, IgnoresExtendedAndOtherKeysUntilAChoice) {
-  PutFile("A.GB", Rom(32768, "BBB", 0x01));
-  PutFile("B.GB", Rom(32768, "AAA", 0xA4));
+  PutFile("A.GB", TitledRom("BBB", 32768, 0x01));
+  PutFile("B.GB", TitledRom("AAA", 32768, 0xA4));
   TestMachine m({"l", roms_.path()});
   // Right arrow and Shift+F1 carry the codes of M and T as scan codes.
   m.PushKey(ExtendedKey(scan::Right));
@@ -266,8 +260,8 @@ class CreateListingDirectoryTest : public CreateListingTest,
                                    public ::testing::WithParamInterface<DirectoryCase> {};
 
 TEST_P(CreateListingDirectoryTest, ListsTheSameImagesHoweverTheDirectoryIsNamed) {
-  PutFile("B.GB", Rom(32768, "BETA", 0x01));
-  PutFile("A.GB", Rom(32768, "ALPHA", 0x01));
+  PutFile("B.GB", TitledRom("BETA", 32768, 0x01));
+  PutFile("A.GB", TitledRom("ALPHA", 32768, 0x01));
   PutFile("NOTE.TXT", "text");
   std::string listing_path = ListingPath();
   std::vector<std::string> arguments = {"l", roms_.path() + GetParam().suffix};
@@ -298,8 +292,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CreateListingDirectoryTest,
                          });
 
 TEST_F(CreateListingTest, NeverListsAFileNamedLikeTheListing) {
-  PutFile("GAME.GB", Rom(32768, "GAME", 0x01));
-  PutFile("zoblist.doc", Rom(32768, "HIDDEN ROM", 0x01));
+  PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
+  PutFile("zoblist.doc", TitledRom("HIDDEN ROM", 32768, 0x01));
   TestMachine m({"l", roms_.path()});
   m.PushKeys("f");
   RunZobrix(m);
@@ -307,8 +301,8 @@ TEST_F(CreateListingTest, NeverListsAFileNamedLikeTheListing) {
 }
 
 TEST_F(CreateListingTest, ReplacesAnOldListingInTheCurrentDirectoryWithoutListingIt) {
-  WriteFile(ListingPath(), Rom(32768, "OLD LISTING", 0x01));
-  WriteFile(cwd_.File("GAME.GB"), Rom(32768, "GAME", 0x01));
+  WriteFile(ListingPath(), TitledRom("OLD LISTING", 32768, 0x01));
+  WriteFile(cwd_.File("GAME.GB"), TitledRom("GAME", 32768, 0x01));
   TestMachine m({"l", "."});
   m.PushKeys("f");
   EXPECT_EQ(RunZobrix(m), 0);
@@ -320,7 +314,7 @@ TEST_F(CreateListingTest, ReplacesAnOldListingInTheCurrentDirectoryWithoutListin
 TEST_F(CreateListingTest, EmptyDirectoryEndsWithAConsoleMessage) {
   const std::string missing = roms_.File("no-such-directory");
   mkdir(roms_.File("subdirectory").c_str(), 0700);
-  PutFile(".hidden.gb", Rom(32768, "HIDDEN", 0x01));
+  PutFile(".hidden.gb", TitledRom("HIDDEN", 32768, 0x01));
   for (const std::string& directory : {roms_.path(), missing}) {
     SCOPED_TRACE(directory);
     TestMachine m({"l", directory});
@@ -350,7 +344,7 @@ TEST_F(CreateListingTest, DirectoryWithoutImagesLeavesNoListing) {
 }
 
 TEST_F(CreateListingTest, EscAbortsBeforeAnythingIsWritten) {
-  PutFile("GAME.GB", Rom(32768, "GAME", 0x01));
+  PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
   WriteFile(ListingPath(), "an older listing");
   TestMachine m({"l", roms_.path()});
   m.PushKey(CharKey(keys::Escape));
@@ -366,7 +360,7 @@ TEST_F(CreateListingTest, EscAbortsBeforeAnythingIsWritten) {
 }
 
 TEST_F(CreateListingTest, ReadOnlyListingStaysAsItWas) {
-  PutFile("GAME.GB", Rom(32768, "GAME", 0x01));
+  PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
   WriteFile(ListingPath(), "kept listing");
   ASSERT_EQ(chmod(ListingPath().c_str(), 0444), 0);
   TestMachine m({"l", roms_.path()});
@@ -388,7 +382,7 @@ TEST_F(CreateListingTest, ListsEveryImageOfAVeryLargeDirectory) {
     // Titles run against the file names, so the sort has work to do.
     std::snprintf(name, sizeof name, "R%05d.GB", i);
     std::snprintf(title, sizeof title, "T%05d", Count - 1 - i);
-    PutFile(name, Rom(820, title, 0x01));
+    PutFile(name, TitledRom(title, 820, 0x01));
   }
   TestMachine m({"l", roms_.path()});
   m.PushKeys("t");
@@ -406,8 +400,8 @@ TEST_F(CreateListingTest, ListsEveryImageOfAVeryLargeDirectory) {
 TEST_F(CreateListingTest, FileBeyondFourGibibytesIsPassedOver) {
   // A ROM's header at its start, then a hole up to 4 GiB + 1 bytes: no
   // image, and no reason to stop the listing.
-  PutFile("GAME.GB", Rom(32768, "GAME", 0x01));
-  PutFile("HUGE.GB", Rom(32768, "HUGE", 0x01));
+  PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
+  PutFile("HUGE.GB", TitledRom("HUGE", 32768, 0x01));
   if (::truncate(roms_.File("HUGE.GB").c_str(), (off_t{1} << 32) + 1) != 0) {
     GTEST_SKIP() << "no sparse file of 4 GiB here";
   }
@@ -423,7 +417,7 @@ TEST_F(CreateListingTest, FileBeyondFourGibibytesIsPassedOver) {
 TEST_F(CreateListingTest, TruncatedImageBehindACopierHeaderStillGetsItsRow) {
   // 830 bytes: the logo is whole, the title only in part, the licensee
   // code beyond the end.
-  PutFile("SHORT.GB", WithCopierHeader(Rom(32768, "SHORTTITLEXYZ", 0x01)).substr(0, 830));
+  PutFile("SHORT.GB", WithCopierHeader(TitledRom("SHORTTITLEXYZ", 32768, 0x01)).substr(0, 830));
   TestMachine m({"l", roms_.path()});
   m.PushKeys("f");
   EXPECT_EQ(RunZobrix(m), 0);
@@ -533,7 +527,7 @@ struct PromptCell {
 };
 
 TEST_F(CreateListingTest, PromptIsWrittenInItsPiecesAndColours) {
-  PutFile("GAME.GB", Rom(32768, "GAME", 0x01));
+  PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
   TestMachine m({"l", roms_.path()});
   m.PushKeys("m");
   RunZobrix(m);
@@ -577,7 +571,7 @@ TEST_F(CreateListingTest, PromptIsWrittenInItsPiecesAndColours) {
 }
 
 TEST_F(CreateListingTest, FinalScreenShowsTheFullMeterBelowTheAnswer) {
-  PutFile("GAME.GB", Rom(32768, "GAME", 0x01));
+  PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
   TestMachine m({"l", roms_.path()});
   m.PushKeys("l");
   EXPECT_EQ(RunZobrix(m), 0);
@@ -603,7 +597,7 @@ TEST_F(CreateListingTest, FinalScreenShowsTheFullMeterBelowTheAnswer) {
 }
 
 TEST_F(CreateListingTest, HelpSwitchShowsTheHelpPageOnly) {
-  PutFile("GAME.GB", Rom(32768, "GAME", 0x01));
+  PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
   for (const char* help : {"?", "/h", "Help"}) {
     SCOPED_TRACE(help);
     TestMachine m({"l", help});
@@ -615,7 +609,7 @@ TEST_F(CreateListingTest, HelpSwitchShowsTheHelpPageOnly) {
 }
 
 TEST_F(CreateListingTest, ListingOnTheCdromDriveIsRefused) {
-  PutFile("GAME.GB", Rom(32768, "GAME", 0x01));
+  PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
   TestMachine m({"l", roms_.path()});
   m.SetCdromDriveLetter('C');
   m.PushKeys("t");

@@ -11,6 +11,7 @@
 #include "rewrite/rewrite_fixture.h"
 #include "shell/screens/screen_image.h"
 #include "support/case_names.h"
+#include "support/page_checks.h"
 
 namespace zobrix::testing {
 namespace {
@@ -45,10 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SizeCase>& info) {
       return CaseName("Size", info.param.image_size);
     });
-
-bool ScreenHeadIs(const TestMachine& m, const ScreenImage& image) {
-  return std::memcmp(m.page().Segment(ColourSegment).data(), image.data(), ScreenHeadBytes) == 0;
-}
 
 class RewriteAddImageTest : public ::testing::TestWithParam<SizeCase> {};
 

@@ -15,9 +15,9 @@
 #include <optional>
 
 #include "platform/file.h"
-#include "reliability/rewrite_cases.h"
 #include "rewrite/rewrite_fixture.h"
 #include "support/failing_sys_calls.h"
+#include "support/rewrite_cases.h"
 
 namespace zobrix::testing {
 namespace {

@@ -9,16 +9,13 @@
 #include "rewrite/rewrite_fixture.h"
 #include "shell/screens/screen_image.h"
 #include "support/case_names.h"
+#include "support/page_checks.h"
 
 namespace zobrix::testing {
 namespace {
 
 const std::string SuccessLabel = "Smart Card Header successfully removed";
 const std::string RefusalLabel = "No Smart Card Header Found";
-
-bool ScreenHeadIs(const TestMachine& m, const ScreenImage& image) {
-  return std::memcmp(m.page().Segment(ColourSegment).data(), image.data(), ScreenHeadBytes) == 0;
-}
 
 class RewriteRemoveSizeTest : public ::testing::TestWithParam<std::uint32_t> {};
 

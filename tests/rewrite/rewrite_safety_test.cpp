@@ -14,122 +14,17 @@
 
 #include "rewrite/rewrite_fixture.h"
 #include "support/failing_sys_calls.h"
+#include "support/rewrite_cases.h"
 
 namespace zobrix::testing {
 namespace {
 
 using Call = FailingSysCalls::Call;
 
-// A file a scenario starts with.
-struct PreparedFile {
-  std::string name;
-  std::string content;
-  mode_t mode = 0644;
-};
-
-// One command run on fresh files: the files it starts with, its command
-// word and file arguments, its keys, the destination it changes and the
-// content that the destination must get.
-struct Scenario {
-  const char* name;
-  std::vector<PreparedFile> files;
-  const char* command;
-  std::vector<std::string> argument_files;
-  const char* keys;
-  std::string destination;
-  std::string expected;
-  bool keeps_mode = true;  // the destination's permission bits, after any run
-
-  void Prepare(const TempDir& dir) const {
-    for (const PreparedFile& file : files) {
-      ::chmod(dir.File(file.name).c_str(), 0600);
-      WriteFile(dir.File(file.name), file.content);
-      ::chmod(dir.File(file.name).c_str(), file.mode);
-    }
-  }
-  std::vector<std::string> Arguments(const TempDir& dir) const {
-    std::vector<std::string> arguments = {command};
-    for (const std::string& name : argument_files) arguments.push_back(dir.File(name));
-    return arguments;
-  }
-};
-
-std::string TitledImage() {
-  std::string image = PlainRom(32768, 11);
-  image.replace(0x134, 16, "OLD TITLE       ");
-  return image;
-}
-
-std::string ImageWithWrongChecksum() {
-  std::string image = PlainRom(40000, 12);
-  image[0x14E] = static_cast<char>(image[0x14E] ^ 0x11);
-  return image;
-}
-
-std::string WithChecksumFixed(std::string image) {
-  const std::uint16_t sum = tools::ComputeGlobalChecksum(image);
-  image[0x14E] = static_cast<char>(sum >> 8);
-  image[0x14F] = static_cast<char>(sum & 0xFF);
-  return image;
-}
-
-std::string Renamed(std::string image, const std::string& title16) {
-  image.replace(0x134, 16, title16);
-  return image;
-}
+using Scenario = RewriteCase;
 
 std::vector<Scenario> Scenarios() {
-  const std::string headered = PatternBytes(33280);
-  const std::string headered_64k = PatternBytes(66048, 2);
-  const std::string plain = PlainRom(32768, 9);
-  const std::string wrong = ImageWithWrongChecksum();
-  return {
-      {"remove", {{"game.gb", headered}}, "r", {"game.gb"}, "", "game.gb", headered.substr(512)},
-      {"remove_read_only",
-       {{"game.gb", headered_64k, 0444}},
-       "r",
-       {"game.gb"},
-       "",
-       "game.gb",
-       headered_64k.substr(512)},
-      {"add",
-       {{"game.gb", plain}},
-       "a",
-       {"game.gb"},
-       "",
-       "game.gb",
-       tools::WithCopierHeader(plain)},
-      {"add_read_only",
-       {{"game.gb", plain, 0440}},
-       "a",
-       {"game.gb"},
-       "",
-       "game.gb",
-       tools::WithCopierHeader(plain)},
-      // The checksum command sets its input's attributes by rules of its own.
-      {"checksum",
-       {{"game.gb", wrong}},
-       "c",
-       {"game.gb"},
-       "",
-       "game.gb",
-       WithChecksumFixed(wrong),
-       false},
-      {"checksum_output",
-       {{"game.gb", wrong}, {"out.gb", "an older output", 0640}},
-       "c",
-       {"game.gb", "out.gb"},
-       "",
-       "out.gb",
-       WithChecksumFixed(wrong)},
-      {"rename",
-       {{"game.gb", TitledImage(), 0604}},
-       "e",
-       {"game.gb"},
-       "NEW\r",
-       "game.gb",
-       Renamed(TitledImage(), "NEW             ")},
-  };
+  return RewriteCasesWithVariants();
 }
 
 struct Outcome {
@@ -142,7 +37,7 @@ struct Outcome {
 };
 
 Outcome RunScenario(const Scenario& s, const TempDir& dir, FailingSysCalls& sys) {
-  TestMachine m(s.Arguments(dir), sys);
+  TestMachine m(s.ArgumentsIn(dir.path()), sys);
   m.PushKeys(s.keys);
   Outcome outcome;
   outcome.exit_code = RunZobrix(m);
@@ -177,7 +72,7 @@ TEST_P(RewriteFaultTest, FailingAnyCallLeavesTheDestinationAsItWas) {
   for (const Scenario& s : Scenarios()) {
     // A clean run first, to count the calls and to check the result.
     TempDir clean_dir;
-    s.Prepare(clean_dir);
+    s.Prepare(clean_dir.path());
     const std::vector<std::string> names_before = ListDirectory(clean_dir.path());
     const mode_t mode_before = FileMode(clean_dir.File(s.destination));
     FailingSysCalls counting;
@@ -194,7 +89,7 @@ TEST_P(RewriteFaultTest, FailingAnyCallLeavesTheDestinationAsItWas) {
       const int calls = counting.Count(kind.call);
       for (int n = 1; n <= calls; ++n) {
         TempDir dir;
-        s.Prepare(dir);
+        s.Prepare(dir.path());
         const std::string before = ReadFile(dir.File(s.destination));
         FailingSysCalls sys;
         if (named_temp_files) sys.FailOpensWithFlags(O_TMPFILE, EOPNOTSUPP);
@@ -204,7 +99,7 @@ TEST_P(RewriteFaultTest, FailingAnyCallLeavesTheDestinationAsItWas) {
           sys.FailNth(kind.call, n, kind.error_number);
         }
         const Outcome out = RunScenario(s, dir, sys);
-        const std::string where = std::string(s.name) + " " + kind.name + " #" + std::to_string(n);
+        const std::string where = s.name + " " + kind.name + " #" + std::to_string(n);
         EXPECT_NE(out.exit_code, 0) << where;
         EXPECT_FALSE(out.report.empty()) << where;
         if (kind.short_write) {
@@ -241,8 +136,8 @@ TEST(RewriteConcurrencyTest, MachinesInThreadsEachRewriteTheirOwnFile) {
     threads.emplace_back([&, i] {
       for (int round = 0; round < Rounds; ++round) {
         TempDir& dir = dirs[i];
-        scenarios[i].Prepare(dir);
-        TestMachine m(scenarios[i].Arguments(dir));
+        scenarios[i].Prepare(dir.path());
+        TestMachine m(scenarios[i].ArgumentsIn(dir.path()));
         m.PushKeys(scenarios[i].keys);
         if (RunZobrix(m) != 0) failures[i] += "exit code; ";
         if (ReadFile(dir.File(scenarios[i].destination)) != scenarios[i].expected) {
@@ -327,9 +222,9 @@ TEST(RewriteConcurrencyTest, ProgramsSharingOneWorkDriveEachRewriteTheirOwnFile)
     std::vector<TempDir> dirs(scenarios.size());
     std::vector<pid_t> pids;
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
-      scenarios[i].Prepare(dirs[i]);
-      pids.push_back(
-          StartProgram(scenarios[i].Arguments(dirs[i]), state_home.path(), scenarios[i].keys));
+      scenarios[i].Prepare(dirs[i].path());
+      pids.push_back(StartProgram(scenarios[i].ArgumentsIn(dirs[i].path()), state_home.path(),
+                                  scenarios[i].keys));
     }
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
       const int status = WaitForProgram(pids[i]);
@@ -406,7 +301,7 @@ TEST(RewriteKillTest, InterruptedTitleEditLeavesTheInputAsItWas) {
   TempDir state_home;
   TempDir dir;
   const std::string input = dir.File("edit.gb");
-  const std::string image = TitledImage();
+  const std::string image = RomOfSize(32768, 11);
   WriteFile(input, image);
   RunningProgram program = StartProgramWithKeysOpen({"e", input}, state_home.path());
   ASSERT_GT(program.pid, 0);

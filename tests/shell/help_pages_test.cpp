@@ -9,15 +9,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/testing/test_machine.h"
 #include "app/entry.h"
-#include "shell/program_end.h"
+#include "platform/testing/test_machine.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/screens/screen_image.h"
 #include "shell/session.h"
+#include "support/page_checks.h"
 
 namespace zobrix {
 namespace {
+
+using testing::MarkPage;
 
 constexpr std::uint8_t Grey = 7;
 constexpr std::uint8_t Green = 10;
@@ -243,16 +246,6 @@ const PageCase PageCases[] = {
      21},
 };
 
-// Marks every cell, so that a test can tell that nothing of it survives.
-void MarkPage(TestMachine& m) {
-  std::array<std::uint8_t, PageBytes> marks;
-  for (std::size_t i = 0; i < marks.size(); i += 2) {
-    marks[i] = 'x';
-    marks[i + 1] = 0x4E;
-  }
-  m.PokeVideo(ColourSegment, 0, marks.data(), marks.size());
-}
-
 // The help frame with the page's rows written over it in their colours on
 // the given background.
 ScreenImage ExpectedPage(const PageCase& page, std::uint8_t background) {
@@ -315,7 +308,7 @@ TEST_P(HelpPagesTest, TitleAndBodyLinesHaveTheDefinedLengths) {
 TEST_P(HelpPagesTest, ShownOverTheFrameAndEndsTheProgram) {
   const PageCase& page = GetParam();
   TestMachine m;
-  MarkPage(m);
+  MarkPage(m, 'x', 0x4E);  // so that nothing of it may survive
   m.SetCursorType(HiddenCursorType);
   Session session{m};
   int exit_code = -1;

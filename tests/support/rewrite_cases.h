@@ -1,6 +1,6 @@
-// The five rewriting commands as cases for the fault tests: the files each
-// starts with, its arguments and keys, the file it changes and the content
-// that file must end with.
+// The five rewriting commands as cases for the fault, safety and host
+// tests: the files each starts with, its arguments and keys, the file it
+// changes and the content that file must end with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "rom_builder.h"
 #include "support/temp_dir.h"
+#include "support/test_images.h"
 
 namespace zobrix::testing {
 
@@ -29,6 +30,7 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual,
 struct CaseFile {
   std::string name;
   std::string content;
+  mode_t mode = 0;  // the permission bits it gets; 0 leaves those it is created with
 };
 
 struct RewriteCase {
@@ -38,10 +40,19 @@ struct RewriteCase {
   std::string keys;
   std::string destination;
   std::string expected;
+  // The destination's permission bits stay as they were, after any run;
+  // the checksum command sets its input's attributes by rules of its own.
+  bool keeps_mode = true;
 
-  // Writes the files into directory.
+  // Writes the files into directory, a file of the same name written over
+  // whatever its mode.
   void Prepare(const std::string& directory) const {
-    for (const CaseFile& file : files) WriteFile(directory + "/" + file.name, file.content);
+    for (const CaseFile& file : files) {
+      const std::string path = directory + "/" + file.name;
+      if (file.mode != 0) ::chmod(path.c_str(), 0600);
+      WriteFile(path, file.content);
+      if (file.mode != 0) ::chmod(path.c_str(), file.mode);
+    }
   }
   // The command word, then each file argument inside directory.
   std::vector<std::string> ArgumentsIn(const std::string& directory) const {
@@ -60,18 +71,6 @@ struct RewriteCase {
   }
 };
 
-// Bytes that are no ROM image: the remove command takes any file of a
-// headered size.
-inline std::string FillerBytes(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed * 2654435761u + 7;
-  for (char& c : bytes) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
-
 inline std::string RomOfSize(std::uint32_t size, std::uint32_t seed) {
   tools::RomRecipe recipe;
   recipe.size = size;
@@ -80,18 +79,16 @@ inline std::string RomOfSize(std::uint32_t size, std::uint32_t seed) {
   return tools::BuildRom(recipe);
 }
 
-inline std::string BigEndianBytes(std::uint32_t value, int width) {
-  std::string bytes;
-  for (int i = width - 1; i >= 0; --i) bytes.push_back(static_cast<char>(value >> (8 * i)));
-  return bytes;
-}
+// The largest file the remove command takes: 4 MBit and the header.
+constexpr std::uint32_t LargestHeaderedSize = 524800;
 
-// The five commands on images of about image_size bytes (the remove
-// command on its largest headered size).
-inline std::vector<RewriteCase> RewriteCases(std::uint32_t image_size) {
+// The five commands on images of image_size bytes, the remove command on
+// a file of headered_size bytes (by default its largest).
+inline std::vector<RewriteCase> RewriteCases(std::uint32_t image_size,
+                                             std::uint32_t headered_size = LargestHeaderedSize) {
   std::vector<RewriteCase> cases;
 
-  const std::string headered = FillerBytes(524800, 3);
+  const std::string headered = PatternBytes(headered_size, 3);
   cases.push_back(
       {"remove", {{"game.gb", headered}}, {"r", "game.gb"}, "", "game.gb", headered.substr(512)});
 
@@ -126,13 +123,48 @@ inline std::vector<RewriteCase> RewriteCases(std::uint32_t image_size) {
   const std::uint16_t sum = tools::ComputeGlobalChecksum(wrong);
   repaired[0x14E] = static_cast<char>(sum >> 8);
   repaired[0x14F] = static_cast<char>(sum & 0xFF);
-  cases.push_back({"checksum", {{"game.gb", wrong}}, {"c", "game.gb"}, "", "game.gb", repaired});
+  cases.push_back(
+      {"checksum", {{"game.gb", wrong}}, {"c", "game.gb"}, "", "game.gb", repaired, false});
 
   const std::string titled = RomOfSize(image_size, 7);
   std::string renamed = titled;
   renamed.replace(0x134, 16, "NEW             ");
   renamed[0x14D] = static_cast<char>(tools::ComputeHeaderChecksum(renamed));  // right before
   cases.push_back({"rename", {{"game.gb", titled}}, {"e", "game.gb"}, "NEW\r", "game.gb", renamed});
+  return cases;
+}
+
+// The case of that name; the tables hold every name they are asked for.
+inline RewriteCase RewriteCaseNamed(const std::vector<RewriteCase>& cases,
+                                    const std::string& name) {
+  for (const RewriteCase& c : cases) {
+    if (c.name == name) return c;
+  }
+  ADD_FAILURE() << "no rewrite case " << name;
+  return {};
+}
+
+// The five commands on small images, and the same runs on inputs of other
+// modes and with an output that exists: the runs whose every system call
+// the safety tests make fail in turn.
+inline std::vector<RewriteCase> RewriteCasesWithVariants() {
+  std::vector<RewriteCase> cases = RewriteCases(32768, 33280);
+  RewriteCase remove_read_only = RewriteCaseNamed(cases, "remove");
+  remove_read_only.name = "remove_read_only";
+  remove_read_only.files[0].mode = 0444;
+  RewriteCase add_read_only = RewriteCaseNamed(cases, "add");
+  add_read_only.name = "add_read_only";
+  add_read_only.files[0].mode = 0440;
+  RewriteCase checksum_output = RewriteCaseNamed(cases, "checksum");
+  checksum_output.name = "checksum_output";
+  checksum_output.files.push_back({"out.gb", "an older output", 0640});
+  checksum_output.arguments.push_back("out.gb");
+  checksum_output.destination = "out.gb";
+  checksum_output.keeps_mode = true;
+  RewriteCase rename_shared = RewriteCaseNamed(cases, "rename");
+  rename_shared.name = "rename_world_readable";
+  rename_shared.files[0].mode = 0604;
+  cases.insert(cases.end(), {remove_read_only, add_read_only, checksum_output, rename_shared});
   return cases;
 }
 
