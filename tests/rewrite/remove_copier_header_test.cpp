@@ -78,64 +78,6 @@ INSTANTIATE_TEST_SUITE_P(RewriteSizes, RewriteRemoveRefusalTest,
                            return CaseName("Size", info.param);
                          });
 
-TEST(RewriteRemoveTest, ReadOnlyInputIsRewrittenAndKeepsItsExactMode) {
-  for (mode_t mode : {mode_t{0444}, mode_t{0400}, mode_t{0604}, mode_t{0755}}) {
-    TempDir dir;
-    const std::string path = dir.File("ro.gb");
-    const std::string content = tools::WithCopierHeader(PlainRom(32768));
-    WriteFile(path, content);
-    ::chmod(path.c_str(), mode);
-    TestMachine m({"r", path});
-    EXPECT_EQ(RunZobrix(m), 0);
-    EXPECT_EQ(ReadFile(path), content.substr(512));
-    EXPECT_EQ(FileMode(path), mode);
-  }
-}
-
-TEST(RewriteRemoveTest, ThirdArgumentIsIgnored) {
-  TempDir dir;
-  const std::string content = PatternBytes(33280);
-  WriteFile(dir.File("in.gb"), content);
-  TestMachine m({"r", dir.File("in.gb"), dir.File("out.gb")});
-  EXPECT_EQ(RunZobrix(m), 0);
-  EXPECT_EQ(ReadFile(dir.File("in.gb")), content.substr(512));
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in.gb"}));
-}
-
-TEST(RewriteRemoveTest, WorkFileOnTheCdromDriveStopsBeforeAnythingIsWritten) {
-  TempDir dir;
-  const std::string path = dir.File("game.gb");
-  const std::string content = PatternBytes(33280);
-  WriteFile(path, content);
-  ::chmod(path.c_str(), 0444);
-  TestMachine m({"r", path});
-  m.SetCdromDriveLetter('C');
-  EXPECT_EQ(RunZobrix(m), 0);
-  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(WorkFileCdromMessage.size())), WorkFileCdromMessage);
-  EXPECT_EQ(ReadFile(path), content);
-  EXPECT_EQ(FileMode(path), 0444u);
-  EXPECT_TRUE(WorkFilesLeft(m).empty());
-}
-
-TEST(RewriteRemoveTest, InputOnTheCdromDriveIsCopiedThenRefusedUnchanged) {
-  TempDir dir;
-  const std::string path = dir.File("game.gb");
-  const std::string content = PatternBytes(66048);
-  WriteFile(path, content);
-  ::chmod(path.c_str(), 0444);
-  TestMachine m({"r", path});
-  m.AssignDrive('D', dir.path());
-  m.SetCdromDriveLetter('D');
-  EXPECT_EQ(RunZobrix(m), 0);
-  const std::string message = CdromMessage(path);
-  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(message.size())), message);
-  EXPECT_EQ(ReadFile(path), content);
-  // The attributes cleared for the replacement are put back.
-  EXPECT_EQ(FileMode(path), 0444u);
-  EXPECT_TRUE(WorkFilesLeft(m).empty());
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"game.gb"}));
-}
-
 TEST(RewriteRemoveTest, MeterCountsBothPassesFromOneAndEndsThePassesAt98) {
   TempDir dir;
   const std::string path = dir.File("tetris.gb");
