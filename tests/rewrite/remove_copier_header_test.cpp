@@ -43,9 +43,15 @@ INSTANTIATE_TEST_SUITE_P(RewriteHeaderedFileSizes, RewriteRemoveSizeTest,
                            return CaseName("Size", info.param);
                          });
 
+// Of every size up to 1 MiB and the header, exactly the five image sizes
+// from 32 KiB to 512 KiB with the 512 header bytes count as headered.
 TEST(RewriteRemoveTest, HeaderedFileSizesAreTheFiveStandardSizesPlus512) {
-  EXPECT_EQ(HeaderedFileSizes, (std::array<std::uint32_t, 5>{32768 + 512, 65536 + 512, 131072 + 512,
-                                                             262144 + 512, 524288 + 512}));
+  std::vector<std::uint32_t> headered;
+  for (std::uint32_t size = 0; size <= (1u << 20) + 512; ++size) {
+    if (IsHeaderedFileSize(size)) headered.push_back(size);
+  }
+  EXPECT_EQ(headered, (std::vector<std::uint32_t>{32768 + 512, 65536 + 512, 131072 + 512,
+                                                  262144 + 512, 524288 + 512}));
 }
 
 class RewriteRemoveRefusalTest : public ::testing::TestWithParam<std::uint32_t> {};

@@ -11,6 +11,7 @@
 
 #include "app/entry.h"
 #include "platform/testing/test_machine.h"
+#include "shell/help_page_texts.h"
 #include "shell/help_pages.h"
 #include "shell/program_end.h"
 #include "shell/screens/screen_image.h"
@@ -291,17 +292,18 @@ void ExpectPageShown(const TestMachine& m, const PageCase& page, std::uint8_t ba
 
 class HelpPagesTest : public ::testing::TestWithParam<PageCase> {};
 
-TEST_P(HelpPagesTest, TitleAndBodyLinesHaveTheDefinedLengths) {
+TEST_P(HelpPagesTest, TitleAndBodyLinesHaveTheirLengths) {
   // 74 characters, 73 where the line holds an apostrophe; only the last
   // body line of the help-system page is shorter, 61. The page test below
   // then finds each line on screen at exactly its length.
   const PageCase& page = GetParam();
-  for (const PageRow& row : page.rows) {
-    ASSERT_EQ(row.text.size(), row.length) << "row " << row.row;
-    if (row.text == " Example:") break;  // title and body stand before the label
-    const bool apostrophe = row.text.find('\'') != std::string_view::npos;
-    const bool short_line = page.page == HelpPage::HelpSystem && row.row == 17;
-    EXPECT_EQ(row.length, short_line ? 61u : apostrophe ? 73u : 74u) << "row " << row.row;
+  const HelpPageText& text = HelpPageTextOf(page.page);
+  std::vector<std::string_view> lines = {text.title};
+  lines.insert(lines.end(), text.body.begin(), text.body.end());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool apostrophe = lines[i].find('\'') != std::string_view::npos;
+    const bool short_line = page.page == HelpPage::HelpSystem && i + 1 == lines.size();
+    EXPECT_EQ(lines[i].size(), short_line ? 61u : apostrophe ? 73u : 74u) << lines[i];
   }
 }
 
