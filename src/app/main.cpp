@@ -1,6 +1,6 @@
 // ZOBRIX: one command on Game Boy ROM image files, then back to the shell.
-#include "platform/posix/host_machine.h"
 #include "app/entry.h"
+#include "platform/posix/host_machine.h"
 
 int main(int argc, char** argv) {
   // Before anything opens a file: a closed standard descriptor must not be

@@ -26,8 +26,8 @@ TEST(EntryTest, NoArgumentResetsTheDisplayAndShowsTheUsageScreen) {
   EXPECT_EQ(RunZobrix(machine), 0);
   EXPECT_TRUE(ShowsUsageScreen(machine));
   EXPECT_EQ(machine.VideoModeByte(), 3);  // switched to 80x25 colour text first
-  EXPECT_EQ(0, std::memcmp(machine.page().Segment(ColourSegment).data(),
-                           UsageScreenImage().data(), PageBytes));
+  EXPECT_EQ(0, std::memcmp(machine.page().Segment(ColourSegment).data(), UsageScreenImage().data(),
+                           PageBytes));
 }
 
 TEST(EntryTest, UnknownCommandShowsTheUsageScreenWithoutAModeChange) {

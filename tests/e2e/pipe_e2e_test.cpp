@@ -1,9 +1,9 @@
 // End-to-end: the real binary with its output going into a pipe.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
-#include <sys/wait.h>
 #include <string>
 
 #include "support/temp_dir.h"

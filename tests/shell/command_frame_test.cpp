@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/test_machine.h"
 #include "app/entry.h"
+#include "platform/testing/test_machine.h"
 #include "shell/program_end.h"
 #include "support/temp_dir.h"
 
@@ -16,11 +16,11 @@ TEST(IsHelpSwitchTest, NineSwitchesInAnyCase) {
     const char* argument;
     bool is_switch;
   } cases[] = {
-      {"?", true},      {"/?", true},     {"-?", true},   {"HELP", true},  {"help", true},
-      {"Help", true},   {"/HELP", true},  {"/help", true}, {"-HELP", true}, {"-hElP", true},
-      {"H", true},      {"h", true},      {"/H", true},   {"/h", true},    {"-H", true},
-      {"-h", true},     {"HELP?", false}, {"??", false},  {"", false},     {"? ", false},
-      {"--help", false}, {"\\?", false},  {"hlp", false},
+      {"?", true},       {"/?", true},     {"-?", true},    {"HELP", true},  {"help", true},
+      {"Help", true},    {"/HELP", true},  {"/help", true}, {"-HELP", true}, {"-hElP", true},
+      {"H", true},       {"h", true},      {"/H", true},    {"/h", true},    {"-H", true},
+      {"-h", true},      {"HELP?", false}, {"??", false},   {"", false},     {"? ", false},
+      {"--help", false}, {"\\?", false},   {"hlp", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsHelpSwitch(c.argument), c.is_switch) << c.argument;
 }
