@@ -20,6 +20,7 @@
 #include "platform/posix/sys_calls.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
+#include "support/listing_lines.h"
 #include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"
@@ -89,25 +90,12 @@ class ChangingDisk : public SysCalls {
 
 // The listing file's lines without their CR LF.
 std::vector<std::string> ListingLines(const std::string& path) {
-  std::vector<std::string> lines;
-  const std::string text = ReadFile(path);
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-  return lines;
+  return TextLines(ReadFile(path));
 }
 
 std::string Footer(int count) {
   return std::string(26, ' ') + std::to_string(count) + " Gameboy Games Listed" +
          std::string(22, ' ');
-}
-
-// The rows of a listing: its lines between the column rule and the footer rule.
-std::vector<std::string> ListingRows(const std::vector<std::string>& lines) {
-  if (lines.size() < 12) return {};
-  return {lines.begin() + 9, lines.end() - 3};
 }
 
 struct PassChange;

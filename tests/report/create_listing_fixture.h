@@ -12,6 +12,7 @@
 #include "app/entry.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
+#include "support/listing_lines.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
@@ -22,40 +23,10 @@ inline constexpr char SearchingLabel[] = "Searching for Gameboy ROMS";
 inline constexpr char WritingLabel[] = "Writing Gameboy Files";
 inline constexpr std::uint8_t LightGreenOnBlack = 0x0A;
 
-// The lines of a text file whose lines all end in CR LF.
-inline std::vector<std::string> TextLines(const std::string& content) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < content.size()) {
-    const std::size_t end = content.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "line without CR LF at the end of the file";
-      lines.push_back(content.substr(start));
-      break;
-    }
-    lines.push_back(content.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 inline std::string JoinLines(std::initializer_list<std::string> lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
-}
-
-// The rows between the column header's rule and the footer's rule.
-inline std::vector<std::string> ListingRows(const std::vector<std::string>& lines) {
-  if (lines.size() < 12) return {};
-  return std::vector<std::string>(lines.begin() + 9, lines.end() - 3);
-}
-
-// The first word of each row, that is of its file-name column.
-inline std::vector<std::string> RowNames(const std::vector<std::string>& lines) {
-  std::vector<std::string> names;
-  for (const std::string& row : ListingRows(lines)) names.push_back(row.substr(0, row.find(' ')));
-  return names;
 }
 
 inline const std::string Hyphens77(77, '-');
