@@ -18,7 +18,6 @@
 #include "shell/command_frame.h"
 #include "shell/help_pages.h"
 #include "shell/program_end.h"
-#include "shell/progress_meter.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
 
