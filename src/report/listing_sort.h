@@ -22,7 +22,6 @@ class RecordOrder {
  public:
   explicit constexpr RecordOrder(SortKey key) : key_(key) {}
   bool operator()(const ListingRecord& a, const ListingRecord& b) const;
-  constexpr SortKey key() const { return key_; }
 
  private:
   SortKey key_;
