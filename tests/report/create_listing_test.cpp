@@ -24,8 +24,6 @@
 namespace zobrix::testing {
 namespace {
 
-using tools::BuildRom;
-using tools::RomRecipe;
 using tools::WithCopierHeader;
 
 TEST_F(CreateListingTest, WritesTheListingFileLineByLine) {
