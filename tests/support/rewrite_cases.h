@@ -144,11 +144,26 @@ inline RewriteCase RewriteCaseNamed(const std::vector<RewriteCase>& cases,
   return {};
 }
 
+// The line a successful run of the case's command shows.
+inline std::string SuccessText(const RewriteCase& c) {
+  const std::string& word = c.arguments.front();
+  if (word == "r") return "Smart Card Header successfully removed";
+  if (word == "a") return "Smart Card Header added successfully";
+  if (word == "p") return "Gameboy ROM sucessfully patched";
+  if (word == "c") return "Checksum Correctted!";
+  if (word == "e") return "ROM title renamed";
+  ADD_FAILURE() << "no success text for " << word;
+  return {};
+}
+
 // The five commands on small images, and the same runs on inputs of other
 // modes and with an output that exists: the runs whose every system call
 // the safety tests make fail in turn.
 inline std::vector<RewriteCase> RewriteCasesWithVariants() {
   std::vector<RewriteCase> cases = RewriteCases(32768, 33280);
+  // An output from an earlier run, long enough for another process to
+  // change it at 4 KiB.
+  const std::string older_output = PatternBytes(40000, 13);
   RewriteCase remove_read_only = RewriteCaseNamed(cases, "remove");
   remove_read_only.name = "remove_read_only";
   remove_read_only.files[0].mode = 0444;
@@ -157,14 +172,20 @@ inline std::vector<RewriteCase> RewriteCasesWithVariants() {
   add_read_only.files[0].mode = 0440;
   RewriteCase checksum_output = RewriteCaseNamed(cases, "checksum");
   checksum_output.name = "checksum_output";
-  checksum_output.files.push_back({"out.gb", "an older output", 0640});
+  checksum_output.files.push_back({"out.gb", older_output, 0640});
   checksum_output.arguments.push_back("out.gb");
   checksum_output.destination = "out.gb";
   checksum_output.keeps_mode = true;
+  RewriteCase patch_output = RewriteCaseNamed(cases, "ips_patch");
+  patch_output.name = "ips_patch_output";
+  patch_output.files.push_back({"out.gb", older_output, 0640});
+  patch_output.arguments.push_back("out.gb");
+  patch_output.destination = "out.gb";
   RewriteCase rename_shared = RewriteCaseNamed(cases, "rename");
   rename_shared.name = "rename_world_readable";
   rename_shared.files[0].mode = 0604;
-  cases.insert(cases.end(), {remove_read_only, add_read_only, checksum_output, rename_shared});
+  cases.insert(cases.end(),
+               {remove_read_only, add_read_only, checksum_output, patch_output, rename_shared});
   return cases;
 }
 
