@@ -27,9 +27,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/entry.h"
 #include "fuzz_support.h"
 #include "platform/testing/test_machine.h"
-#include "app/entry.h"
 
 namespace zobrix::fuzz {
 namespace {

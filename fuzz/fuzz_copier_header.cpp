@@ -24,9 +24,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/entry.h"
 #include "fuzz_support.h"
 #include "platform/testing/test_machine.h"
-#include "app/entry.h"
 
 namespace zobrix::fuzz {
 namespace {

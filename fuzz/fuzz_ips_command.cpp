@@ -20,9 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/entry.h"
 #include "fuzz_support.h"
 #include "platform/testing/test_machine.h"
-#include "app/entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zobrix;

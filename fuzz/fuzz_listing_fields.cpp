@@ -26,10 +26,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/entry.h"
 #include "fuzz_support.h"
 #include "platform/testing/test_machine.h"
 #include "report/listing_fields.h"
-#include "app/entry.h"
 #include "text/text_helpers.h"
 
 namespace zobrix::fuzz {

@@ -2,7 +2,8 @@
 // against a plain reference of the listing's quicksort.
 //
 // Input: the sort key (1 to 4 by the byte's value), two bytes for the
-// record count (up to 8192), two bytes for a subrange, then four bytes per
+// record count (up to 8192), two bytes that pick pairs of records to
+// compare, then four bytes per
 // record, one per field; records beyond the input take their bytes from a
 // generator seeded by the input. Each byte picks a short text from a small
 // alphabet (blanks, letters, bytes above 127), so that equal keys are
@@ -16,7 +17,8 @@
 // - the order, equal keys included, is exactly that of the reference
 //   quicksort (middle pivot, both scans strict, the left part first), both
 //   for one sort and for the listing's two (by file name, then by the key);
-// - QuickSortRange changes nothing outside its range.
+// - RecordOrder, the order the sort uses, says the same as the reference
+//   comparison for neighbouring records of the input.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -142,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 5) return 0;
   const auto key = static_cast<SortKey>(data[0] % 4 + 1);
   const std::size_t count = (static_cast<std::size_t>(data[1]) << 8 | data[2]) % (MaxRecords + 1);
-  const std::size_t range_seed = static_cast<std::size_t>(data[3]) << 8 | data[4];
+  const std::size_t pair_step = (static_cast<std::size_t>(data[3]) << 8 | data[4]) % 64 + 1;
 
   std::uint32_t state = 2166136261u;
   for (std::size_t i = 0; i < size; ++i) state = (state ^ data[i]) * 16777619u;
@@ -160,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const ListingRecord& record : records) table.push_back(&record);
 
   RecordTable sorted = table;
-  SortRecords(sorted, ComparisonFor(key));
+  SortRecords(sorted, key);
   RecordTable reference = table;
   ReferenceSort(reference, key);
   CheckSorted(table, sorted, key);
@@ -168,24 +170,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The listing's two sorts.
   RecordTable listing = table;
-  SortRecords(listing, ComparisonFor(SortKey::FileName));
-  SortRecords(listing, ComparisonFor(key));
+  SortRecords(listing, SortKey::FileName);
+  SortRecords(listing, key);
   RecordTable listing_reference = table;
   ReferenceSort(listing_reference, SortKey::FileName);
   ReferenceSort(listing_reference, key);
   Require(listing == listing_reference, "the listing's two sorts differ from the reference");
 
-  if (count == 0) return 0;
-  const auto left = static_cast<TablePosition>(range_seed % count);
-  const auto right = left + static_cast<TablePosition>((range_seed >> 4) %
-                                                       (count - static_cast<std::size_t>(left)));
-  RecordTable part = table;
-  QuickSortRange(part, left, right, ComparisonFor(key));
-  RecordTable part_reference = table;
-  const RecordTable window(table.begin() + left, table.begin() + right + 1);
-  RecordTable window_sorted = window;
-  ReferenceSort(window_sorted, key);
-  std::copy(window_sorted.begin(), window_sorted.end(), part_reference.begin() + left);
-  Require(part == part_reference, "QuickSortRange differs from the reference on its range");
+  const RecordOrder order(key);
+  for (std::size_t a = 0; a + pair_step < count; a += pair_step) {
+    const ListingRecord& x = *table[a];
+    const ListingRecord& y = *table[a + pair_step];
+    Require(order(x, y) == ReferenceLess(key, x, y), "RecordOrder differs from the reference",
+            std::to_string(a));
+  }
+
   return 0;
 }

@@ -22,10 +22,10 @@
 #include <cstdint>
 #include <string>
 
+#include "app/entry.h"
 #include "fuzz_support.h"
 #include "page_checks.h"
 #include "platform/testing/test_machine.h"
-#include "app/entry.h"
 #include "text/text_helpers.h"
 
 namespace zobrix::fuzz {

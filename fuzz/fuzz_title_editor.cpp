@@ -23,9 +23,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/entry.h"
 #include "fuzz_support.h"
 #include "platform/testing/test_machine.h"
-#include "app/entry.h"
 
 namespace zobrix::fuzz {
 namespace {

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using zobrix::tools::BuildRom;
-using zobrix::tools::RomSpec;
+using zobrix::tools::RomRecipe;
 using zobrix::tools::WithCopierHeader;
 using zobrix::tools::WriteFileBytes;
 
@@ -96,7 +96,7 @@ std::uint8_t RomSizeCode(std::uint32_t size) {
 
 std::string BuildImage(std::uint32_t size, std::string_view title, std::uint32_t seed,
                        bool fix_global_checksum = true) {
-  RomSpec rom;
+  RomRecipe rom;
   rom.size = size;
   rom.title = std::string(title);
   rom.cartridge_type = size > 32 * KiB ? 0x19 : 0x00;  // MBC5 for the large ones
@@ -185,7 +185,7 @@ void WriteImageDirectory(const fs::path& directory, std::uint32_t count, std::ui
   fs::create_directories(directory);
   Random random(0x4C495354);  // "LIST"
   for (std::uint32_t i = 0; i < count; ++i) {
-    RomSpec rom;
+    RomRecipe rom;
     rom.size = size;
     rom.title = ScrambledTitle(random, i);
     rom.old_licensee = Licensees[random.Below(sizeof Licensees)];

@@ -10,16 +10,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_sample_rom OUTPUT\n");
     return 2;
   }
-  zobrix::tools::RomSpec spec;
-  spec.size = 32768;
-  spec.title = "ZOBRIX SAMPLE";
-  spec.cartridge_type = 0x00;
-  spec.rom_size_code = 0x00;
-  spec.sram_size_code = 0x00;
-  spec.destination = 0x01;
-  spec.old_licensee = 0x01;
-  spec.version = 0x01;
-  spec.fill_seed = 0x5A4F4252;  // "ZOBR"
-  zobrix::tools::WriteFileBytes(argv[1], zobrix::tools::BuildRom(spec));
+  zobrix::tools::RomRecipe recipe;
+  recipe.size = 32768;
+  recipe.title = "ZOBRIX SAMPLE";
+  recipe.cartridge_type = 0x00;
+  recipe.rom_size_code = 0x00;
+  recipe.sram_size_code = 0x00;
+  recipe.destination = 0x01;
+  recipe.old_licensee = 0x01;
+  recipe.version = 0x01;
+  recipe.fill_seed = 0x5A4F4252;  // "ZOBR"
+  zobrix::tools::WriteFileBytes(argv[1], zobrix::tools::BuildRom(recipe));
   return 0;
 }

@@ -8,10 +8,9 @@
 namespace zobrix::tools {
 
 const std::uint8_t StandardLogo[48] = {
-    0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83,
-    0x00, 0x0C, 0x00, 0x0D, 0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E,
-    0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99, 0xBB, 0xBB, 0x67, 0x63,
-    0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E};
+    0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83, 0x00, 0x0C, 0x00, 0x0D,
+    0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E, 0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99,
+    0xBB, 0xBB, 0x67, 0x63, 0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E};
 
 namespace {
 
@@ -33,32 +32,32 @@ void PutByte(std::string& image, std::size_t offset, std::uint8_t value) {
 
 }  // namespace
 
-std::string BuildRom(const RomSpec& spec) {
-  std::string image(spec.size, '\0');
-  FillBody(image, spec.fill_seed);
+std::string BuildRom(const RomRecipe& recipe) {
+  std::string image(recipe.size, '\0');
+  FillBody(image, recipe.fill_seed);
   // entry point: nop; jp 0150h
   const std::uint8_t entry[4] = {0x00, 0xC3, 0x50, 0x01};
   for (int i = 0; i < 4; ++i) PutByte(image, 0x100 + i, entry[i]);
   for (int i = 0; i < 48; ++i) {
-    PutByte(image, 0x104 + i, spec.logo ? StandardLogo[i] : static_cast<std::uint8_t>(i));
+    PutByte(image, 0x104 + i, recipe.logo ? StandardLogo[i] : static_cast<std::uint8_t>(i));
   }
   for (int i = 0; i < 16; ++i) {
-    std::uint8_t c = i < static_cast<int>(spec.title.size())
-                         ? static_cast<std::uint8_t>(spec.title[i])
+    std::uint8_t c = i < static_cast<int>(recipe.title.size())
+                         ? static_cast<std::uint8_t>(recipe.title[i])
                          : 0x00;
     PutByte(image, 0x134 + i, c);
   }
   PutByte(image, 0x144, 0x00);
   PutByte(image, 0x145, 0x00);
   PutByte(image, 0x146, 0x00);
-  PutByte(image, 0x147, spec.cartridge_type);
-  PutByte(image, 0x148, spec.rom_size_code);
-  PutByte(image, 0x149, spec.sram_size_code);
-  PutByte(image, 0x14A, spec.destination);
-  PutByte(image, 0x14B, spec.old_licensee);
-  PutByte(image, 0x14C, spec.version);
-  if (spec.fix_header_checksum) PutByte(image, 0x14D, ComputeHeaderChecksum(image));
-  if (spec.fix_global_checksum && image.size() >= 0x150) {
+  PutByte(image, 0x147, recipe.cartridge_type);
+  PutByte(image, 0x148, recipe.rom_size_code);
+  PutByte(image, 0x149, recipe.sram_size_code);
+  PutByte(image, 0x14A, recipe.destination);
+  PutByte(image, 0x14B, recipe.old_licensee);
+  PutByte(image, 0x14C, recipe.version);
+  if (recipe.fix_header_checksum) PutByte(image, 0x14D, ComputeHeaderChecksum(image));
+  if (recipe.fix_global_checksum && image.size() >= 0x150) {
     std::uint16_t sum = ComputeGlobalChecksum(image);
     PutByte(image, 0x14E, static_cast<std::uint8_t>(sum >> 8));
     PutByte(image, 0x14F, static_cast<std::uint8_t>(sum & 0xFF));

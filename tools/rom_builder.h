@@ -11,7 +11,8 @@ namespace zobrix::tools {
 // The 48-byte logo bitmap of the cartridge header standard.
 extern const std::uint8_t StandardLogo[48];
 
-struct RomSpec {
+// What an image is built from: its size, its header fields and its body.
+struct RomRecipe {
   std::uint32_t size = 32768;
   // Up to 16 bytes at 0x0134; shorter titles are padded with zero bytes.
   std::string title = "ZOBRIX TEST";
@@ -29,7 +30,7 @@ struct RomSpec {
 };
 
 // A plain image (no copier header) as bytes.
-std::string BuildRom(const RomSpec& spec);
+std::string BuildRom(const RomRecipe& recipe);
 // The image behind a 512-byte copier header: first byte the size in 8 KiB
 // blocks (4 for images below 64 KiB, 0 from 1 MiB on), the rest zero.
 std::string WithCopierHeader(std::string_view image);

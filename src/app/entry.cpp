@@ -35,8 +35,8 @@ struct Command {
   CommandProcedure procedure;
 };
 
-// Tested in this order; the first equal word wins.
-const std::array<Command, 16> CommandTable = {{
+// The command words; a help switch in place of one shows the help index.
+constexpr std::array<Command, 7> CommandTable = {{
     {"I", ShowInformation},
     {"R", RemoveCopierHeader},
     {"A", AddCopierHeader},
@@ -44,15 +44,6 @@ const std::array<Command, 16> CommandTable = {{
     {"E", RenameRomTitle},
     {"C", RepairChecksum},
     {"L", CreateListing},
-    {"?", ShowHelpIndex},
-    {"/?", ShowHelpIndex},
-    {"-?", ShowHelpIndex},
-    {"HELP", ShowHelpIndex},
-    {"/HELP", ShowHelpIndex},
-    {"-HELP", ShowHelpIndex},
-    {"H", ShowHelpIndex},
-    {"/H", ShowHelpIndex},
-    {"-H", ShowHelpIndex},
 }};
 
 void Dispatch(Session& session) {
@@ -63,6 +54,7 @@ void Dispatch(Session& session) {
     return;
   }
   const std::string word = UpperCase(argument);
+  if (IsHelpSwitch(word)) ShowHelpIndex(session);
   for (const Command& command : CommandTable) {
     if (word == command.word) {
       command.procedure(session);

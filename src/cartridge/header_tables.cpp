@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "text/hex_digits.h"
+
 namespace zobrix {
 
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
@@ -13,15 +15,15 @@ namespace {
 // A table entry held in place, already cut to its table's maximum, so the
 // texts handed out stay valid for the whole run.
 template <std::size_t Max>
-struct FixedText {
+struct BoundedText {
   std::array<char, Max> chars{};
   std::size_t length = 0;
   constexpr std::string_view View() const { return {chars.data(), length}; }
 };
 
 template <std::size_t Max>
-constexpr FixedText<Max> CutToMaximum(std::string_view text) {
-  FixedText<Max> result;
+constexpr BoundedText<Max> CutToMaximum(std::string_view text) {
+  BoundedText<Max> result;
   result.length = text.size() < Max ? text.size() : Max;
   for (std::size_t i = 0; i < result.length; ++i) result.chars[i] = text[i];
   return result;
@@ -39,7 +41,7 @@ constexpr std::size_t SramSizeMaximum = 17;
 constexpr std::size_t LicenseeMaximum = 26;
 
 // Indexed by the destination code; every code above 1 takes the last entry.
-constexpr std::array<FixedText<LanguageMaximum>, 2> LanguageNames = {
+constexpr std::array<BoundedText<LanguageMaximum>, 2> LanguageNames = {
     CutToMaximum<LanguageMaximum>("Japanese"),
     CutToMaximum<LanguageMaximum>("English/International"),
 };
@@ -245,12 +247,6 @@ static_assert(std::size(LicenseeNames) == 123);
 static_assert(LicenseeCodesAreUnique());
 static_assert(LicenseeEntriesFit());
 
-constexpr int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The code's value when it is two upper-case hexadecimal digits, else -1.
 constexpr int CodeValue(std::string_view code) {
   if (code.size() != 2 || HexDigitValue(code[0]) < 0 || HexDigitValue(code[1]) < 0) return -1;
@@ -282,9 +278,9 @@ static_assert(LicenseeCodesAreHex());
 // Every one of the 256 codes gets a text: the table's entry cut to the
 // maximum, or the unknown text with the code in hexadecimal.
 template <std::size_t Max, std::size_t Count>
-constexpr std::array<FixedText<Max>, 256> BuildCodeTexts(const CodedName (&table)[Count],
-                                                         std::string_view unknown_prefix) {
-  std::array<FixedText<Max>, 256> texts{};
+constexpr std::array<BoundedText<Max>, 256> BuildCodeTexts(const CodedName (&table)[Count],
+                                                           std::string_view unknown_prefix) {
+  std::array<BoundedText<Max>, 256> texts{};
   for (std::size_t code = 0; code < texts.size(); ++code) {
     char unknown[Max] = {};
     std::size_t length = 0;

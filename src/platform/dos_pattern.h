@@ -5,12 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace zobrix {
+#include "platform/ascii_case.h"
 
-// A DOS name's letter in upper case: DOS names hold no case.
-constexpr char UpperCaseLetter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+namespace zobrix {
 
 // True when path starts with a drive letter and a colon.
 bool IsDosPath(std::string_view path);

@@ -1,7 +1,8 @@
-// The quicksort of the listing's record table and its four comparisons.
+// The quicksort of the listing's record table and the order of each sort key.
 #include "report/listing_sort.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -27,13 +28,47 @@ bool LessInByteOrder(const FixedText<Width>& a, const FixedText<Width>& b) {
   return std::memcmp(a.view().data(), b.view().data(), Width) < 0;
 }
 
-// The quicksort itself, for any comparison; the sort of the listing calls
-// it with its comparisons inlined, since it compares a great many times.
+bool LessByTitle(const ListingRecord& a, const ListingRecord& b) {
+  return LessInByteOrder(a.title, b.title);
+}
+
+bool LessByLicensee(const ListingRecord& a, const ListingRecord& b) {
+  return LessInByteOrder(a.licensee, b.licensee);
+}
+
+bool LessByMegabits(const ListingRecord& a, const ListingRecord& b) {
+  // Byte order alone would put "16.0 MBit" before "8.00 MBit".
+  const std::size_t order_a = MegabitsSizeOrder(a.megabits.view());
+  const std::size_t order_b = MegabitsSizeOrder(b.megabits.view());
+  if (order_a != order_b) return order_a < order_b;
+  return LessInByteOrder(a.megabits.view(), b.megabits.view());
+}
+
+bool LessByFileName(const ListingRecord& a, const ListingRecord& b) {
+  return LessInByteOrder(a.file_name, b.file_name);
+}
+
+// The order of one key as a stateless object, so that the sort inlines it.
+template <SortKey Key>
+struct LessBy {
+  bool operator()(const ListingRecord& a, const ListingRecord& b) const {
+    if constexpr (Key == SortKey::Title) return LessByTitle(a, b);
+    if constexpr (Key == SortKey::Licensee) return LessByLicensee(a, b);
+    if constexpr (Key == SortKey::Megabits) return LessByMegabits(a, b);
+    if constexpr (Key == SortKey::FileName) return LessByFileName(a, b);
+  }
+};
+
+// Positions in the table, counted from 0; signed, because the right scan
+// may step one place before the left end.
+using TablePosition = std::ptrdiff_t;
+
+// The quicksort itself: middle pivot, both scans strict, the left part
+// sorted by recursion first; the right part then takes the place of a last
+// recursive call, which keeps the stack shallower without changing the
+// result.
 template <typename Less>
 void QuickSortWith(RecordTable& table, TablePosition left, TablePosition right, const Less& less) {
-  // The left part is sorted by recursion first; the right part then takes
-  // the place of a last recursive call, which keeps the stack shallower
-  // without changing the result.
   while (true) {
     TablePosition i = left;
     TablePosition j = right;
@@ -56,59 +91,33 @@ void QuickSortWith(RecordTable& table, TablePosition left, TablePosition right, 
 
 }  // namespace
 
-bool LessByTitle(const ListingRecord& a, const ListingRecord& b) {
-  return LessInByteOrder(a.title, b.title);
-}
-
-bool LessByLicensee(const ListingRecord& a, const ListingRecord& b) {
-  return LessInByteOrder(a.licensee, b.licensee);
-}
-
-bool LessByMegabits(const ListingRecord& a, const ListingRecord& b) {
-  // Byte order alone would put "16.0 MBit" before "8.00 MBit".
-  const std::size_t order_a = MegabitsSizeOrder(a.megabits.view());
-  const std::size_t order_b = MegabitsSizeOrder(b.megabits.view());
-  if (order_a != order_b) return order_a < order_b;
-  return LessInByteOrder(a.megabits.view(), b.megabits.view());
-}
-
-bool LessByFileName(const ListingRecord& a, const ListingRecord& b) {
-  return LessInByteOrder(a.file_name, b.file_name);
-}
-
-RecordLess ComparisonFor(SortKey key) {
-  switch (key) {
+bool RecordOrder::operator()(const ListingRecord& a, const ListingRecord& b) const {
+  switch (key_) {
     case SortKey::Title:
-      return LessByTitle;
+      return LessByTitle(a, b);
     case SortKey::Licensee:
-      return LessByLicensee;
+      return LessByLicensee(a, b);
     case SortKey::Megabits:
-      return LessByMegabits;
+      return LessByMegabits(a, b);
     case SortKey::FileName:
-      return LessByFileName;
+      return LessByFileName(a, b);
   }
-  return LessByFileName;
+  return false;
 }
 
-void SortRecords(RecordTable& table, RecordLess less) {
+void SortRecords(RecordTable& table, SortKey key) {
   if (table.empty()) return;
   const auto right = static_cast<TablePosition>(table.size()) - 1;
-  const auto sort = [&](auto inlined) { QuickSortWith(table, 0, right, inlined); };
-  if (less == LessByTitle) {
-    sort([](const ListingRecord& a, const ListingRecord& b) { return LessByTitle(a, b); });
-  } else if (less == LessByLicensee) {
-    sort([](const ListingRecord& a, const ListingRecord& b) { return LessByLicensee(a, b); });
-  } else if (less == LessByMegabits) {
-    sort([](const ListingRecord& a, const ListingRecord& b) { return LessByMegabits(a, b); });
-  } else if (less == LessByFileName) {
-    sort([](const ListingRecord& a, const ListingRecord& b) { return LessByFileName(a, b); });
-  } else {
-    sort(less);
+  switch (key) {
+    case SortKey::Title:
+      return QuickSortWith(table, 0, right, LessBy<SortKey::Title>{});
+    case SortKey::Licensee:
+      return QuickSortWith(table, 0, right, LessBy<SortKey::Licensee>{});
+    case SortKey::Megabits:
+      return QuickSortWith(table, 0, right, LessBy<SortKey::Megabits>{});
+    case SortKey::FileName:
+      return QuickSortWith(table, 0, right, LessBy<SortKey::FileName>{});
   }
-}
-
-void QuickSortRange(RecordTable& table, TablePosition left, TablePosition right, RecordLess less) {
-  QuickSortWith(table, left, right, less);
 }
 
 }  // namespace zobrix

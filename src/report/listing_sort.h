@@ -1,7 +1,6 @@
 // The listing's order: an in-place quicksort of the record table by one field.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "report/listing_record.h"
@@ -16,27 +15,21 @@ enum class SortKey : std::uint8_t {
   FileName = 4,
 };
 
-// True when the first record's field is less than the second's; false
-// when they are equal. Texts compare byte by byte as unsigned values.
-using RecordLess = bool (*)(const ListingRecord&, const ListingRecord&);
+// The order of one sort key: true when the first record's field is less
+// than the second's, false when they are equal. Texts compare byte by
+// byte as unsigned values; megabits by the image size the text names.
+class RecordOrder {
+ public:
+  explicit constexpr RecordOrder(SortKey key) : key_(key) {}
+  bool operator()(const ListingRecord& a, const ListingRecord& b) const;
 
-bool LessByTitle(const ListingRecord& a, const ListingRecord& b);
-bool LessByLicensee(const ListingRecord& a, const ListingRecord& b);
-// By the image size that the megabits text names.
-bool LessByMegabits(const ListingRecord& a, const ListingRecord& b);
-bool LessByFileName(const ListingRecord& a, const ListingRecord& b);
+ private:
+  SortKey key_;
+};
 
-RecordLess ComparisonFor(SortKey key);
-
-// Positions in the table, counted from 0; signed, because the right scan
-// may step one place before the left end.
-using TablePosition = std::ptrdiff_t;
-
-// Sorts the whole table ascending with the comparison; an empty table is
+// Sorts the whole table ascending by the key's field; an empty table is
 // left alone. Not stable: rows with equal keys end in the order that the
 // partitioning makes of the order they had.
-void SortRecords(RecordTable& table, RecordLess less);
-// Sorts positions left to right (left <= right) of the table.
-void QuickSortRange(RecordTable& table, TablePosition left, TablePosition right, RecordLess less);
+void SortRecords(RecordTable& table, SortKey key);
 
 }  // namespace zobrix

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "shell/help_pages.h"
+#include "shell/help_page.h"
 
 namespace zobrix {
 

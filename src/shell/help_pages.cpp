@@ -1,8 +1,8 @@
 // The help pages: fixed text written through the console over the help frame.
 #include "shell/help_pages.h"
 
-#include "shell/program_end.h"
 #include "shell/help_page_texts.h"
+#include "shell/program_end.h"
 #include "shell/screen.h"
 #include "shell/screens/screen_image.h"
 

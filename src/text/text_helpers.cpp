@@ -13,9 +13,7 @@ bool IsPathSeparator(char c) {
 
 std::string UpperCase(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : result) c = UpperCaseLetter(c);
   return result;
 }
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii_case.h"
+
 namespace zobrix {
 
-// ASCII a-z to A-Z; every other byte unchanged.
+// UpperCaseLetter for each byte of the text.
 std::string UpperCase(std::string_view text);
 // The part after the last backslash ('/' counts as one); a trailing
 // separator is skipped first.

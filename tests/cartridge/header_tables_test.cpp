@@ -24,7 +24,11 @@ TEST(HeaderTablesTest, HexByteGivesTwoUpperCaseDigits) {
     const char* text;
   } cases[] = {{10, "0A"}, {160, "A0"}, {0, "00"}, {255, "FF"}, {0x3C, "3C"}, {9, "09"}};
   for (const auto& c : cases) EXPECT_EQ(HexByte(c.value), c.text) << int(c.value);
-  EXPECT_EQ(HexDigits, "0123456789ABCDEF");
+  for (int value = 0; value < 256; ++value) {
+    char expected[3];
+    std::snprintf(expected, sizeof expected, "%02X", value);
+    EXPECT_EQ(HexByte(static_cast<std::uint8_t>(value)), expected);
+  }
 }
 
 TEST(HeaderTablesTest, PadFieldGivesExactly28Characters) {

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "reliability/rewrite_cases.h"
 #include "rom_builder.h"
 #include "support/program_run.h"
+#include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::testing {
@@ -48,9 +48,9 @@ class ClosedDescriptorEndToEnd : public ::testing::TestWithParam<ClosedCase> {};
 TEST_P(ClosedDescriptorEndToEnd, TitleEditorReadsNoKeyFromAFileAndWritesIntoNone) {
   const ClosedCase& c = GetParam();
   TempDir dir, state;
-  tools::RomSpec spec;
-  spec.title = "KEEP ME";
-  const std::string image = tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.title = "KEEP ME";
+  const std::string image = tools::BuildRom(recipe);
   const std::string rom = dir.File("game.gb");
   WriteFile(rom, image);
   ::chmod(rom.c_str(), c.rom_mode);

@@ -15,13 +15,15 @@
 namespace zobrix {
 namespace {
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) {
+  return "'" + text + "'";
+}
 
 std::string RomWithTitle(const std::string& title, std::uint8_t licensee = 0x01) {
-  tools::RomSpec spec;
-  spec.title = title;
-  spec.old_licensee = licensee;
-  return tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.title = title;
+  recipe.old_licensee = licensee;
+  return tools::BuildRom(recipe);
 }
 
 class CommandsInATerminal : public ::testing::Test {
@@ -59,8 +61,7 @@ TEST_F(CommandsInATerminal, TitleEditorFollowsTheKeysAndEscLeavesTheFileAlone) {
   ASSERT_TRUE(pane_->WaitForText("Rename ROM title"));
   // The old title stands highlighted: white on green.
   EXPECT_NE(pane_->Rows()[9].find("ABCDEFGH"), std::string::npos);
-  EXPECT_NE(pane_->RowWithEscapes(10).find("42m"), std::string::npos)
-      << pane_->RowWithEscapes(10);
+  EXPECT_NE(pane_->RowWithEscapes(10).find("42m"), std::string::npos) << pane_->RowWithEscapes(10);
   EXPECT_EQ(pane_->CursorColumn(), 3);
   EXPECT_EQ(pane_->CursorRow(), 10);
 

@@ -63,9 +63,9 @@ class TerminalEndToEnd : public ::testing::Test {
     });
   }
   std::string WriteRom(const std::string& name, const std::string& title) {
-    tools::RomSpec spec;
-    spec.title = title;
-    testing::WriteFile(home_.File(name), tools::BuildRom(spec));
+    tools::RomRecipe recipe;
+    recipe.title = title;
+    testing::WriteFile(home_.File(name), tools::BuildRom(recipe));
     return testing::ReadFile(home_.File(name));
   }
   std::string TitleOf(const std::string& name) {

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "app/entry.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::testing {
 namespace {
 
 std::string ImageToRepair() {
-  tools::RomSpec spec;
-  spec.title = "BACKSLASH";
-  std::string image = tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.title = "BACKSLASH";
+  std::string image = tools::BuildRom(recipe);
   image[0x14E] = static_cast<char>(image[0x14E] ^ 0x5A);
   return image;
 }

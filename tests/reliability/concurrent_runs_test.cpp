@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "reliability/rewrite_cases.h"
 #include "support/program_run.h"
+#include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::testing {

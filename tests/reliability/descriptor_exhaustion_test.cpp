@@ -5,19 +5,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "app/entry.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::testing {
@@ -51,9 +51,9 @@ class NoDescriptorsLeft : public SysCalls {
 };
 
 std::string Image() {
-  tools::RomSpec spec;
-  spec.title = "GAME";
-  std::string image = tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.title = "GAME";
+  std::string image = tools::BuildRom(recipe);
   image[0x14E] = static_cast<char>(image[0x14E] ^ 0x5A);
   return image;
 }

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <string>
 
-#include "reliability/rewrite_cases.h"
 #include "support/program_run.h"
+#include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::testing {

@@ -1,8 +1,8 @@
 // Files that change under the program or are not what their names say:
 // directory entries that vanish or change between the listing's passes, a
-// file that cannot be read, symbolic links planted in the work drive or
-// named as destination, and a FIFO where the listing file goes. Each gets
-// a clear outcome and nothing is lost. In-process on the test machine.
+// file that cannot be read, and a FIFO where the listing file goes. Each
+// gets a clear outcome and nothing is lost. In-process on the test machine.
+// (Symbolic links: hostile_links_test.cpp.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,23 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/testing/test_machine.h"
-#include "reliability/rewrite_cases.h"
 #include "rom_builder.h"
-#include "app/entry.h"
+#include "support/listing_lines.h"
+#include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"
+#include "support/test_images.h"
 
 namespace zobrix::testing {
 namespace {
-
-std::string Rom(const std::string& title, std::uint32_t size = 32768) {
-  tools::RomSpec spec;
-  spec.title = title;
-  spec.size = size;
-  return tools::BuildRom(spec);
-}
 
 // Runs a change of the disk just before the nth open of a path (counted
 // from 1), or makes opens of a path fail. A path is known by its directory's
@@ -95,25 +90,12 @@ class ChangingDisk : public SysCalls {
 
 // The listing file's lines without their CR LF.
 std::vector<std::string> ListingLines(const std::string& path) {
-  std::vector<std::string> lines;
-  const std::string text = ReadFile(path);
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-  return lines;
+  return TextLines(ReadFile(path));
 }
 
 std::string Footer(int count) {
   return std::string(26, ' ') + std::to_string(count) + " Gameboy Games Listed" +
          std::string(22, ' ');
-}
-
-// The rows of a listing: its lines between the column rule and the footer rule.
-std::vector<std::string> ListingRows(const std::vector<std::string>& lines) {
-  if (lines.size() < 12) return {};
-  return {lines.begin() + 9, lines.end() - 3};
 }
 
 struct PassChange;
@@ -164,11 +146,11 @@ const PassChange PassChanges[] = {
        ::mkfifo(p.c_str(), 0644);
      },
      false},
-    {"ReplacedByAnotherRom", "c.gb", [](const std::string& p) { WriteFile(p, Rom("REPLACED")); },
-     true, "REPLACED"},
+    {"ReplacedByAnotherRom", "c.gb",
+     [](const std::string& p) { WriteFile(p, TitledRom("REPLACED")); }, true, "REPLACED"},
     {"ReplacedByACopierHeaderedRom", "c.gb",
-     [](const std::string& p) { WriteFile(p, tools::WithCopierHeader(Rom("HEADERED"))); }, true,
-     "HEADERED"},
+     [](const std::string& p) { WriteFile(p, tools::WithCopierHeader(TitledRom("HEADERED"))); },
+     true, "HEADERED"},
     {"RewrittenInPlaceBeforeTheRecordPass", "c.gb", RewriteTitleInPlace, true, "INPLACE"},
 };
 
@@ -186,9 +168,9 @@ TEST_P(ListingPassChangeTest, ListingHoldsWhatTheRecordPassFound) {
   TempDir dir;
   const std::string roms = dir.File("roms");
   ::mkdir(roms.c_str(), 0755);
-  WriteFile(roms + "/a.gb", Rom("FIRST"));
-  WriteFile(roms + "/b.gb", Rom("MIDDLE"));
-  WriteFile(roms + "/c.gb", Rom("LAST"));
+  WriteFile(roms + "/a.gb", TitledRom("FIRST"));
+  WriteFile(roms + "/b.gb", TitledRom("MIDDLE"));
+  WriteFile(roms + "/c.gb", TitledRom("LAST"));
   ChangingDisk disk;
   const std::string changed = roms + "/b.gb";
   disk.BeforeOpen(roms + "/" + change.before_opening, 1, [&] { change.change(changed); });
@@ -207,8 +189,8 @@ TEST_P(ListingPassChangeTest, ListingHoldsWhatTheRecordPassFound) {
     EXPECT_NE(rows[1].find(change.title), std::string::npos) << rows[1];
   }
   EXPECT_EQ(lines[lines.size() - 2], Footer(static_cast<int>(rows.size())));
-  EXPECT_TRUE(SameBytes(ReadFile(roms + "/a.gb"), Rom("FIRST")));
-  EXPECT_TRUE(SameBytes(ReadFile(roms + "/c.gb"), Rom("LAST")));
+  EXPECT_TRUE(SameBytes(ReadFile(roms + "/a.gb"), TitledRom("FIRST")));
+  EXPECT_TRUE(SameBytes(ReadFile(roms + "/c.gb"), TitledRom("LAST")));
 }
 
 INSTANTIATE_TEST_SUITE_P(ReliabilityHostileFiles, ListingPassChangeTest,
@@ -223,10 +205,10 @@ TEST(ReliabilityListingPassTest, FileThatBecomesAnImageIsListedAndCounted) {
   TempDir dir;
   const std::string roms = dir.File("roms");
   ::mkdir(roms.c_str(), 0755);
-  WriteFile(roms + "/a.gb", Rom("FIRST"));
+  WriteFile(roms + "/a.gb", TitledRom("FIRST"));
   WriteFile(roms + "/b.gb", "not yet an image");
   ChangingDisk disk;
-  disk.BeforeOpen(roms + "/b.gb", 2, [&] { WriteFile(roms + "/b.gb", Rom("LATE")); });
+  disk.BeforeOpen(roms + "/b.gb", 2, [&] { WriteFile(roms + "/b.gb", TitledRom("LATE")); });
   ScopedChdir here(dir.path());
   TestMachine m({"l", roms}, disk);
   m.PushKeys("T");
@@ -242,7 +224,7 @@ TEST(ReliabilityListingPassTest, EveryFileVanishingLeavesNoListing) {
   ::mkdir(roms.c_str(), 0755);
   ChangingDisk disk;
   for (const char* name : {"/a.gb", "/b.gb"}) {
-    WriteFile(roms + name, Rom("GONE"));
+    WriteFile(roms + name, TitledRom("GONE"));
     disk.BeforeOpen(roms + name, 1, [path = roms + name] { ::unlink(path.c_str()); });
   }
   ScopedChdir here(dir.path());
@@ -257,7 +239,7 @@ TEST(ReliabilityListingPassTest, EveryFileVanishingLeavesNoListing) {
 TEST(ReliabilityUnreadableFileTest, EveryCommandTakesItForMissingInProcess) {
   TempDir dir;
   const std::string locked = dir.File("locked.gb");
-  const std::string content = tools::WithCopierHeader(Rom("LOCKED"));
+  const std::string content = tools::WithCopierHeader(TitledRom("LOCKED"));
   WriteFile(locked, content);
   WriteFile(dir.File("fix.ips"), "PATCHEOF");
   for (const std::vector<std::string>& arguments :
@@ -279,134 +261,13 @@ TEST(ReliabilityUnreadableFileTest, EveryCommandTakesItForMissingInProcess) {
   }
 }
 
-// Symbolic links planted in the work drive under the names of work files
-// and locks: the program never writes or deletes through them.
-TEST(ReliabilitySymlinkTest, LinksPlantedInTheWorkDriveNeverReachTheirTargets) {
-  for (const RewriteCase& c : RewriteCases(65536)) {
-    TempDir dir, outside;
-    c.Prepare(dir.path());
-    const std::string victim = outside.File("victim.gb");
-    WriteFile(victim, "precious");
-    const mode_t victim_mode = FileMode(victim);
-    TestMachine m(c.ArgumentsIn(dir.path()));
-    m.PushKeys(c.keys);
-    const std::string work = m.WorkDirectory();
-    const std::string dead_token = "0123456789abcdef";
-    for (const std::string& name :
-         {std::string("ZOBRIX\xFF\xFF.$$$"), "ZOBRIX\xFF\xFF." + dead_token + ".$$$",
-          "run." + dead_token + ".lock", std::string("ZOBRIX\xFF\xFF.fedcba9876543210.$$$")}) {
-      ASSERT_EQ(::symlink(victim.c_str(), (work + "/" + name).c_str()), 0);
-    }
-    EXPECT_EQ(RunZobrix(m), 0) << c.name << ": " << m.RuntimeErrorReport();
-    EXPECT_TRUE(SameBytes(ReadFile(dir.File(c.destination)), c.expected)) << c.name;
-    EXPECT_EQ(ReadFile(victim), "precious") << c.name;
-    EXPECT_EQ(FileMode(victim), victim_mode) << c.name;
-    EXPECT_EQ(ListDirectory(outside.path()), std::vector<std::string>{"victim.gb"});
-  }
-}
-
-// A symbolic link named as the file to change: the file it points to is
-// replaced in its own directory, the link stays as it is.
-TEST(ReliabilitySymlinkTest, LinkAsDestinationReplacesTheFileItPointsTo) {
-  for (const RewriteCase& c : RewriteCases(65536)) {
-    TempDir dir, real;
-    c.Prepare(dir.path());
-    const std::string target = real.File("target.gb");
-    ::rename(dir.File(c.destination).c_str(), target.c_str());
-    ASSERT_EQ(::symlink(target.c_str(), dir.File(c.destination).c_str()), 0);
-    TestMachine m(c.ArgumentsIn(dir.path()));
-    m.PushKeys(c.keys);
-    EXPECT_EQ(RunZobrix(m), 0) << c.name << ": " << m.RuntimeErrorReport();
-    struct stat link {};
-    ASSERT_EQ(::lstat(dir.File(c.destination).c_str(), &link), 0);
-    EXPECT_TRUE(S_ISLNK(link.st_mode)) << c.name << ": the link was replaced";
-    EXPECT_TRUE(SameBytes(ReadFile(target), c.expected)) << c.name;
-    EXPECT_EQ(ListDirectory(real.path()), std::vector<std::string>{"target.gb"}) << c.name;
-  }
-}
-
-struct BadOutputLink {
-  const char* name;
-  std::function<void(const std::string& link, const TempDir& dir)> make;
-  std::vector<const char*> commands = {"p", "c"};
-};
-
-const BadOutputLink BadOutputLinks[] = {
-    {"LinkLoop",
-     [](const std::string& link, const TempDir& dir) {
-       ::symlink(dir.File("loop-b").c_str(), link.c_str());
-       ::symlink(link.c_str(), dir.File("loop-b").c_str());
-     }},
-    {"LinkToADirectory",
-     [](const std::string& link, const TempDir& dir) {
-       ::mkdir(dir.File("folder").c_str(), 0755);
-       ::symlink(dir.File("folder").c_str(), link.c_str());
-     }},
-    {"LinkToADevice",
-     [](const std::string& link, const TempDir&) { ::symlink("/dev/null", link.c_str()); }},
-    {"LinkToAReadOnlyFile",
-     [](const std::string& link, const TempDir& dir) {
-       WriteFile(dir.File("sealed.gb"), "sealed");
-       ::chmod(dir.File("sealed.gb").c_str(), 0444);
-       ::symlink(dir.File("sealed.gb").c_str(), link.c_str());
-     },
-     // The IPS command clears its target's attributes before it writes, as
-     // defined; the checksum repair leaves a read-only target alone.
-     {"c"}},
-};
-
-void PrintTo(const BadOutputLink& link, std::ostream* out) {
-  *out << link.name;
-}
-
-class BadOutputLinkTest : public ::testing::TestWithParam<BadOutputLink> {};
-
-// An output link that cannot lead to a file to replace: the commit is
-// refused with the run-time error report; the input and everything the
-// link leads to stay as they were.
-TEST_P(BadOutputLinkTest, IsRefusedAndNothingChanges) {
-  for (const char* command : GetParam().commands) {
-    TempDir dir;
-    std::string image = Rom("OUTPUT");
-    const std::string good = image;
-    image[0x14E] = static_cast<char>(image[0x14E] ^ 0x01);
-    WriteFile(dir.File("game.gb"), command[0] == 'c' ? image : good);
-    WriteFile(dir.File("fix.ips"),
-              std::string("PATCH") + '\0' + '\x01' + '\x50' + '\0' + '\x01' + "zEOF");
-    const std::string link = dir.File("out.gb");
-    GetParam().make(link, dir);
-    std::vector<std::string> before = ListDirectory(dir.path());
-    std::vector<std::string> arguments = {command};
-    if (command[0] == 'p') arguments.push_back(dir.File("fix.ips"));
-    arguments.push_back(dir.File("game.gb"));
-    arguments.push_back(link);
-    TestMachine m(arguments);
-    const int exit_code = RunZobrix(m);
-    EXPECT_NE(exit_code, 0) << command;
-    EXPECT_NE(m.RuntimeErrorReport(), "") << command;
-    EXPECT_TRUE(SameBytes(ReadFile(dir.File("game.gb")), command[0] == 'c' ? image : good))
-        << command;
-    EXPECT_EQ(ListDirectory(dir.path()), before) << command;
-    if (PathExists(dir.File("sealed.gb"))) {
-      ::chmod(dir.File("sealed.gb").c_str(), 0644);
-      EXPECT_TRUE(SameBytes(ReadFile(dir.File("sealed.gb")), "sealed"));
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(ReliabilityHostileFiles, BadOutputLinkTest,
-                         ::testing::ValuesIn(BadOutputLinks),
-                         [](const ::testing::TestParamInfo<BadOutputLink>& info) {
-                           return std::string(info.param.name);
-                         });
-
 // A FIFO where the listing file goes cannot be opened for writing without
 // a reader: the listing ends with its creation error, it never waits.
 TEST(ReliabilityHostileFilesTest, FifoInPlaceOfTheListingFileIsACreationError) {
   TempDir dir;
   const std::string roms = dir.File("roms");
   ::mkdir(roms.c_str(), 0755);
-  WriteFile(roms + "/a.gb", Rom("FIFO"));
+  WriteFile(roms + "/a.gb", TitledRom("FIFO"));
   ASSERT_EQ(::mkfifo(dir.File("ZOBLIST.DOC").c_str(), 0644), 0);
   ScopedChdir here(dir.path());
   TestMachine m({"l", roms});
@@ -416,23 +277,6 @@ TEST(ReliabilityHostileFilesTest, FifoInPlaceOfTheListingFileIsACreationError) {
   struct stat st {};
   ASSERT_EQ(::lstat(dir.File("ZOBLIST.DOC").c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
-}
-
-// The listing file is the program's own; a link planted under its name
-// must not make the listing overwrite the file the link points to.
-TEST(ReliabilitySymlinkTest, ListingDoesNotWriteThroughALinkNamedLikeTheListingFile) {
-  TempDir dir, outside;
-  const std::string roms = dir.File("roms");
-  ::mkdir(roms.c_str(), 0755);
-  WriteFile(roms + "/a.gb", Rom("LINKED"));
-  const std::string victim = outside.File("notes.txt");
-  WriteFile(victim, "my notes");
-  ASSERT_EQ(::symlink(victim.c_str(), dir.File("ZOBLIST.DOC").c_str()), 0);
-  ScopedChdir here(dir.path());
-  TestMachine m({"l", roms});
-  m.PushKeys("F");
-  EXPECT_EQ(RunZobrix(m), 0);
-  EXPECT_EQ(ReadFile(victim), "my notes");
 }
 
 }  // namespace

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "reliability/rewrite_cases.h"
 #include "rom_builder.h"
 #include "support/case_names.h"
 #include "support/program_run.h"
+#include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"
+#include "support/test_images.h"
 
 namespace zobrix::testing {
 namespace {
@@ -34,11 +35,8 @@ const std::vector<std::string> ControlNames = {
 
 const std::string HostileTitle = "\x1b[2J\x1b]0;x\x07\b\r\n\x9b";
 
-std::string Rom(const std::string& title = "HOSTILE") {
-  tools::RomSpec spec;
-  spec.title = title;
-  return tools::BuildRom(spec);
-}
+// The title of the images the tests put beside hostile names.
+const std::string ImageTitle = "HOSTILE";
 
 // The ways a screen can name a hostile file: the information form, the
 // file-not-found screen, the not-a-ROM line and the IPS refusal.
@@ -48,9 +46,9 @@ struct NamingRun {
 };
 
 void Prepare(const TempDir& dir, const std::string& name) {
-  WriteFile(dir.File(name), Rom(HostileTitle));
+  WriteFile(dir.File(name), TitledRom(HostileTitle));
   WriteFile(dir.File("no-rom-" + name), std::string(1000, 'x'));
-  WriteFile(dir.File("game.gb"), Rom());
+  WriteFile(dir.File("game.gb"), TitledRom(ImageTitle));
 }
 
 const NamingRun NamingRuns[] = {
@@ -115,7 +113,7 @@ TEST(ReliabilityHostileOutputTest, TerminalGetsOnlyGlyphsAndItsOwnSequences) {
 TEST(ReliabilityHostileOutputTest, RunTimeErrorReportShowsAHostileNameWithoutControlBytes) {
   for (const std::string& name : ControlNames) {
     TempDir dir, state;
-    WriteFile(dir.File(name), Rom());
+    WriteFile(dir.File(name), TitledRom(ImageTitle));
     ::chmod(dir.File(name).c_str(), 0444);  // the rename cannot replace it
     ProgramOptions options;
     options.arguments = {"e", dir.File(name)};
@@ -128,7 +126,7 @@ TEST(ReliabilityHostileOutputTest, RunTimeErrorReportShowsAHostileNameWithoutCon
     EXPECT_EQ(result.errors.back(), '\n');
     EXPECT_EQ(FindNonGlyphBytes(result.errors.substr(0, result.errors.size() - 1)), "")
         << "the report passes the name's bytes to the terminal as they are";
-    EXPECT_TRUE(SameBytes(ReadFile(dir.File(name)), Rom()));
+    EXPECT_TRUE(SameBytes(ReadFile(dir.File(name)), TitledRom(ImageTitle)));
   }
 }
 
@@ -166,7 +164,7 @@ TEST_P(OptionLikeNameTest, EveryRewritingCommandWorks) {
 
 TEST_P(OptionLikeNameTest, ListingAndInformationWorkFromTheCurrentDirectory) {
   TempDir dir, state;
-  WriteFile(dir.File(GetParam().file), Rom());
+  WriteFile(dir.File(GetParam().file), TitledRom(ImageTitle));
   ProgramOptions options;
   options.state_home = state.path();
   options.working_directory = dir.path();
@@ -256,10 +254,10 @@ class SpecialInputTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(SpecialInputTest, EveryCommandEndsWithAClearOutcome) {
   for (const SpecialInput& input : SpecialInputs) {
     TempDir dir, state;
-    WriteFile(dir.File("game.gb"), Rom());
+    WriteFile(dir.File("game.gb"), TitledRom(ImageTitle));
     WriteFile(dir.File("fix.ips"),
               std::string("PATCH") + '\0' + '\x01' + '\x50' + '\0' + '\x01' + "aEOF");
-    std::string wrong = Rom();
+    std::string wrong = TitledRom(ImageTitle);
     wrong[0x14E] = static_cast<char>(wrong[0x14E] ^ 1);
     WriteFile(dir.File("wrong.gb"), wrong);
     std::string special = GetParam();
@@ -282,7 +280,7 @@ TEST_P(SpecialInputTest, EveryCommandEndsWithAClearOutcome) {
       EXPECT_NE(result.output.find(input.output_holds), std::string::npos)
           << input.label << ": " << result.output;
     }
-    EXPECT_TRUE(SameBytes(ReadFile(dir.File("game.gb")), Rom())) << input.label;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.File("game.gb")), TitledRom(ImageTitle))) << input.label;
     EXPECT_TRUE(SameBytes(ReadFile(dir.File("wrong.gb")), wrong)) << input.label;
   }
 }
@@ -311,12 +309,12 @@ TEST(ReliabilityUnreadableFileTest, IsNotFoundByEveryCommandAndSkippedByTheListi
   ::chmod(dir.path().c_str(), 0777);
   ::chmod(state.path().c_str(), 0777);
   const std::string secret = dir.File("secret.gb");
-  WriteFile(secret, tools::WithCopierHeader(Rom()));
+  WriteFile(secret, tools::WithCopierHeader(TitledRom(ImageTitle)));
   ::chmod(secret.c_str(), 0200);
   if (user) ::chown(secret.c_str(), 0, 0);
-  WriteFile(dir.File("open.gb"), Rom());
+  WriteFile(dir.File("open.gb"), TitledRom(ImageTitle));
   ::chmod(dir.File("open.gb").c_str(), 0666);
-  const std::string before = tools::WithCopierHeader(Rom());
+  const std::string before = tools::WithCopierHeader(TitledRom(ImageTitle));
 
   for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
            {"i", secret}, {"r", secret}, {"a", secret}, {"c", secret}, {"e", secret}}) {

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/test_machine.h"
-#include "reliability/rewrite_cases.h"
-#include "rom_builder.h"
 #include "app/entry.h"
+#include "platform/testing/test_machine.h"
+#include "rom_builder.h"
 #include "shell/screen.h"
+#include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"
+#include "support/test_images.h"
 
 namespace zobrix::testing {
 namespace {
@@ -79,12 +80,8 @@ std::string HostName(const std::string& path) {
   return split == std::string::npos ? path : path.substr(split + 1);
 }
 
-std::string Rom(std::uint32_t size = 32768, std::string title = "HOSTILE") {
-  tools::RomSpec spec;
-  spec.size = size;
-  spec.title = std::move(title);
-  return tools::BuildRom(spec);
-}
+// The title of the images the tests put beside hostile names.
+const std::string ImageTitle = "HOSTILE";
 
 // The console text from column 1 of a row on, over as many rows as it
 // takes (the console wraps at column 80).
@@ -133,28 +130,28 @@ class HostileNameTest : public ::testing::TestWithParam<HostileName> {
 };
 
 TEST_P(HostileNameTest, InformationShowsTheHeaderAndTheName) {
-  WriteFile(Path(), Rom());
+  WriteFile(Path(), TitledRom(ImageTitle));
   TestMachine m({"i", Path()});
   EXPECT_EQ(Run(m), 0);
   EXPECT_EQ(m.TextAt(35, 18, 9), "No Header");
   const std::string shown = UpperCased(LastPart(Path()));
   EXPECT_EQ(m.TextAt(35, 11, static_cast<int>(std::min<std::size_t>(shown.size(), 46))),
             shown.substr(0, 46));
-  EXPECT_TRUE(SameBytes(ReadFile(Path()), Rom()));
+  EXPECT_TRUE(SameBytes(ReadFile(Path()), TitledRom(ImageTitle)));
 }
 
 TEST_P(HostileNameTest, RemoveDropsTheCopierHeader) {
-  const std::string headered = tools::WithCopierHeader(Rom());
+  const std::string headered = tools::WithCopierHeader(TitledRom(ImageTitle));
   WriteFile(Path(), headered);
   TestMachine m({"r", Path()});
   EXPECT_EQ(Run(m), 0);
-  EXPECT_TRUE(SameBytes(ReadFile(Path()), Rom()));
+  EXPECT_TRUE(SameBytes(ReadFile(Path()), TitledRom(ImageTitle)));
   EXPECT_EQ(ListDirectory(dir().path()), std::vector<std::string>{GetParam().name});
 }
 
 TEST_P(HostileNameTest, AddPutsTheHeaderInFront) {
   // 64 KiB: the header's size byte is 8.
-  const std::string image = Rom(65536);
+  const std::string image = TitledRom(ImageTitle, 65536);
   WriteFile(Path(), image);
   ::chmod(Path().c_str(), 0444);
   TestMachine m({"a", Path()});
@@ -168,12 +165,12 @@ TEST_P(HostileNameTest, AddPutsTheHeaderInFront) {
 }
 
 TEST_P(HostileNameTest, IpsPatchIsAppliedToTheImage) {
-  WriteFile(Path(), Rom());
+  WriteFile(Path(), TitledRom(ImageTitle));
   const std::string patch_path = dir().File("fix.ips");
   WriteFile(patch_path, std::string("PATCH") + '\0' + '\x01' + '\x50' + '\0' + '\x03' + "abcEOF");
   TestMachine m({"p", patch_path, Path()});
   EXPECT_EQ(Run(m), 0);
-  std::string expected = Rom();
+  std::string expected = TitledRom(ImageTitle);
   expected.replace(0x150, 3, "abc");
   EXPECT_TRUE(SameBytes(ReadFile(Path()), expected));
 }
@@ -181,16 +178,16 @@ TEST_P(HostileNameTest, IpsPatchIsAppliedToTheImage) {
 TEST_P(HostileNameTest, NotAnIpsPatchIsRefusedUnderItsName) {
   WriteFile(Path(), "this is no patch");
   const std::string rom_path = dir().File("game.gb");
-  WriteFile(rom_path, Rom());
+  WriteFile(rom_path, TitledRom(ImageTitle));
   TestMachine m({"p", Path(), rom_path});
   EXPECT_EQ(Run(m), 0);
   const std::string message = "ERROR: " + HostName(Path()) + " is not an IPS Patch file!";
   EXPECT_EQ(ConsoleText(m, 9, message.size()), message);
-  EXPECT_TRUE(SameBytes(ReadFile(rom_path), Rom()));
+  EXPECT_TRUE(SameBytes(ReadFile(rom_path), TitledRom(ImageTitle)));
 }
 
 TEST_P(HostileNameTest, ChecksumIsRepaired) {
-  std::string image = Rom();
+  std::string image = TitledRom(ImageTitle);
   const std::string good = image;
   image[0x14F] = static_cast<char>(image[0x14F] ^ 0x01);
   WriteFile(Path(), image);
@@ -200,11 +197,11 @@ TEST_P(HostileNameTest, ChecksumIsRepaired) {
 }
 
 TEST_P(HostileNameTest, RenameWritesTheNewTitle) {
-  WriteFile(Path(), Rom());
+  WriteFile(Path(), TitledRom(ImageTitle));
   TestMachine m({"e", Path()});
   m.PushKeys("NEW\r");
   EXPECT_EQ(Run(m), 0);
-  std::string expected = Rom();
+  std::string expected = TitledRom(ImageTitle);
   expected.replace(0x134, 16, "NEW             ");
   expected[0x14D] = static_cast<char>(tools::ComputeHeaderChecksum(expected));
   EXPECT_TRUE(SameBytes(ReadFile(Path()), expected));
@@ -213,7 +210,7 @@ TEST_P(HostileNameTest, RenameWritesTheNewTitle) {
 TEST_P(HostileNameTest, ListingListsTheImage) {
   const std::string roms = dir().File("roms");
   ::mkdir(roms.c_str(), 0755);
-  WriteFile(roms + "/" + GetParam().name, Rom());
+  WriteFile(roms + "/" + GetParam().name, TitledRom(ImageTitle));
   ScopedChdir here(dir().path());
   TestMachine m({"l", roms});
   m.PushKeys("F");
@@ -243,7 +240,7 @@ TEST_P(HostileNameTest, FileThatIsNoRomIsNamedExactly) {
 }
 
 TEST_P(HostileNameTest, CdromGuardNamesThePathExactly) {
-  WriteFile(Path(), Rom());
+  WriteFile(Path(), TitledRom(ImageTitle));
   TestMachine m({"a", Path()});
   m.AssignDrive('D', dir().path());
   m.SetCdromDriveLetter('D');
@@ -251,7 +248,7 @@ TEST_P(HostileNameTest, CdromGuardNamesThePathExactly) {
   const std::string message =
       "ERROR: Can't create/modify \"" + UpperCased(Path()) + "\" on CD-ROM Drive";
   EXPECT_EQ(ConsoleText(m, 9, message.size()), message);
-  EXPECT_TRUE(SameBytes(ReadFile(Path()), Rom()));
+  EXPECT_TRUE(SameBytes(ReadFile(Path()), TitledRom(ImageTitle)));
 }
 
 std::string NameOfCase(const ::testing::TestParamInfo<HostileName>& info) {
@@ -269,7 +266,7 @@ class HostileTitleTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(HostileTitleTest, InformationScreenShowsTheTitleAsGlyphs) {
   TempDir dir;
-  WriteFile(dir.File("t.gb"), Rom(32768, GetParam()));
+  WriteFile(dir.File("t.gb"), TitledRom(GetParam(), 32768));
   TestMachine m({"i", dir.File("t.gb")});
   EXPECT_EQ(RunZobrix(m), 0);
   EXPECT_EQ(FindPageDisplayProblem(m.page()), "");
@@ -284,11 +281,11 @@ TEST_P(HostileTitleTest, InformationScreenShowsTheTitleAsGlyphs) {
 
 TEST_P(HostileTitleTest, TitleEditorShowsTheOldTitleAsGlyphs) {
   TempDir dir;
-  WriteFile(dir.File("t.gb"), Rom(32768, GetParam()));
+  WriteFile(dir.File("t.gb"), TitledRom(GetParam(), 32768));
   TestMachine m({"e", dir.File("t.gb")});
   EXPECT_EQ(RunZobrix(m), 0);  // Esc: aborted
   EXPECT_EQ(FindPageDisplayProblem(m.page()), "");
-  EXPECT_TRUE(SameBytes(ReadFile(dir.File("t.gb")), Rom(32768, GetParam())));
+  EXPECT_TRUE(SameBytes(ReadFile(dir.File("t.gb")), TitledRom(GetParam(), 32768)));
 }
 
 std::string NameOfTitle(const ::testing::TestParamInfo<std::string>& info) {
@@ -325,15 +322,15 @@ TEST(ReliabilityLiteralNameTest, RemoveAndAddTakeTheNamedFileNotAMatchingSibling
   TempDir dir;
   const std::string named = dir.File("b?.gb");
   WriteFile(dir.File("b!.gb"), "a sibling that sorts first");
-  const std::string headered = tools::WithCopierHeader(Rom());
+  const std::string headered = tools::WithCopierHeader(TitledRom(ImageTitle));
   WriteFile(named, headered);
   {
     TestMachine m({"r", named});
     EXPECT_EQ(RunZobrix(m), 0);
   }
-  EXPECT_TRUE(SameBytes(ReadFile(named), Rom())) << "the sibling's size decided";
+  EXPECT_TRUE(SameBytes(ReadFile(named), TitledRom(ImageTitle))) << "the sibling's size decided";
 
-  const std::string image = Rom(65536);
+  const std::string image = TitledRom(ImageTitle, 65536);
   WriteFile(named, image);
   ::chmod(named.c_str(), 0444);
   {

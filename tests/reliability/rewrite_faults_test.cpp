@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "reliability/rewrite_cases.h"
 #include "support/program_run.h"
+#include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::testing {

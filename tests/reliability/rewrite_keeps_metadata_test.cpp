@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/test_machine.h"
-#include "reliability/rewrite_cases.h"
 #include "app/entry.h"
+#include "platform/testing/test_machine.h"
 #include "support/extended_attributes.h"
 #include "support/program_run.h"
+#include "support/rewrite_cases.h"
 #include "support/run_as_user.h"
 #include "support/temp_dir.h"
 

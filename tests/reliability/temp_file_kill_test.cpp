@@ -5,20 +5,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-#include "platform/terminal/signal_guard.h"
+#include "app/entry.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/temporary_file_record.h"
+#include "platform/terminal/signal_guard.h"
 #include "rom_builder.h"
-#include "app/entry.h"
 #include "support/shared_drive_machine.h"
 #include "support/temp_dir.h"
 
@@ -77,10 +77,10 @@ struct KillCase {
 };
 
 std::string ImageToRepair() {
-  tools::RomSpec spec;
+  tools::RomRecipe recipe;
   // Large enough that pass 2 writes its replacement in several pieces.
-  spec.size = 524288;
-  std::string image = tools::BuildRom(spec);
+  recipe.size = 524288;
+  std::string image = tools::BuildRom(recipe);
   image[0x14E] = static_cast<char>(image[0x14E] ^ 0x5A);
   return image;
 }

@@ -31,23 +31,23 @@ struct Files {
   std::string roms;
 
   explicit Files(bool with_big_rom = false) {
-    tools::RomSpec spec;
-    spec.title = "TERMINAL";
+    tools::RomRecipe recipe;
+    recipe.title = "TERMINAL";
     rom = dir.File("game.gb");
-    WriteFile(rom, tools::BuildRom(spec));
+    WriteFile(rom, tools::BuildRom(recipe));
     read_only_rom = dir.File("locked.gb");
-    WriteFile(read_only_rom, tools::BuildRom(spec));
+    WriteFile(read_only_rom, tools::BuildRom(recipe));
     ::chmod(read_only_rom.c_str(), 0444);
     big_rom = dir.File("big.gb");
     if (with_big_rom) {
       // Large enough that the copy is still running when its meter shows:
       // a fast disk copies 16 MiB before the display's next redraw.
-      spec.size = 64u << 20;
-      WriteFile(big_rom, tools::BuildRom(spec));
+      recipe.size = 64u << 20;
+      WriteFile(big_rom, tools::BuildRom(recipe));
     }
     roms = dir.File("roms");
     ::mkdir(roms.c_str(), 0755);
-    WriteFile(roms + "/one.gb", tools::BuildRom(tools::RomSpec{}));
+    WriteFile(roms + "/one.gb", tools::BuildRom(tools::RomRecipe{}));
   }
 };
 

@@ -158,10 +158,10 @@ class JobControlSession {
 
 TEST(TerminalJobControlTest, StopRestoresTheTerminalAndTheContinueDrawsThePageAgain) {
   TempDir dir, state;
-  tools::RomSpec spec;
-  spec.title = "OLD TITLE";
+  tools::RomRecipe recipe;
+  recipe.title = "OLD TITLE";
   const std::string rom = dir.File("game.gb");
-  WriteFile(rom, tools::BuildRom(spec));
+  WriteFile(rom, tools::BuildRom(recipe));
   JobControlSession session({"e", rom}, state.path());
   ASSERT_TRUE(session.started());
   const termios before = session.Modes();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/test_machine.h"
 #include "app/entry.h"
+#include "platform/testing/test_machine.h"
 #include "shell/screens/screen_image.h"
 
 namespace zobrix::info_screen_test {

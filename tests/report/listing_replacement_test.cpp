@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <sys/stat.h>
+#include <ostream>
 
 #include <cerrno>
 #include <functional>
@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "app/entry.h"
 #include "support/failing_sys_calls.h"
 #include "support/temp_dir.h"
+#include "support/test_images.h"
 
 namespace zobrix::testing {
 namespace {
@@ -28,12 +29,6 @@ using Call = FailingSysCalls::Call;
 using namespace std::string_literals;
 
 const std::string OldListing = "an older listing\r\n\x00\xFF kept byte for byte\r\n"s;
-
-std::string Rom(const std::string& title) {
-  tools::RomSpec spec;
-  spec.title = title;
-  return tools::BuildRom(spec);
-}
 
 struct ListingFault {
   const char* name;
@@ -103,7 +98,7 @@ TEST_P(ListingFaultTest, LeavesTheOlderListingAsItWas) {
   ScopedChdir here(cwd.path());
   WriteFile(cwd.File("ZOBLIST.DOC"), OldListing);
   ASSERT_EQ(::chmod(cwd.File("ZOBLIST.DOC").c_str(), 0640), 0);
-  for (const char* name : {"A.GB", "B.GB", "C.GB"}) WriteFile(roms.File(name), Rom(name));
+  for (const char* name : {"A.GB", "B.GB", "C.GB"}) WriteFile(roms.File(name), TitledRom(name));
 
   FailingSysCalls sys;
   if (c.without_tmpfile) sys.FailOpensWithFlags(O_TMPFILE, EOPNOTSUPP);
@@ -137,7 +132,7 @@ TEST(ListingReplacementTest, ReplacesTheOlderListingWithItsPermissions) {
   ScopedChdir here(cwd.path());
   WriteFile(cwd.File("ZOBLIST.DOC"), OldListing);
   ASSERT_EQ(::chmod(cwd.File("ZOBLIST.DOC").c_str(), 0640), 0);
-  WriteFile(roms.File("GAME.GB"), Rom("GAME"));
+  WriteFile(roms.File("GAME.GB"), TitledRom("GAME"));
   TestMachine m({"l", roms.path()});
   m.PushKeys("F");
   EXPECT_EQ(RunZobrix(m), 0) << m.RuntimeErrorReport();

@@ -67,7 +67,7 @@ class ListingSortOrderTest : public ::testing::TestWithParam<OrderCase> {};
 TEST_P(ListingSortOrderTest, SortsIntoTheOrderOfThePartitioning) {
   const OrderCase& c = GetParam();
   Records records(c.records);
-  SortRecords(records.table(), ComparisonFor(c.key));
+  SortRecords(records.table(), c.key);
   EXPECT_EQ(records.FileNames(), c.expected);
 }
 
@@ -124,8 +124,8 @@ TEST(ListingSortTest, EqualTitlesEndInTheSameOrderWhateverTheDirectoryOrder) {
   const std::vector<RecordValues> rows = {
       {"C", "SAME"}, {"A", "SAME"}, {"E", "SAME"}, {"B", "SAME"}, {"D", "SAME"}};
   Records records(rows);
-  SortRecords(records.table(), LessByFileName);
-  SortRecords(records.table(), LessByTitle);
+  SortRecords(records.table(), SortKey::FileName);
+  SortRecords(records.table(), SortKey::Title);
   EXPECT_EQ(records.FileNames(), (std::vector<std::string>{"D", "E", "C", "A", "B"}));
 }
 
@@ -135,10 +135,10 @@ TEST(ListingSortTest, SortingByFileNameTwiceGivesTheOrderOfSortingOnce) {
     rows.push_back({"F" + std::to_string((i * 17) % 40 + 10), "T"});
   }
   Records once(rows);
-  SortRecords(once.table(), LessByFileName);
+  SortRecords(once.table(), SortKey::FileName);
   Records twice(rows);
-  SortRecords(twice.table(), LessByFileName);
-  SortRecords(twice.table(), LessByFileName);
+  SortRecords(twice.table(), SortKey::FileName);
+  SortRecords(twice.table(), SortKey::FileName);
   const std::vector<std::string> names = once.FileNames();
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   EXPECT_EQ(twice.FileNames(), names);
@@ -156,21 +156,22 @@ TEST(ListingSortTest, SortsTablesBeyondSixteenBitPositions) {
     rows.push_back({name, std::string(1, static_cast<char>('A' + n % 3))});
   }
   Records records(rows);
-  SortRecords(records.table(), LessByFileName);
+  SortRecords(records.table(), SortKey::FileName);
   std::vector<std::string> names = records.FileNames();
   ASSERT_EQ(names.size(), static_cast<std::size_t>(Count));
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 
-  SortRecords(records.table(), LessByTitle);
-  EXPECT_TRUE(std::is_sorted(
-      records.table().begin(), records.table().end(),
-      [](const ListingRecord* a, const ListingRecord* b) { return LessByTitle(*a, *b); }));
+  SortRecords(records.table(), SortKey::Title);
+  EXPECT_TRUE(std::is_sorted(records.table().begin(), records.table().end(),
+                             [](const ListingRecord* a, const ListingRecord* b) {
+                               return RecordOrder(SortKey::Title)(*a, *b);
+                             }));
 }
 
 struct LessCase {
   const char* name;
-  RecordLess less;
+  SortKey key;
   RecordValues first;
   RecordValues second;
   bool expected;
@@ -182,39 +183,40 @@ class ListingComparisonTest : public ::testing::TestWithParam<LessCase> {};
 TEST_P(ListingComparisonTest, ComparesItsFieldOnly) {
   const LessCase& c = GetParam();
   Records records({c.first, c.second});
-  EXPECT_EQ(c.less(*records.table()[0], *records.table()[1]), c.expected);
+  EXPECT_EQ(RecordOrder(c.key)(*records.table()[0], *records.table()[1]), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, ListingComparisonTest,
     ::testing::Values(
-        LessCase{"EqualTitlesAreNotLess", LessByTitle, {"A", "TETRIS"}, {"B", "TETRIS"}, false},
-        LessCase{"TitleDecidesNotFileName", LessByTitle, {"Z", "ALPHA"}, {"A", "BETA"}, true},
-        LessCase{"NoCaseFolding", LessByTitle, {"A", "a"}, {"B", "Z"}, false},
-        LessCase{"SpaceBeforeDigit", LessByTitle, {"A", "MARIO"}, {"B", "MARIO2"}, true},
+        LessCase{"EqualTitlesAreNotLess", SortKey::Title, {"A", "TETRIS"}, {"B", "TETRIS"}, false},
+        LessCase{"TitleDecidesNotFileName", SortKey::Title, {"Z", "ALPHA"}, {"A", "BETA"}, true},
+        LessCase{"NoCaseFolding", SortKey::Title, {"A", "a"}, {"B", "Z"}, false},
+        LessCase{"SpaceBeforeDigit", SortKey::Title, {"A", "MARIO"}, {"B", "MARIO2"}, true},
         // A byte above 127 sorts after every ASCII letter.
         LessCase{
-            "HighBytesAfterLetters", LessByFileName, {"\xC3\x84PFEL", ""}, {"ZELDA", ""}, false},
+            "HighBytesAfterLetters", SortKey::FileName, {"\xC3\x84PFEL", ""}, {"ZELDA", ""}, false},
         LessCase{
-            "LettersBeforeHighBytes", LessByFileName, {"ZELDA", ""}, {"\xC3\x84PFEL", ""}, true},
-        LessCase{"EqualFileNamesAreNotLess", LessByFileName, {"SAME", "A"}, {"SAME", "B"}, false},
+            "LettersBeforeHighBytes", SortKey::FileName, {"ZELDA", ""}, {"\xC3\x84PFEL", ""}, true},
+        LessCase{
+            "EqualFileNamesAreNotLess", SortKey::FileName, {"SAME", "A"}, {"SAME", "B"}, false},
         LessCase{"ShorterLicenseeFirst",
-                 LessByLicensee,
+                 SortKey::Licensee,
                  {"A", "", "Nintendo"},
                  {"B", "", "Nintendo Super Gameboy Pak"},
                  true},
         LessCase{"LongerLicenseeNotFirst",
-                 LessByLicensee,
+                 SortKey::Licensee,
                  {"A", "", "Nintendo Super Gameboy Pak"},
                  {"B", "", "Nintendo"},
                  false},
         LessCase{"EqualMegabitsAreNotLess",
-                 LessByMegabits,
+                 SortKey::Megabits,
                  {"A", "", "", "8.00 MBit"},
                  {"B", "", "", "8.00 MBit"},
                  false},
         LessCase{"EightBeforeSixteenMegabits",
-                 LessByMegabits,
+                 SortKey::Megabits,
                  {"A", "", "", "8.00 MBit"},
                  {"B", "", "", "16.0 MBit"},
                  true}),
@@ -235,7 +237,7 @@ TEST(ListingSortTest, MegabitsOrderFollowsTheSizeForEverySize) {
     rows.push_back({std::to_string(size), "", "", MegabitsField(size)});
   }
   Records records(rows);
-  SortRecords(records.table(), LessByMegabits);
+  SortRecords(records.table(), SortKey::Megabits);
   std::vector<std::uint64_t> sorted_sizes;
   for (const std::string& name : records.FileNames()) sorted_sizes.push_back(std::stoull(name));
   for (std::size_t i = 1; i < sorted_sizes.size(); ++i) {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
 #include "cartridge/header_tables.h"
 #include "platform/testing/test_machine.h"
 #include "report/info_screen_expectations.h"
 #include "rom_builder.h"
-#include "app/entry.h"
 #include "shell/screens/screen_image.h"
 #include "support/failing_sys_calls.h"
 #include "support/temp_dir.h"
@@ -37,7 +37,7 @@ class ShowInformationTest : public ::testing::Test {
   // A Tetris-like image: ROM + MBC1, 1 MBit, Japanese, Nintendo, with
   // stored checksums 5C and AB01.
   static std::string TetrisImage() {
-    tools::RomSpec rom;
+    tools::RomRecipe rom;
     rom.title = std::string("TETRIS") + std::string(10, '\0');
     rom.cartridge_type = 0x01;
     rom.rom_size_code = 0x02;
@@ -129,7 +129,7 @@ TEST_F(ShowInformationTest, TitleEndsAtItsFirstZeroByte) {
   };
   int n = 0;
   for (const auto& c : cases) {
-    tools::RomSpec rom;
+    tools::RomRecipe rom;
     rom.title = c.title;
     const std::string path = Put("title" + std::to_string(n++) + ".gb", tools::BuildRom(rom));
     InfoRun run = RunInformation(path);
@@ -142,7 +142,7 @@ TEST_F(ShowInformationTest, TitleEndsAtItsFirstZeroByte) {
 TEST_F(ShowInformationTest, CodedFieldsAndVersions) {
   const struct {
     const char* what;
-    tools::RomSpec rom;
+    tools::RomRecipe rom;
     int row;
     std::string text;
   } cases[] = {
@@ -178,7 +178,7 @@ TEST_F(ShowInformationTest, CodedFieldsAndVersions) {
 }
 
 TEST_F(ShowInformationTest, CodesBeyondTheTablesShowTheirTexts) {
-  tools::RomSpec rom;
+  tools::RomRecipe rom;
   rom.cartridge_type = 0x1B;
   rom.rom_size_code = 0x54;
   rom.sram_size_code = 0x2A;
@@ -205,7 +205,7 @@ TEST_F(ShowInformationTest, EveryCartridgeTypeStaysInsideTheFrame) {
   ASSERT_EQ(template_cell(FrameColumn, 0), 0xB3);
   for (int code = 0; code < 256; ++code) {
     SCOPED_TRACE("cartridge type " + std::to_string(code));
-    tools::RomSpec rom;
+    tools::RomRecipe rom;
     rom.cartridge_type = static_cast<std::uint8_t>(code);
     InfoRun run = RunInformation(Put("type.gb", tools::BuildRom(rom)));
     const std::string text(CartridgeTypeText(static_cast<std::uint8_t>(code)));

@@ -11,6 +11,7 @@
 #include "rewrite/rewrite_fixture.h"
 #include "shell/screens/screen_image.h"
 #include "support/case_names.h"
+#include "support/page_checks.h"
 
 namespace zobrix::testing {
 namespace {
@@ -45,10 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SizeCase>& info) {
       return CaseName("Size", info.param.image_size);
     });
-
-bool ScreenHeadIs(const TestMachine& m, const ScreenImage& image) {
-  return std::memcmp(m.page().Segment(ColourSegment).data(), image.data(), ScreenHeadBytes) == 0;
-}
 
 class RewriteAddImageTest : public ::testing::TestWithParam<SizeCase> {};
 
@@ -101,30 +98,6 @@ TEST(RewriteAddTest, RefusesHeaderedImagesAndFilesThatAreNoRom) {
   }
 }
 
-TEST(RewriteAddTest, ReadOnlyInputIsRewrittenAndKeepsItsExactMode) {
-  for (mode_t mode : {mode_t{0444}, mode_t{0440}, mode_t{0640}}) {
-    TempDir dir;
-    const std::string path = dir.File("ro.gb");
-    const std::string image = PlainRom(32768);
-    WriteFile(path, image);
-    ::chmod(path.c_str(), mode);
-    TestMachine m({"a", path});
-    EXPECT_EQ(RunZobrix(m), 0);
-    EXPECT_EQ(ReadFile(path).substr(512), image);
-    EXPECT_EQ(FileMode(path), mode);
-  }
-}
-
-TEST(RewriteAddTest, ThirdArgumentIsIgnored) {
-  TempDir dir;
-  const std::string image = PlainRom(32768);
-  WriteFile(dir.File("in.gb"), image);
-  TestMachine m({"A", dir.File("in.gb"), dir.File("out.gb")});
-  EXPECT_EQ(RunZobrix(m), 0);
-  EXPECT_EQ(ReadFile(dir.File("in.gb")), tools::WithCopierHeader(image));
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in.gb"}));
-}
-
 TEST(RewriteAddTest, RoundTripWithRemoveGivesTheImageBack) {
   for (std::uint32_t size : {32768u, 65536u, 131072u, 262144u, 524288u}) {
     TempDir dir;
@@ -140,39 +113,6 @@ TEST(RewriteAddTest, RoundTripWithRemoveGivesTheImageBack) {
     EXPECT_EQ(RunZobrix(m), 0);
     EXPECT_EQ(ReadFile(path), image) << size;
   }
-}
-
-TEST(RewriteAddTest, WorkFileOnTheCdromDriveStopsBeforeAnythingIsWritten) {
-  TempDir dir;
-  const std::string path = dir.File("game.gb");
-  const std::string image = PlainRom(32768);
-  WriteFile(path, image);
-  ::chmod(path.c_str(), 0444);
-  TestMachine m({"a", path});
-  m.SetCdromDriveLetter('C');
-  EXPECT_EQ(RunZobrix(m), 0);
-  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(WorkFileCdromMessage.size())), WorkFileCdromMessage);
-  EXPECT_EQ(ReadFile(path), image);
-  EXPECT_EQ(FileMode(path), 0444u);
-  EXPECT_TRUE(WorkFilesLeft(m).empty());
-}
-
-TEST(RewriteAddTest, InputOnTheCdromDriveIsCopiedThenRefusedUnchanged) {
-  TempDir dir;
-  const std::string path = dir.File("game.gb");
-  const std::string image = PlainRom(65536);
-  WriteFile(path, image);
-  ::chmod(path.c_str(), 0444);
-  TestMachine m({"a", path});
-  m.AssignDrive('D', dir.path());
-  m.SetCdromDriveLetter('D');
-  EXPECT_EQ(RunZobrix(m), 0);
-  const std::string message = CdromMessage(path);
-  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(message.size())), message);
-  EXPECT_EQ(ReadFile(path), image);
-  EXPECT_EQ(FileMode(path), 0444u);
-  EXPECT_TRUE(WorkFilesLeft(m).empty());
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"game.gb"}));
 }
 
 TEST(RewriteAddTest, MeterCountsFromZeroAndTheHeaderOnlyInPass2) {

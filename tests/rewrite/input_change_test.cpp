@@ -15,9 +15,9 @@
 #include <optional>
 
 #include "platform/file.h"
-#include "reliability/rewrite_cases.h"
 #include "rewrite/rewrite_fixture.h"
 #include "support/failing_sys_calls.h"
+#include "support/rewrite_cases.h"
 
 namespace zobrix::testing {
 namespace {
@@ -116,91 +116,29 @@ std::string Patched(std::string image) {
   return image;
 }
 
-struct Command {
-  const char* name;
-  std::vector<std::pair<std::string, std::string>> files;  // name, content
-  std::vector<std::string> arguments;                      // command word, then file names
-  const char* keys;
-  std::string destination;
-  std::string expected;  // the destination after a clean run
-  const char* success;   // the text a successful run shows
-};
+using Command = RewriteCase;
 
-std::vector<Command> Commands() {
-  const std::string headered = PatternBytes(33280, 3);
-  const std::string plain = PlainRom(32768, 4);
-  const std::string wrong = WrongChecksum(5);
-  std::string titled = PlainRom(32768, 6);
-  std::string renamed = titled;
-  renamed.replace(0x134, 16, "X               ");
-  // The header checksum was right, so the rename keeps it right.
-  renamed[0x14D] = static_cast<char>(tools::ComputeHeaderChecksum(renamed));
-  const std::string old_output = PatternBytes(40000, 13);
-  return {
-      {"remove",
-       {{"game.gb", headered}},
-       {"r", "game.gb"},
-       "",
-       "game.gb",
-       headered.substr(512),
-       "Smart Card Header successfully removed"},
-      {"add",
-       {{"game.gb", plain}},
-       {"a", "game.gb"},
-       "",
-       "game.gb",
-       tools::WithCopierHeader(plain),
-       "Smart Card Header added successfully"},
-      {"rename",
-       {{"game.gb", titled}},
-       {"e", "game.gb"},
-       "X\r",
-       "game.gb",
-       renamed,
-       "ROM title renamed"},
-      {"checksum",
-       {{"game.gb", wrong}},
-       {"c", "game.gb"},
-       "",
-       "game.gb",
-       Repaired(wrong),
-       "Checksum Correctted!"},
-      {"checksum_output",
-       {{"game.gb", wrong}, {"out.gb", old_output}},
-       {"c", "game.gb", "out.gb"},
-       "",
-       "out.gb",
-       Repaired(wrong),
-       "Checksum Correctted!"},
-      {"patch",
-       {{"fix.ips", Patch}, {"game.gb", plain}},
-       {"p", "fix.ips", "game.gb"},
-       "",
-       "game.gb",
-       Patched(plain),
-       "Gameboy ROM sucessfully patched"},
-      {"patch_output",
-       {{"fix.ips", Patch}, {"game.gb", plain}, {"out.gb", old_output}},
-       {"p", "fix.ips", "game.gb", "out.gb"},
-       "",
-       "out.gb",
-       Patched(plain),
-       "Gameboy ROM sucessfully patched"},
-  };
-}
-
-void Prepare(const Command& c, const TempDir& dir) {
-  for (const auto& [name, content] : c.files) {
-    WriteFile(dir.File(name), content);
-    Backdate(dir.File(name));
+// The runs another process changes files under: every input and output as
+// it is created.
+std::vector<RewriteCase> Commands() {
+  const std::vector<RewriteCase> all = RewriteCasesWithVariants();
+  std::vector<RewriteCase> cases;
+  for (const char* name : {"remove", "add", "rename", "checksum", "checksum_output", "ips_patch",
+                           "ips_patch_output"}) {
+    cases.push_back(RewriteCaseNamed(all, name));
   }
+  return cases;
 }
 
-std::vector<std::string> ArgumentsIn(const Command& c, const TempDir& dir) {
-  std::vector<std::string> arguments = {c.arguments.front()};
-  for (std::size_t i = 1; i < c.arguments.size(); ++i)
-    arguments.push_back(dir.File(c.arguments[i]));
-  return arguments;
+// The files, each with a modification time long past, so that a change
+// shows in its stamp.
+void Prepare(const RewriteCase& c, const TempDir& dir) {
+  c.Prepare(dir.path());
+  for (const CaseFile& file : c.files) Backdate(dir.File(file.name));
+}
+
+std::vector<std::string> ArgumentsIn(const RewriteCase& c, const TempDir& dir) {
+  return c.ArgumentsIn(dir.path());
 }
 
 bool PageHolds(const TestMachine& m, const std::string& text) {
@@ -272,7 +210,7 @@ TEST(RewriteInputChangeTest, DestinationChangedDuringTheRunIsLeftAsTheOtherProce
         EXPECT_NE(m.RuntimeErrorReport().find(FileChangedReason), std::string::npos)
             << where << ": " << m.RuntimeErrorReport();
         EXPECT_TRUE(SameBytes(ReadFile(dir.File(c.destination)), left)) << where;
-        EXPECT_FALSE(PageHolds(m, c.success)) << where;
+        EXPECT_FALSE(PageHolds(m, SuccessText(c))) << where;
         EXPECT_EQ(ListDirectory(dir.path()), names) << where;
       }
     }
@@ -298,7 +236,7 @@ TEST(RewriteInputChangeTest, InputChangedUnderAnOutputFileStopsTheCommit) {
       EXPECT_NE(m.RuntimeErrorReport().find(FileChangedReason), std::string::npos) << where;
       EXPECT_TRUE(SameBytes(ReadFile(dir.File("game.gb")), left)) << where;
       EXPECT_TRUE(SameBytes(ReadFile(dir.File(c.destination)), output_before)) << where;
-      EXPECT_FALSE(PageHolds(m, c.success)) << where;
+      EXPECT_FALSE(PageHolds(m, SuccessText(c))) << where;
     }
   }
 }
@@ -315,7 +253,7 @@ TEST(RewriteInputChangeTest, InputReplacedUnderAnOutputFileStillGivesItsWholeIma
     TestMachine m(ArgumentsIn(c, dir), sys);
     EXPECT_EQ(RunZobrix(m), 0) << c.name << ": " << m.RuntimeErrorReport();
     EXPECT_TRUE(SameBytes(ReadFile(dir.File(c.destination)), c.expected)) << c.name;
-    EXPECT_TRUE(PageHolds(m, c.success)) << c.name;
+    EXPECT_TRUE(PageHolds(m, SuccessText(c))) << c.name;
   }
 }
 
@@ -431,7 +369,7 @@ TEST(RewriteInputChangeTest, OutputThatAppearsDuringTheRunIsNotReplaced) {
       EXPECT_EQ(RunZobrix(m), 100) << where;
       EXPECT_NE(m.RuntimeErrorReport().find(FileChangedReason), std::string::npos) << where;
       EXPECT_EQ(ReadFile(dir.File("out.gb")), "theirs") << where;
-      EXPECT_FALSE(PageHolds(m, c.success)) << where;
+      EXPECT_FALSE(PageHolds(m, SuccessText(c))) << where;
     }
   }
 }

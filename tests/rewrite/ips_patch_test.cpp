@@ -85,16 +85,18 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"Adjacent", IpsFile(DataRecord(0x100, "ab") + RunRecord(0x102, 2, 'z')),
                     IpsProblem::None},
         // 16 data bytes announced, 3 there, then the end marker.
-        ProblemCase{"DataPastEnd", "PATCH" + BigEndian(0x100, 3) + BigEndian(16, 2) + "abcEOF",
+        ProblemCase{"DataPastEnd",
+                    "PATCH" + BigEndianBytes(0x100, 3) + BigEndianBytes(16, 2) + "abcEOF",
                     IpsProblem::DataPastEnd},
         ProblemCase{"DataIntoEndMarker",
-                    "PATCH" + BigEndian(0x100, 3) + BigEndian(5, 2) + "ab" + EndMarker,
+                    "PATCH" + BigEndianBytes(0x100, 3) + BigEndianBytes(5, 2) + "ab" + EndMarker,
                     IpsProblem::MissingEndMarker},
         // A run whose count and fill byte are cut off.
-        ProblemCase{"RunHeaderCut", "PATCH" + BigEndian(0x100, 3) + BigEndian(0, 2) + "\x01",
+        ProblemCase{"RunHeaderCut",
+                    "PATCH" + BigEndianBytes(0x100, 3) + BigEndianBytes(0, 2) + "\x01",
                     IpsProblem::MissingEndMarker},
         ProblemCase{"RunHeaderIntoEndMarker",
-                    "PATCH" + BigEndian(0x100, 3) + BigEndian(0, 2) + "\x01" + EndMarker,
+                    "PATCH" + BigEndianBytes(0x100, 3) + BigEndianBytes(0, 2) + "\x01" + EndMarker,
                     IpsProblem::MissingEndMarker},
         ProblemCase{"EmptyRun", IpsFile(RunRecord(0x100, 0, 'x')), IpsProblem::EmptyRun}),
     [](const ::testing::TestParamInfo<ProblemCase>& info) { return info.param.name; });

@@ -11,29 +11,25 @@
 #include <vector>
 
 #include "rewrite/ips_patch.h"
+#include "support/test_images.h"
 
 namespace zobrix::testing {
 
-inline std::string BigEndian(std::uint32_t value, int width) {
-  std::string bytes;
-  for (int i = width - 1; i >= 0; --i) bytes.push_back(static_cast<char>(value >> (8 * i)));
-  return bytes;
-}
-
 // A data record: 3 offset bytes, 2 size bytes, the data.
 inline std::string DataRecord(std::uint32_t offset, std::string_view data) {
-  return BigEndian(offset, 3) + BigEndian(static_cast<std::uint32_t>(data.size()), 2) +
+  return BigEndianBytes(offset, 3) + BigEndianBytes(static_cast<std::uint32_t>(data.size()), 2) +
          std::string(data);
 }
 
 // A run record: 3 offset bytes, size 0, 2 count bytes, the fill byte.
 inline std::string RunRecord(std::uint32_t offset, std::uint32_t count, char fill) {
-  return BigEndian(offset, 3) + BigEndian(0, 2) + BigEndian(count, 2) + std::string(1, fill);
+  return BigEndianBytes(offset, 3) + BigEndianBytes(0, 2) + BigEndianBytes(count, 2) +
+         std::string(1, fill);
 }
 
 inline const std::string EndMarker = "EOF";
 inline std::string EndWithTruncation(std::uint32_t size) {
-  return "EOF" + BigEndian(size, 3);
+  return "EOF" + BigEndianBytes(size, 3);
 }
 
 // "PATCH", the records, and the end (the plain end marker unless told).

@@ -9,16 +9,13 @@
 #include "rewrite/rewrite_fixture.h"
 #include "shell/screens/screen_image.h"
 #include "support/case_names.h"
+#include "support/page_checks.h"
 
 namespace zobrix::testing {
 namespace {
 
 const std::string SuccessLabel = "Smart Card Header successfully removed";
 const std::string RefusalLabel = "No Smart Card Header Found";
-
-bool ScreenHeadIs(const TestMachine& m, const ScreenImage& image) {
-  return std::memcmp(m.page().Segment(ColourSegment).data(), image.data(), ScreenHeadBytes) == 0;
-}
 
 class RewriteRemoveSizeTest : public ::testing::TestWithParam<std::uint32_t> {};
 
@@ -46,9 +43,15 @@ INSTANTIATE_TEST_SUITE_P(RewriteHeaderedFileSizes, RewriteRemoveSizeTest,
                            return CaseName("Size", info.param);
                          });
 
+// Of every size up to 1 MiB and the header, exactly the five image sizes
+// from 32 KiB to 512 KiB with the 512 header bytes count as headered.
 TEST(RewriteRemoveTest, HeaderedFileSizesAreTheFiveStandardSizesPlus512) {
-  EXPECT_EQ(HeaderedFileSizes, (std::array<std::uint32_t, 5>{32768 + 512, 65536 + 512, 131072 + 512,
-                                                             262144 + 512, 524288 + 512}));
+  std::vector<std::uint32_t> headered;
+  for (std::uint32_t size = 0; size <= (1u << 20) + 512; ++size) {
+    if (IsHeaderedFileSize(size)) headered.push_back(size);
+  }
+  EXPECT_EQ(headered, (std::vector<std::uint32_t>{32768 + 512, 65536 + 512, 131072 + 512,
+                                                  262144 + 512, 524288 + 512}));
 }
 
 class RewriteRemoveRefusalTest : public ::testing::TestWithParam<std::uint32_t> {};
@@ -80,64 +83,6 @@ INSTANTIATE_TEST_SUITE_P(RewriteSizes, RewriteRemoveRefusalTest,
                          [](const ::testing::TestParamInfo<std::uint32_t>& info) {
                            return CaseName("Size", info.param);
                          });
-
-TEST(RewriteRemoveTest, ReadOnlyInputIsRewrittenAndKeepsItsExactMode) {
-  for (mode_t mode : {mode_t{0444}, mode_t{0400}, mode_t{0604}, mode_t{0755}}) {
-    TempDir dir;
-    const std::string path = dir.File("ro.gb");
-    const std::string content = tools::WithCopierHeader(PlainRom(32768));
-    WriteFile(path, content);
-    ::chmod(path.c_str(), mode);
-    TestMachine m({"r", path});
-    EXPECT_EQ(RunZobrix(m), 0);
-    EXPECT_EQ(ReadFile(path), content.substr(512));
-    EXPECT_EQ(FileMode(path), mode);
-  }
-}
-
-TEST(RewriteRemoveTest, ThirdArgumentIsIgnored) {
-  TempDir dir;
-  const std::string content = PatternBytes(33280);
-  WriteFile(dir.File("in.gb"), content);
-  TestMachine m({"r", dir.File("in.gb"), dir.File("out.gb")});
-  EXPECT_EQ(RunZobrix(m), 0);
-  EXPECT_EQ(ReadFile(dir.File("in.gb")), content.substr(512));
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in.gb"}));
-}
-
-TEST(RewriteRemoveTest, WorkFileOnTheCdromDriveStopsBeforeAnythingIsWritten) {
-  TempDir dir;
-  const std::string path = dir.File("game.gb");
-  const std::string content = PatternBytes(33280);
-  WriteFile(path, content);
-  ::chmod(path.c_str(), 0444);
-  TestMachine m({"r", path});
-  m.SetCdromDriveLetter('C');
-  EXPECT_EQ(RunZobrix(m), 0);
-  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(WorkFileCdromMessage.size())), WorkFileCdromMessage);
-  EXPECT_EQ(ReadFile(path), content);
-  EXPECT_EQ(FileMode(path), 0444u);
-  EXPECT_TRUE(WorkFilesLeft(m).empty());
-}
-
-TEST(RewriteRemoveTest, InputOnTheCdromDriveIsCopiedThenRefusedUnchanged) {
-  TempDir dir;
-  const std::string path = dir.File("game.gb");
-  const std::string content = PatternBytes(66048);
-  WriteFile(path, content);
-  ::chmod(path.c_str(), 0444);
-  TestMachine m({"r", path});
-  m.AssignDrive('D', dir.path());
-  m.SetCdromDriveLetter('D');
-  EXPECT_EQ(RunZobrix(m), 0);
-  const std::string message = CdromMessage(path);
-  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(message.size())), message);
-  EXPECT_EQ(ReadFile(path), content);
-  // The attributes cleared for the replacement are put back.
-  EXPECT_EQ(FileMode(path), 0444u);
-  EXPECT_TRUE(WorkFilesLeft(m).empty());
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"game.gb"}));
-}
 
 TEST(RewriteRemoveTest, MeterCountsBothPassesFromOneAndEndsThePassesAt98) {
   TempDir dir;

@@ -25,10 +25,6 @@ std::string TitledRom(std::uint32_t size = 32768) {
   return image;
 }
 
-std::string Title16(const std::string& file, std::size_t shift = 0) {
-  return file.substr(0x134 + shift, 16);
-}
-
 void ExpectBoxFrame(const TestMachine& m) {
   EXPECT_EQ(m.TextAt(1, 9, 4), "\xDA\xC4\xBF ");
   EXPECT_EQ(m.AttributeAt(1, 9), 0x07);
@@ -283,48 +279,6 @@ TEST(RewriteRenameTest, ReadOnlyInputEndsWithAccessDeniedAtTheCommitAndStaysInta
   EXPECT_EQ(ReadFile(path), image);
   EXPECT_EQ(FileMode(path), 0444u);
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"ro.gb"}));
-}
-
-TEST(RewriteRenameTest, ThirdArgumentIsIgnored) {
-  TempDir dir;
-  const std::string image = TitledRom();
-  WriteFile(dir.File("in.gb"), image);
-  TestMachine m({"e", dir.File("in.gb"), dir.File("out.gb")});
-  m.PushKeys("X\r");
-  EXPECT_EQ(RunZobrix(m), 0);
-  EXPECT_EQ(Title16(ReadFile(dir.File("in.gb"))), "X               ");
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"in.gb"}));
-}
-
-TEST(RewriteRenameTest, InputOnTheCdromDriveCanBeEditedButIsNotRewritten) {
-  TempDir dir;
-  const std::string path = dir.File("cd.gb");
-  const std::string image = TitledRom();
-  WriteFile(path, image);
-  TestMachine m({"e", path});
-  m.AssignDrive('D', dir.path());
-  m.SetCdromDriveLetter('D');
-  m.PushKeys("NEW\r");
-  EXPECT_EQ(RunZobrix(m), 0);
-  const std::string message = CdromMessage(path);
-  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(message.size())), message);
-  EXPECT_EQ(ReadFile(path), image);
-  EXPECT_TRUE(WorkFilesLeft(m).empty());
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"cd.gb"}));
-}
-
-TEST(RewriteRenameTest, WorkFileOnTheCdromDriveStopsBeforeTheEditor) {
-  TempDir dir;
-  const std::string path = dir.File("c.gb");
-  const std::string image = TitledRom();
-  WriteFile(path, image);
-  TestMachine m({"e", path});
-  m.SetCdromDriveLetter('C');
-  m.PushKeys("NEW\r");
-  EXPECT_EQ(RunZobrix(m), 0);
-  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(WorkFileCdromMessage.size())), WorkFileCdromMessage);
-  EXPECT_EQ(m.script().keys_read(), 0u);
-  EXPECT_EQ(ReadFile(path), image);
 }
 
 TEST(RewriteRenameTest, FileThatIsNoRomGetsTheSizeError) {

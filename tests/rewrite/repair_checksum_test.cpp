@@ -276,34 +276,6 @@ TEST(RewriteChecksumTest, OutputOnTheCdromDriveStopsAfterTheWorkFileIsBuilt) {
   EXPECT_TRUE(WorkFilesLeft(m).empty());
 }
 
-TEST(RewriteChecksumTest, InputOnTheCdromDriveIsCheckedButNotRewritten) {
-  TempDir dir;
-  const std::string path = dir.File("bad.gb");
-  const std::string image = WrongImage();
-  WriteFile(path, image);
-  TestMachine m({"c", path});
-  m.AssignDrive('D', dir.path());
-  m.SetCdromDriveLetter('D');
-  EXPECT_EQ(RunZobrix(m), 0);
-  const std::string message = CdromMessage(path);
-  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(message.size())), message);
-  EXPECT_EQ(ReadFile(path), image);
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"bad.gb"}));
-}
-
-TEST(RewriteChecksumTest, WorkFileOnTheCdromDriveStopsBeforeAnythingIsWritten) {
-  TempDir dir;
-  const std::string path = dir.File("bad.gb");
-  const std::string image = WrongImage();
-  WriteFile(path, image);
-  TestMachine m({"c", path});
-  m.SetCdromDriveLetter('C');
-  EXPECT_EQ(RunZobrix(m), 0);
-  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(WorkFileCdromMessage.size())), WorkFileCdromMessage);
-  EXPECT_EQ(ReadFile(path), image);
-  EXPECT_TRUE(WorkFilesLeft(m).empty());
-}
-
 TEST(RewriteChecksumTest, ReadOnlyOutputEndsWithAccessDeniedAndStaysAsItWas) {
   TempDir dir;
   const std::string input = dir.File("bad.gb");

@@ -23,6 +23,7 @@
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
 #include "support/temp_dir.h"
+#include "support/test_images.h"
 #include "text/text_helpers.h"
 
 namespace zobrix::testing {
@@ -70,24 +71,6 @@ inline void ExpectMeter(const TestMachine& m, int percent, const std::string& la
   // The label is white, the "%" white only at 100 percent.
   EXPECT_EQ(m.AttributeAt(5, 9), 0x0F);
   EXPECT_EQ(m.AttributeAt(55, 11), percent >= 100 ? 0x0F : 0x07);
-}
-
-// Bytes 0..n-1 of a deterministic pattern that is no ROM image.
-inline std::string PatternBytes(std::size_t n, unsigned seed = 7) {
-  std::string bytes(n, '\0');
-  std::uint32_t state = seed * 2654435761u + 1;
-  for (char& c : bytes) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
-
-inline std::string PlainRom(std::uint32_t size, std::uint32_t seed = 1) {
-  tools::RomSpec rom;
-  rom.size = size;
-  rom.fill_seed = seed;
-  return tools::BuildRom(rom);
 }
 
 // Files in the work drive that are work files (not the run lock).

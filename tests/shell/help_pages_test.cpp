@@ -9,15 +9,19 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/testing/test_machine.h"
 #include "app/entry.h"
-#include "shell/program_end.h"
+#include "platform/testing/test_machine.h"
+#include "shell/help_page_texts.h"
 #include "shell/help_pages.h"
+#include "shell/program_end.h"
 #include "shell/screens/screen_image.h"
 #include "shell/session.h"
+#include "support/page_checks.h"
 
 namespace zobrix {
 namespace {
+
+using testing::MarkPage;
 
 constexpr std::uint8_t Grey = 7;
 constexpr std::uint8_t Green = 10;
@@ -243,16 +247,6 @@ const PageCase PageCases[] = {
      21},
 };
 
-// Marks every cell, so that a test can tell that nothing of it survives.
-void MarkPage(TestMachine& m) {
-  std::array<std::uint8_t, PageBytes> marks;
-  for (std::size_t i = 0; i < marks.size(); i += 2) {
-    marks[i] = 'x';
-    marks[i + 1] = 0x4E;
-  }
-  m.PokeVideo(ColourSegment, 0, marks.data(), marks.size());
-}
-
 // The help frame with the page's rows written over it in their colours on
 // the given background.
 ScreenImage ExpectedPage(const PageCase& page, std::uint8_t background) {
@@ -298,24 +292,25 @@ void ExpectPageShown(const TestMachine& m, const PageCase& page, std::uint8_t ba
 
 class HelpPagesTest : public ::testing::TestWithParam<PageCase> {};
 
-TEST_P(HelpPagesTest, TitleAndBodyLinesAre74CharactersWide) {
+TEST_P(HelpPagesTest, TitleAndBodyLinesHaveTheirLengths) {
   // 74 characters, 73 where the line holds an apostrophe; only the last
   // body line of the help-system page is shorter, 61. The page test below
   // then finds each line on screen at exactly its length.
   const PageCase& page = GetParam();
-  for (const PageRow& row : page.rows) {
-    ASSERT_EQ(row.text.size(), row.length) << "row " << row.row;
-    if (row.text == " Example:") break;  // title and body stand before the label
-    const bool apostrophe = row.text.find('\'') != std::string_view::npos;
-    const bool short_line = page.page == HelpPage::HelpSystem && row.row == 17;
-    EXPECT_EQ(row.length, short_line ? 61u : apostrophe ? 73u : 74u) << "row " << row.row;
+  const HelpPageText& text = HelpPageTextOf(page.page);
+  std::vector<std::string_view> lines = {text.title};
+  lines.insert(lines.end(), text.body.begin(), text.body.end());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool apostrophe = lines[i].find('\'') != std::string_view::npos;
+    const bool short_line = page.page == HelpPage::HelpSystem && i + 1 == lines.size();
+    EXPECT_EQ(lines[i].size(), short_line ? 61u : apostrophe ? 73u : 74u) << lines[i];
   }
 }
 
 TEST_P(HelpPagesTest, ShownOverTheFrameAndEndsTheProgram) {
   const PageCase& page = GetParam();
   TestMachine m;
-  MarkPage(m);
+  MarkPage(m, 'x', 0x4E);  // so that nothing of it may survive
   m.SetCursorType(HiddenCursorType);
   Session session{m};
   int exit_code = -1;

@@ -8,9 +8,12 @@
 #include "platform/testing/test_machine.h"
 #include "shell/progress_meter.h"
 #include "support/case_names.h"
+#include "support/page_checks.h"
 
 namespace zobrix {
 namespace {
+
+using testing::MarkPage;
 
 constexpr char Light = '\xB0';
 constexpr char Dark = '\xB2';
@@ -37,18 +40,10 @@ std::string Colours(std::initializer_list<std::pair<int, std::uint8_t>> runs) {
   return attributes;
 }
 
-// Marks every cell, so that a test can tell which cells the meter wrote.
+// The mark put on every cell, so that a test can tell which cells the
+// meter wrote.
 constexpr std::uint8_t MarkGlyph = '.';
 constexpr std::uint8_t MarkAttribute = 0x1E;
-
-void MarkPage(TestMachine& m) {
-  std::array<std::uint8_t, PageBytes> marks;
-  for (std::size_t i = 0; i < marks.size(); i += 2) {
-    marks[i] = MarkGlyph;
-    marks[i + 1] = MarkAttribute;
-  }
-  m.PokeVideo(ColourSegment, 0, marks.data(), marks.size());
-}
 
 bool IsMarked(const TestMachine& m, int column, int row) {
   return m.CharAt(column, row) == MarkGlyph && m.AttributeAt(column, row) == MarkAttribute;
@@ -128,7 +123,7 @@ TEST(ProgressMeterTest, ExactCellsOfTheThreeRowsAtColumn1) {
 
 TEST(ProgressMeterTest, WritesExactlyTheBoxAndLeavesCursorAndColoursAlone) {
   TestMachine m;
-  MarkPage(m);
+  MarkPage(m, MarkGlyph, MarkAttribute);
   m.MoveCursor(7, 3);
   m.SetColours(14, 1);
   const std::uint8_t console_attribute = m.page().text_attribute();
@@ -158,7 +153,7 @@ TEST(ProgressMeterTest, LabelsOf50CharactersOrMoreAreCutTo50) {
   const std::string fifty = "12345678901234567890123456789012345678901234567890";
   for (const std::string& label : {fifty, fifty + "X", fifty + std::string(200, 'Y')}) {
     TestMachine m;
-    MarkPage(m);
+    MarkPage(m, MarkGlyph, MarkAttribute);
     ShowProgressMeter(m, 1, 9, 10, label);
     EXPECT_EQ(m.TextAt(1, 9, 58), "\xDA\xC4\xBF " + fifty + " \xDA\xC4\xBF") << label.size();
     EXPECT_EQ(Attributes(m, 1, 9, 58), Colours({{4, Grey}, {50, White}, {4, Grey}}));
@@ -180,7 +175,7 @@ TEST(ProgressMeterTest, AShorterLabelAfterALongerOneLeavesNoTrace) {
 
 TEST(ProgressMeterTest, StandsWhereItsTopLeftCornerIs) {
   TestMachine m;
-  MarkPage(m);
+  MarkPage(m, MarkGlyph, MarkAttribute);
   ShowProgressMeter(m, 23, 2, 100, "X");
   EXPECT_EQ(m.TextAt(23, 2, 6), "\xDA\xC4\xBF X ");
   EXPECT_EQ(GlyphAt(m, 80, 2), '\xBF');
@@ -193,7 +188,7 @@ TEST(ProgressMeterTest, StandsWhereItsTopLeftCornerIs) {
 
 TEST(ProgressMeterTest, PartsBelowThePageAreDropped) {
   TestMachine m;
-  MarkPage(m);
+  MarkPage(m, MarkGlyph, MarkAttribute);
   // Rows 24 and 25 are drawn; the bottom edge would lie below the page.
   ShowProgressMeter(m, 1, 24, 100, "End");
   EXPECT_EQ(m.TextAt(1, 24, 9), "\xDA\xC4\xBF End \xDA");
@@ -201,7 +196,7 @@ TEST(ProgressMeterTest, PartsBelowThePageAreDropped) {
   EXPECT_TRUE(IsMarked(m, 59, 25));
   // A box wholly below the page writes nothing at all.
   TestMachine below;
-  MarkPage(below);
+  MarkPage(below, MarkGlyph, MarkAttribute);
   ShowProgressMeter(below, 1, 40, 50, "Nowhere");
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(below.RowText(row), std::string(80, '.'));
 }

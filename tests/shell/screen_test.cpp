@@ -22,10 +22,8 @@ TEST(WriteAtTest, OffsetsFollowTheBiosColumnCount) {
     std::uint16_t segment;
     std::size_t offset;
   } cases[] = {
-      {1, 1, 3, 80, ColourSegment, 0},
-      {35, 11, 3, 80, ColourSegment, 1668},
-      {1, 2, 3, 40, ColourSegment, 80},
-      {1, 2, 7, 80, MonoSegment, 160},
+      {1, 1, 3, 80, ColourSegment, 0},  {35, 11, 3, 80, ColourSegment, 1668},
+      {1, 2, 3, 40, ColourSegment, 80}, {1, 2, 7, 80, MonoSegment, 160},
       {3, 2, 7, 40, MonoSegment, 84},
   };
   for (const auto& c : cases) {

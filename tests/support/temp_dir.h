@@ -2,10 +2,10 @@
 // change of the working directory, and file helpers.
 #pragma once
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <sys/types.h>
 
 namespace zobrix::testing {
 

@@ -31,16 +31,20 @@ std::string Capture(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
   std::array<char, 4096> buffer;
-  while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+    output.append(buffer.data(), n);
   pclose(pipe);
   return output;
 }
 
 }  // namespace
 
-bool TmuxPane::Available() { return system("command -v tmux >/dev/null 2>&1") == 0; }
+bool TmuxPane::Available() {
+  return system("command -v tmux >/dev/null 2>&1") == 0;
+}
 
-TmuxPane::TmuxPane(const std::string& working_directory, const std::vector<std::string>& extra_env) {
+TmuxPane::TmuxPane(const std::string& working_directory,
+                   const std::vector<std::string>& extra_env) {
   static int counter = 0;
   socket_ = "zobrix-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
   std::string env = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + Quote(working_directory) +
@@ -54,7 +58,9 @@ TmuxPane::TmuxPane(const std::string& working_directory, const std::vector<std::
   WaitForPrompt();
 }
 
-TmuxPane::~TmuxPane() { Tmux("kill-server"); }
+TmuxPane::~TmuxPane() {
+  Tmux("kill-server");
+}
 
 std::string TmuxPane::Tmux(const std::string& arguments) {
   return Capture("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
@@ -71,7 +77,9 @@ void TmuxPane::SendKeys(const std::vector<std::string>& keys) {
   Tmux(arguments);
 }
 
-void TmuxPane::SendLiteral(const std::string& text) { Tmux("send-keys -l " + Quote(text)); }
+void TmuxPane::SendLiteral(const std::string& text) {
+  Tmux("send-keys -l " + Quote(text));
+}
 
 bool TmuxPane::WaitForText(const std::string& text, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -114,9 +122,13 @@ std::string TmuxPane::RowWithEscapes(int row) {
   return line;
 }
 
-int TmuxPane::CursorColumn() { return std::stoi("0" + Tmux("display -p '#{cursor_x}'")) + 1; }
+int TmuxPane::CursorColumn() {
+  return std::stoi("0" + Tmux("display -p '#{cursor_x}'")) + 1;
+}
 
-int TmuxPane::CursorRow() { return std::stoi("0" + Tmux("display -p '#{cursor_y}'")) + 1; }
+int TmuxPane::CursorRow() {
+  return std::stoi("0" + Tmux("display -p '#{cursor_y}'")) + 1;
+}
 
 bool TmuxPane::CursorVisible() {
   // cursor_flag is 1 while the application shows the cursor.

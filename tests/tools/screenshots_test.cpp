@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "app/entry.h"
 #include "page_svg.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "app/entry.h"
 #include "shell/progress_meter.h"
 #include "shell/screen.h"
 #include "shell/screens/screen_image.h"
@@ -77,17 +77,17 @@ void ExpectMatchesScreenshot(std::string_view name, const TextPage& page) {
 
 // The sample image that ships in samples/, built the same way.
 std::string SampleRom() {
-  tools::RomSpec spec;
-  spec.size = 32768;
-  spec.title = "ZOBRIX SAMPLE";
-  spec.cartridge_type = 0x00;
-  spec.rom_size_code = 0x00;
-  spec.sram_size_code = 0x00;
-  spec.destination = 0x01;
-  spec.old_licensee = 0x01;
-  spec.version = 0x01;
-  spec.fill_seed = 0x5A4F4252;
-  return tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.size = 32768;
+  recipe.title = "ZOBRIX SAMPLE";
+  recipe.cartridge_type = 0x00;
+  recipe.rom_size_code = 0x00;
+  recipe.sram_size_code = 0x00;
+  recipe.destination = 0x01;
+  recipe.old_licensee = 0x01;
+  recipe.version = 0x01;
+  recipe.fill_seed = 0x5A4F4252;
+  return tools::BuildRom(recipe);
 }
 
 // Each screen runs in a directory of its own holding the sample image.

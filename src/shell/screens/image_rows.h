@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shell/screens/screen_image.h"
+#include "text/hex_digits.h"
 
 namespace zobrix {
 
@@ -32,18 +33,13 @@ constexpr ImageRow Indented(ImageRow row, std::size_t columns) {
 
 using ImageRows = std::array<ImageRow, PageRows>;
 
-namespace image_rows_detail {
-
-constexpr std::uint8_t HexDigitValue(char digit) {
-  if (digit >= '0' && digit <= '9') return static_cast<std::uint8_t>(digit - '0');
-  if (digit >= 'A' && digit <= 'F') return static_cast<std::uint8_t>(digit - 'A' + 10);
-  if (digit >= 'a' && digit <= 'f') return static_cast<std::uint8_t>(digit - 'a' + 10);
-  // Reached only while the image is built at compile time: a bad digit is
-  // then a compile error.
-  throw "colour digit must be 0-9 or A-F";
+// The colour of a digit of a row's colours. Reached only while the image
+// is built at compile time: a bad digit is then a compile error.
+constexpr std::uint8_t ColourOfDigit(char digit) {
+  const int value = HexDigitValue(digit);
+  if (value < 0) throw "colour digit must be 0-9 or A-F";
+  return static_cast<std::uint8_t>(value);
 }
-
-}  // namespace image_rows_detail
 
 // Combines the rows into the 4000-byte page. Meant for constant evaluation,
 // so that a row longer than the screen or a wrong digit stops the build.
@@ -67,7 +63,7 @@ constexpr ScreenImage BuildScreenImage(const ImageRows& rows) {
       const char digit =
           cell < source.colours.size() ? source.colours[cell] : source.colours.back();
       image[offset] = static_cast<std::uint8_t>(glyph);
-      image[offset + 1] = image_rows_detail::HexDigitValue(digit);
+      image[offset + 1] = ColourOfDigit(digit);
     }
   }
   return image;

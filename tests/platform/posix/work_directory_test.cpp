@@ -25,9 +25,9 @@ namespace {
 
 // An image whose global checksum is wrong, so that `c` has to write.
 std::string ImageToRepair() {
-  tools::RomSpec spec;
-  spec.size = 40000;
-  std::string image = tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  recipe.size = 40000;
+  std::string image = tools::BuildRom(recipe);
   image[0x14E] = static_cast<char>(image[0x14E] ^ 0x5A);
   return image;
 }

@@ -259,8 +259,8 @@ using testing::WriteFile;
 // clean-up deletes it, and it keeps the name it was given.
 TEST(WorkFilesCleanUpTest, FileNamedOnDriveCSurvivesEveryLaterRun) {
   TempDir work, dir;
-  tools::RomSpec spec;
-  std::string image = tools::BuildRom(spec);
+  tools::RomRecipe recipe;
+  std::string image = tools::BuildRom(recipe);
   image[0x14E] = static_cast<char>(image[0x14E] ^ 0x5A);
   WriteFile(dir.File("g.gb"), image);
   {

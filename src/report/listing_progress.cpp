@@ -1,0 +1,29 @@
+// The listing's meter: its percentage and where it stands.
+#include "report/listing_progress.h"
+
+#include <cstdint>
+
+#include "shell/progress_meter.h"
+#include "shell/progress_percent.h"
+
+namespace zobrix {
+
+namespace {
+
+constexpr int MeterColumn = 1;
+constexpr int MeterRow = 11;
+
+}  // namespace
+
+std::uint16_t ListingPercent(const ListingProgress& progress) {
+  if (progress.total <= 0 || progress.done < 0) return 100;
+  return ProgressPercent(static_cast<std::uint64_t>(progress.done),
+                         static_cast<std::uint64_t>(progress.total));
+}
+
+void ShowListingProgress(Machine& machine, const ListingProgress& progress,
+                         std::string_view label) {
+  ShowProgressMeter(machine, MeterColumn, MeterRow, ListingPercent(progress), label);
+}
+
+}  // namespace zobrix

@@ -1,0 +1,77 @@
+// The listing file's lines, built from the records alone.
+#include "report/listing_text.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace zobrix {
+
+namespace {
+
+// The logo of the listing file: the program's name in block letters,
+// centred over the 77 columns of the table.
+constexpr std::array<std::string_view, 5> ListingLogoLines = {
+    "                     _____  ___  ____  ____    _ __  __",
+    "                     |_  / / _ \\ | _ \\ | _ \\  | |\\ \\/ /",
+    "                      / / | | | ||   / |   /  | | \\  /",
+    "                     / /_ | |_| || _ \\ | |\\ \\ | | /  \\",
+    "                     |___| \\___/ |___/ |_| \\_\\|_|/_/\\_\\",
+};
+constexpr std::string_view ListingVersionLine = "                                ZOBRIX v1.0";
+constexpr std::string_view ColumnHeaderLine =
+    "  FILENAME      GAMEBOY ROM TITLE             LICENSEE             MEGABIT(S)";
+constexpr std::string_view ColumnRuleLine =
+    "------------   -------------------   --------------------------   -----------";
+constexpr std::string_view FooterRuleLine =
+    "-----------------------------------------------------------------------------";
+constexpr std::string_view FooterIndent = "                          ";
+constexpr std::string_view FooterText = " Gameboy Games Listed                      ";
+
+// The gaps between the fields of a row.
+constexpr std::string_view GapBeforeTitle = "   ";
+constexpr std::string_view GapBeforeLicensee = "      ";
+constexpr std::string_view GapBeforeMegabits = "   ";
+
+std::vector<std::string> MakeHeadLines() {
+  std::vector<std::string> lines(ListingLogoLines.begin(), ListingLogoLines.end());
+  lines.emplace_back(ListingVersionLine);
+  lines.emplace_back();
+  lines.emplace_back(ColumnHeaderLine);
+  lines.emplace_back(ColumnRuleLine);
+  return lines;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ListingHeadLines() {
+  static const std::vector<std::string> lines = MakeHeadLines();
+  return lines;
+}
+
+std::string ListingRow(const ListingRecord& record) {
+  std::string row(record.file_name.view());
+  row += GapBeforeTitle;
+  row += record.title.view();
+  row += GapBeforeLicensee;
+  row += record.licensee.view();
+  row += GapBeforeMegabits;
+  row += record.megabits.view();
+  return row;
+}
+
+std::vector<std::string> ListingFootLines(std::size_t rows) {
+  std::string count(FooterIndent);
+  count += std::to_string(rows);
+  count += FooterText;
+  return {std::string(FooterRuleLine), count, std::string(FooterRuleLine)};
+}
+
+std::vector<std::string> ListingLines(const RecordTable& table) {
+  std::vector<std::string> lines = ListingHeadLines();
+  for (const ListingRecord* record : table) lines.push_back(ListingRow(*record));
+  for (std::string& line : ListingFootLines(table.size())) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace zobrix

@@ -1,0 +1,23 @@
+// The text of ZOBLIST.DOC: logo, header, rules, rows and footer of the records.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "report/listing_record.h"
+
+namespace zobrix {
+
+// The lines above the rows: the logo, the version line, an empty line,
+// the column header and its rule.
+const std::vector<std::string>& ListingHeadLines();
+// One row of 75 characters: the four fields of the record with the gaps
+// that put them under their columns.
+std::string ListingRow(const ListingRecord& record);
+// The lines below the rows: a rule, the count of rows, a rule.
+std::vector<std::string> ListingFootLines(std::size_t rows);
+// Every line of the listing of the table, in order, without line ends.
+std::vector<std::string> ListingLines(const RecordTable& table);
+
+}  // namespace zobrix

@@ -1,0 +1,45 @@
+// Tests of the listing meter's percentage of its three counters.
+#include "report/listing_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+
+namespace zobrix {
+namespace {
+
+struct PercentCase {
+  const char* name;
+  std::int64_t done;
+  std::int64_t total;
+  std::uint16_t percent;
+  friend void PrintTo(const PercentCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ListingPercentTest : public ::testing::TestWithParam<PercentCase> {};
+
+TEST_P(ListingPercentTest, RoundsHalvesAwayFromZero) {
+  const PercentCase& c = GetParam();
+  EXPECT_EQ(ListingPercent({c.done, c.total, 0}), c.percent);
+}
+
+// With 5 files of which 2 are images: 15 steps fall to 9 in the
+// classification pass, the record pass climbs to 11, the two rows bring
+// done to 11.
+INSTANTIATE_TEST_SUITE_P(
+    Counters, ListingPercentTest,
+    ::testing::Values(
+        PercentCase{"NothingDone", 0, 15, 0}, PercentCase{"FirstFileOfFifteenSteps", 1, 15, 7},
+        PercentCase{"ClassificationEnds", 5, 9, 56}, PercentCase{"FirstRecord", 7, 10, 70},
+        PercentCase{"FirstRow", 10, 11, 91}, PercentCase{"LastRow", 11, 11, 100},
+        PercentCase{"HalfRoundsUp", 1, 8, 13}, PercentCase{"BelowHalfRoundsDown", 1, 3, 33},
+        PercentCase{"TwoThirdsRoundUp", 2, 3, 67},
+        // Files that vanish between the passes can take every
+        // step back, or more.
+        PercentCase{"NoStepsLeft", 4, 0, 100}, PercentCase{"FewerThanNoSteps", 4, -2, 100},
+        PercentCase{"BeyondBillionsOfFiles", 6000000000, 12000000000, 50}),
+    [](const ::testing::TestParamInfo<PercentCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace zobrix
