@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <cerrno>
 #include <cstring>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "rom_builder.h"
 #include "app/entry.h"
+#include "rom_builder.h"
 #include "support/program_run.h"
 #include "support/shared_drive_machine.h"
 #include "support/temp_dir.h"
