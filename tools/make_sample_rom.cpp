@@ -10,16 +10,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_sample_rom OUTPUT\n");
     return 2;
   }
-  zobrix::tools::RomRecipe recipe;
-  recipe.size = 32768;
-  recipe.title = "ZOBRIX SAMPLE";
-  recipe.cartridge_type = 0x00;
-  recipe.rom_size_code = 0x00;
-  recipe.sram_size_code = 0x00;
-  recipe.destination = 0x01;
-  recipe.old_licensee = 0x01;
-  recipe.version = 0x01;
-  recipe.fill_seed = 0x5A4F4252;  // "ZOBR"
-  zobrix::tools::WriteFileBytes(argv[1], zobrix::tools::BuildRom(recipe));
+  zobrix::tools::WriteFileBytes(argv[1], zobrix::tools::BuildRom(zobrix::tools::SampleRomRecipe()));
   return 0;
 }

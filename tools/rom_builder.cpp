@@ -32,6 +32,20 @@ void PutByte(std::string& image, std::size_t offset, std::uint8_t value) {
 
 }  // namespace
 
+RomRecipe SampleRomRecipe() {
+  RomRecipe recipe;
+  recipe.size = 32768;
+  recipe.title = "ZOBRIX SAMPLE";
+  recipe.cartridge_type = 0x00;
+  recipe.rom_size_code = 0x00;
+  recipe.sram_size_code = 0x00;
+  recipe.destination = 0x01;
+  recipe.old_licensee = 0x01;
+  recipe.version = 0x01;
+  recipe.fill_seed = 0x5A4F4252;  // "ZOBR"
+  return recipe;
+}
+
 std::string BuildRom(const RomRecipe& recipe) {
   std::string image(recipe.size, '\0');
   FillBody(image, recipe.fill_seed);

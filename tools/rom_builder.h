@@ -31,6 +31,8 @@ struct RomRecipe {
 
 // A plain image (no copier header) as bytes.
 std::string BuildRom(const RomRecipe& recipe);
+// The recipe of the sample image that ships in samples/.
+RomRecipe SampleRomRecipe();
 // The image behind a 512-byte copier header: first byte the size in 8 KiB
 // blocks (4 for images below 64 KiB, 0 from 1 MiB on), the rest zero.
 std::string WithCopierHeader(std::string_view image);

@@ -77,17 +77,7 @@ void ExpectMatchesScreenshot(std::string_view name, const TextPage& page) {
 
 // The sample image that ships in samples/, built the same way.
 std::string SampleRom() {
-  tools::RomRecipe recipe;
-  recipe.size = 32768;
-  recipe.title = "ZOBRIX SAMPLE";
-  recipe.cartridge_type = 0x00;
-  recipe.rom_size_code = 0x00;
-  recipe.sram_size_code = 0x00;
-  recipe.destination = 0x01;
-  recipe.old_licensee = 0x01;
-  recipe.version = 0x01;
-  recipe.fill_seed = 0x5A4F4252;
-  return tools::BuildRom(recipe);
+  return tools::BuildRom(tools::SampleRomRecipe());
 }
 
 // Each screen runs in a directory of its own holding the sample image.
