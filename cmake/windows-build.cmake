@@ -1,29 +1,30 @@
 # The Windows build: the Windows host's pieces and the parts of the program
 # that use no host, with their tests, run under Wine.
 
-# Parts of the program that need no host at all and compile for Windows
-# as they are.
-set(ZOBRIX_PORTABLE_SOURCES
-    src/cartridge/header_tables.cpp
-    src/platform/cp437.cpp
-    src/platform/dos_errors.cpp
-    src/platform/dos_pattern.cpp
-    src/platform/key_decoder.cpp
-    src/platform/text_page.cpp
-    src/report/listing_fields.cpp
-    src/report/listing_sort.cpp
-    src/rewrite/ips_patch.cpp
-    src/shell/progress_percent.cpp
-    src/shell/screens/help_frame_image.cpp
-    src/shell/screens/info_screen_image.cpp
-    src/shell/screens/usage_screen_image.cpp
-    src/text/text_helpers.cpp)
-add_library(zobrix_portable STATIC ${ZOBRIX_PORTABLE_SOURCES})
-target_include_directories(zobrix_portable PUBLIC ${CMAKE_SOURCE_DIR}/src)
+include(cmake/floors.cmake)
 
-file(GLOB ZOBRIX_WINDOWS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/windows/*.cpp)
-add_library(zobrix_windows STATIC ${ZOBRIX_WINDOWS_SOURCES})
-target_link_libraries(zobrix_windows PUBLIC zobrix_portable shell32)
+# The floors of the program, the same as in the Linux build; only the host
+# differs.
+zobrix_floor(platform DIRS platform)
+# The Windows host: files, drives, work files, the console.
+zobrix_floor(windows_host DIRS platform/windows USES platform)
+target_link_libraries(zobrix_windows_host PUBLIC shell32)
+zobrix_floor(text DIRS text USES platform)
+zobrix_floor(cartridge DIRS cartridge USES platform text)
+zobrix_floor(shell DIRS shell shell/screens USES platform text)
+zobrix_floor(rewrite DIRS rewrite USES shell cartridge platform text)
+zobrix_floor(report DIRS report USES shell cartridge platform text)
+zobrix_floor(app DIRS app USES rewrite report shell cartridge platform text EXCLUDE app/main.cpp)
+
+# The tests of the portable parts see every floor, as on Linux.
+add_library(zobrix_portable INTERFACE)
+target_link_libraries(zobrix_portable INTERFACE zobrix_app zobrix_rewrite zobrix_report
+                                                zobrix_shell zobrix_cartridge zobrix_text
+                                                zobrix_platform)
+target_include_directories(zobrix_portable INTERFACE ${CMAKE_SOURCE_DIR}/src)
+add_library(zobrix_windows INTERFACE)
+target_link_libraries(zobrix_windows INTERFACE zobrix_windows_host zobrix_platform)
+target_include_directories(zobrix_windows INTERFACE ${CMAKE_SOURCE_DIR}/src)
 
 if(ZOBRIX_BUILD_TESTS)
   if(NOT CMAKE_CROSSCOMPILING_EMULATOR)

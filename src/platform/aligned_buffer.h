@@ -3,8 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
+#include <new>
 #include <span>
 
 namespace zobrix {
@@ -33,7 +33,10 @@ class AlignedBuffer {
 
  private:
   struct Release {
-    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    std::size_t alignment;
+    void operator()(std::uint8_t* bytes) const {
+      ::operator delete (bytes, std::align_val_t{alignment});
+    }
   };
 
   std::unique_ptr<std::uint8_t, Release> bytes_;

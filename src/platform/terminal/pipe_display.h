@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/display.h"
+#include "platform/page_text.h"
 #include "platform/terminal/output_channel.h"
 
 namespace zobrix {
@@ -23,10 +24,5 @@ class PipeDisplay : public Display {
   OutputChannel output_;
   bool finished_ = false;
 };
-
-// The colour page as text, so that scripts can read every screen: rows 1
-// to the last row with a non-blank cell, trailing blanks removed, every
-// byte as its code page 437 glyph in UTF-8, each row ended by "\n".
-std::string RenderPageAsText(const TextPage& page);
 
 }  // namespace zobrix

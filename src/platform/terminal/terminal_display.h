@@ -7,7 +7,7 @@
 
 #include "platform/display.h"
 #include "platform/terminal/output_channel.h"
-#include "platform/terminal/terminal_renderer.h"
+#include "platform/terminal_renderer.h"
 #include "platform/text_page.h"
 
 namespace zobrix {

@@ -1,5 +1,5 @@
 // Turning the text page into terminal bytes, as few as it takes.
-#include "platform/terminal/terminal_renderer.h"
+#include "platform/terminal_renderer.h"
 
 #include <algorithm>
 #include <array>
