@@ -1,0 +1,307 @@
+// The Windows file layer: quiet and loud opens, read-only files refused for
+// every user, attributes round trips, locked opens, long and non-ASCII names.
+#include "platform/windows/windows_file_system.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <ostream>
+
+#include <thread>
+#include <vector>
+
+#include "platform/windows/scratch_folder.h"
+#include "support/case_names.h"
+#include "support/file_contents.h"
+#include "support/windows_test_machine.h"
+
+namespace zobrix {
+namespace {
+
+using testing::AttributesOfPath;
+using testing::ReadWholeFile;
+using testing::ScratchFolder;
+using testing::TemporaryFilesIn;
+using testing::Utf8Path;
+using testing::WorkFolder;
+
+// A file layer over a work directory of its own.
+struct Layer {
+  WorkFolder work;
+  WindowsFileSystem files{work.path()};
+};
+
+int DosErrorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const IoError& error) {
+    return static_cast<int>(error.error());
+  }
+  return 0;
+}
+
+TEST(WindowsFileSystemTest, AQuietOpenFindsNothingButRegularFiles) {
+  ScratchFolder folder(L"quiet");
+  ASSERT_TRUE(folder.MakeFolder(L"sub"));
+  Layer layer;
+  EXPECT_FALSE(layer.files.TryOpenRead(""));
+  EXPECT_FALSE(layer.files.TryOpenRead(Utf8Path(folder.PathOf(L"missing.gb"))));
+  EXPECT_FALSE(layer.files.TryOpenRead(Utf8Path(folder.PathOf(L"sub"))));
+  EXPECT_FALSE(layer.files.TryOpenRead("NUL"));
+  EXPECT_FALSE(layer.files.TryOpenRead(Utf8Path(folder.PathOf(L"none\\x.gb"))));
+}
+
+struct OpenErrorCase {
+  const char* name;
+  friend void PrintTo(const OpenErrorCase& c, std::ostream* out) { *out << c.name; }
+  const wchar_t* relative;
+  int expected;
+};
+
+class WindowsOpenReadErrorTest : public ::testing::TestWithParam<OpenErrorCase> {};
+
+TEST_P(WindowsOpenReadErrorTest, NamesTheDosError) {
+  ScratchFolder folder(L"open-errors");
+  ASSERT_TRUE(folder.MakeFolder(L"sub"));
+  Layer layer;
+  const std::string path = Utf8Path(folder.PathOf(GetParam().relative));
+  EXPECT_EQ(DosErrorOf([&] { layer.files.OpenRead(path); }), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opens, WindowsOpenReadErrorTest,
+                         ::testing::Values(OpenErrorCase{"MissingFile", L"missing.gb", 2},
+                                           OpenErrorCase{"MissingFolder", L"none\\x.gb", 3},
+                                           OpenErrorCase{"Folder", L"sub", 5}),
+                         testing::NameOfParam());
+
+// Read-only holds for every user: Wine lets its root-like user write a
+// read-only file, so the layer checks the attribute itself.
+TEST(WindowsFileSystemTest, AReadOnlyFileIsNeitherCreatedOverDeletedNorReplaced) {
+  ScratchFolder folder(L"read-only");
+  ASSERT_TRUE(folder.Write(L"rom.gb", "original"));
+  const std::wstring wide = folder.PathOf(L"rom.gb");
+  ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  const DWORD before = AttributesOfPath(wide);
+  const std::string path = Utf8Path(wide);
+  Layer layer;
+  EXPECT_EQ(DosErrorOf([&] { layer.files.Create(path); }), 5);
+  EXPECT_EQ(DosErrorOf([&] { layer.files.Delete(path); }), 5);
+  EXPECT_EQ(DosErrorOf([&] {
+              layer.files.CreateReplacement(path, ReadOnlyDestination::Refuse, LinkRule::Follow);
+            }),
+            5);
+  EXPECT_EQ(ReadWholeFile(wide), "original");
+  EXPECT_EQ(AttributesOfPath(wide), before);
+  EXPECT_TRUE(TemporaryFilesIn(folder.path()).empty());
+}
+
+struct ReadOnlyReplaceCase {
+  const char* name;
+  friend void PrintTo(const ReadOnlyReplaceCase& c, std::ostream* out) { *out << c.name; }
+  std::optional<Attributes> given;
+  bool read_only_after;
+};
+
+class WindowsReadOnlyReplaceTest : public ::testing::TestWithParam<ReadOnlyReplaceCase> {};
+
+TEST_P(WindowsReadOnlyReplaceTest, EndsReadOnlyOnlyWhenTheAttributesSaySo) {
+  ScratchFolder folder(L"replace-read-only");
+  ASSERT_TRUE(folder.Write(L"rom.gb", "original"));
+  const std::wstring wide = folder.PathOf(L"rom.gb");
+  ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  Layer layer;
+  ReplacementFile replacement =
+      layer.files.CreateReplacement(Utf8Path(wide), ReadOnlyDestination::Replace, LinkRule::Follow);
+  replacement.Write("new content");
+  replacement.Commit(GetParam().given);
+  EXPECT_EQ(ReadWholeFile(wide), "new content");
+  EXPECT_EQ((AttributesOfPath(wide) & FILE_ATTRIBUTE_READONLY) != 0, GetParam().read_only_after);
+  EXPECT_TRUE(TemporaryFilesIn(folder.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replace, WindowsReadOnlyReplaceTest,
+    ::testing::Values(ReadOnlyReplaceCase{"ReadOnlyGiven", Attributes{attribute::ReadOnly, 0},
+                                          true},
+                      ReadOnlyReplaceCase{"ArchiveGiven", Attributes{attribute::Archive, 0}, false},
+                      ReadOnlyReplaceCase{"NoneGiven", Attributes{0, 0}, false},
+                      ReadOnlyReplaceCase{"NothingGivenKeepsTheDestinations", std::nullopt, true}),
+    testing::NameOfParam());
+
+class WindowsAttributeRoundTripTest : public ::testing::TestWithParam<int> {};
+
+// Wine keeps read-only in the file's mode and hidden and system in an
+// extended attribute, but reports archive for every regular file and
+// cannot clear it: the byte read back has the archive bit there.
+TEST_P(WindowsAttributeRoundTripTest, GivesBackTheByteSetAndASavedByteRestored) {
+  const auto byte = static_cast<std::uint8_t>(GetParam());
+  ScratchFolder folder(L"attributes");
+  ASSERT_TRUE(folder.Write(L"rom.gb", "x"));
+  const std::string path = Utf8Path(folder.PathOf(L"rom.gb"));
+  Layer layer;
+  ASSERT_TRUE(layer.files.SetAttributes(path, Attributes{byte, 0}));
+  const std::optional<Attributes> saved = layer.files.GetAttributes(path);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->byte & 0x07, byte & 0x07);
+  EXPECT_EQ(saved->byte & ~0x27, 0);
+  const std::uint8_t wine_archive = saved->byte & attribute::Archive;
+  EXPECT_TRUE((byte & attribute::Archive) == 0 ? true : wine_archive != 0);
+
+  // Changed, then restored from what was saved: the old byte again.
+  ASSERT_TRUE(layer.files.SetAttributes(path, Attributes{0, 0}));
+  ASSERT_TRUE(layer.files.SetAttributes(path, *saved));
+  EXPECT_EQ(layer.files.GetAttributes(path)->byte, saved->byte);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCombination, WindowsAttributeRoundTripTest,
+                         ::testing::Values(0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x20,
+                                           0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return testing::CaseName("Byte", static_cast<std::uint64_t>(info.param));
+                         });
+
+TEST(WindowsFileSystemTest, AttributesOfAMissingFileAreNothingAndSetFailsQuietly) {
+  ScratchFolder folder(L"missing-attributes");
+  Layer layer;
+  const std::string path = Utf8Path(folder.PathOf(L"missing.gb"));
+  EXPECT_FALSE(layer.files.GetAttributes(path));
+  EXPECT_FALSE(layer.files.SetAttributes(path, Attributes{attribute::ReadOnly, 0}));
+}
+
+TEST(WindowsFileSystemTest, ALockedOpenOfAFileAnotherRunHoldsIsRefusedAtOnceOrWaits) {
+  ScratchFolder folder(L"locked");
+  ASSERT_TRUE(folder.Write(L"rom.gb", "first"));
+  const std::string path = Utf8Path(folder.PathOf(L"rom.gb"));
+  Layer one;
+  Layer two;
+  std::optional<File> held = one.files.TryOpenLocked(path, LockWait::Wait);
+  ASSERT_TRUE(held);
+  try {
+    two.files.TryOpenLocked(path, LockWait::DoNotWait);
+    FAIL() << "a held file was locked twice";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.error(), DosError::AccessDenied);
+    EXPECT_STREQ(error.host_reason().c_str(), FileInUseReason);
+  }
+  // The holder commits a new file under the name and lets go: the waiting
+  // run locks and reads the new file, not the old one.
+  std::string commit_error;
+  std::thread holder([&] {
+    ::Sleep(200);
+    try {
+      ReplacementFile replacement =
+          one.files.CreateReplacement(path, ReadOnlyDestination::Refuse, LinkRule::Follow);
+      replacement.Write("second");
+      replacement.Commit(std::nullopt, CommitCheck{held->StampAtOpen(), {&*held}});
+    } catch (const IoError& error) {
+      commit_error = error.what() + std::string(": ") + error.host_reason();
+    }
+    held->Close();
+  });
+  std::optional<File> waited = two.files.TryOpenLocked(path, LockWait::Wait);
+  holder.join();
+  EXPECT_EQ(commit_error, "");
+  ASSERT_TRUE(waited);
+  char buffer[16];
+  const std::uint32_t got = waited->Read(buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, got), "second");
+  EXPECT_EQ(waited->StampAtOpen().size, 6);
+}
+
+TEST(WindowsFileSystemTest, TheRunsOwnOpenInputIsReplacedInPlace) {
+  ScratchFolder folder(L"in-place");
+  ASSERT_TRUE(folder.Write(L"rom.gb", "old image"));
+  const std::wstring wide = folder.PathOf(L"rom.gb");
+  Layer layer;
+  std::optional<File> input = layer.files.TryOpenLocked(Utf8Path(wide), LockWait::Wait);
+  ASSERT_TRUE(input);
+  ReplacementFile replacement =
+      layer.files.CreateReplacement(Utf8Path(wide), ReadOnlyDestination::Refuse, LinkRule::Follow);
+  replacement.Write("new image");
+  replacement.Commit(std::nullopt, CommitCheck{input->StampAtOpen(), {&*input}});
+  input->Close();
+  EXPECT_EQ(ReadWholeFile(wide), "new image");
+  EXPECT_TRUE(TemporaryFilesIn(folder.path()).empty());
+}
+
+std::wstring LastName(const std::wstring& path) {
+  return path.substr(path.rfind(L'\\') + 1);
+}
+
+struct NameCase {
+  const char* name;
+  friend void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+  const wchar_t* file_name;
+};
+
+// The folders a name in the scratch folder lies in, made and removed with
+// the long path prefix (the program's path stays without one).
+class NestedFolders {
+ public:
+  NestedFolders(const std::wstring& base, const std::wstring& relative) {
+    for (std::size_t slash = relative.find(L'\\'); slash != std::wstring::npos;
+         slash = relative.find(L'\\', slash + 1)) {
+      made_.push_back(L"\\\\?\\" + base + L"\\" + relative.substr(0, slash));
+      ::CreateDirectoryW(made_.back().c_str(), nullptr);
+    }
+  }
+  ~NestedFolders() {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) ::RemoveDirectoryW(it->c_str());
+  }
+  NestedFolders(const NestedFolders&) = delete;
+  NestedFolders& operator=(const NestedFolders&) = delete;
+
+ private:
+  std::vector<std::wstring> made_;
+};
+
+class WindowsNamesTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(WindowsNamesTest, AreCreatedReadFoundReplacedAndDeletedInUtf8) {
+  ScratchFolder folder(L"names");
+  const NestedFolders folders(folder.path(), GetParam().file_name);
+  const std::string path = Utf8Path(folder.PathOf(GetParam().file_name));
+  // The test's own reads need no limit of their own.
+  const std::wstring wide = L"\\\\?\\" + folder.PathOf(GetParam().file_name);
+  Layer layer;
+  File created = layer.files.Create(path);
+  created.Write("bytes");
+  created.Close();
+  EXPECT_EQ(ReadWholeFile(wide), "bytes");
+
+  File read = layer.files.OpenRead(path);
+  char buffer[8];
+  EXPECT_EQ(read.Read(buffer, sizeof buffer), 5u);
+  read.Close();
+
+  const std::optional<DirEntry> found =
+      layer.files.SearchDirectory(path, attribute::AnyEntry, NameMatch::Literal).FirstEntry();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->name, Utf8Path(LastName(GetParam().file_name)));
+  EXPECT_EQ(found->size, 5u);
+
+  ReplacementFile replacement =
+      layer.files.CreateReplacement(path, ReadOnlyDestination::Refuse, LinkRule::Follow);
+  replacement.Write("replaced");
+  replacement.Commit(std::nullopt);
+  EXPECT_EQ(ReadWholeFile(wide), "replaced");
+
+  layer.files.Delete(path);
+  EXPECT_EQ(AttributesOfPath(wide), INVALID_FILE_ATTRIBUTES);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WindowsNamesTest,
+    ::testing::Values(NameCase{"Accented", L"caf\u00e9 \u00e9t\u00e9.gb"},
+                      NameCase{"Japanese", L"\u30dd\u30b1\u30e2\u30f3\u30ab\u30fc\u30c9.gb"},
+                      NameCase{"LongPath",
+                               L"a-folder-name-of-fifty-characters-to-pass-the-limit\\"
+                               L"another-folder-name-of-fifty-characters-to-go-on\\"
+                               L"and-a-third-folder-name-of-fifty-characters-here\\"
+                               L"a-fourth-folder-name-of-fifty-characters-too-ok\\"
+                               L"a-fifth-folder-name-of-fifty-characters-at-last\\"
+                               L"rom-image.gb"}),
+    testing::NameOfParam());
+
+}  // namespace
+}  // namespace zobrix
