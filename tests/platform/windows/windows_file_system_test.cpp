@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/windows/scratch_folder.h"
+#include "platform/windows/wide_text.h"
 #include "support/case_names.h"
 #include "support/file_contents.h"
 #include "support/windows_test_machine.h"
@@ -159,6 +160,64 @@ INSTANTIATE_TEST_SUITE_P(EveryCombination, WindowsAttributeRoundTripTest,
                          [](const ::testing::TestParamInfo<int>& info) {
                            return testing::CaseName("Byte", static_cast<std::uint64_t>(info.param));
                          });
+
+// Whether a file's access list lets everybody, or every user of the
+// machine, in.
+bool OpenToOthers(const std::wstring& path) {
+  DWORD size = 0;
+  ::GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<unsigned char> buffer(size);
+  if (size == 0 ||
+      !::GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, buffer.data(), size, &size)) {
+    return true;
+  }
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL acl = nullptr;
+  if (!::GetSecurityDescriptorDacl(buffer.data(), &present, &acl, &defaulted) || !present ||
+      acl == nullptr) {
+    return true;  // no access list at all: open to everybody
+  }
+  for (DWORD index = 0; index < acl->AceCount; ++index) {
+    void* entry = nullptr;
+    if (!::GetAce(acl, index, &entry)) return true;
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    PSID sid = &allowed->SidStart;
+    if (::IsWellKnownSid(sid, WinWorldSid) || ::IsWellKnownSid(sid, WinBuiltinUsersSid) ||
+        ::IsWellKnownSid(sid, WinAuthenticatedUserSid)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(WindowsFileSystemTest, TheWorkFileIsTheRunsOwnAndPrivate) {
+  Layer layer;
+  const std::string work_file = std::string("C:\\ZOBRIX\xFF\xFF.$$$");
+  EXPECT_EQ(layer.files.HostFileOf("C:\\OTHER.GB"), "");
+  File created = layer.files.Create(work_file);
+  created.Write("work");
+  created.Close();
+  const std::string host = layer.files.HostFileOf(work_file);
+  ASSERT_FALSE(host.empty());
+  EXPECT_EQ(host.rfind(layer.work.path(), 0), 0u) << host;
+  const std::wstring wide = windows::WideFromUtf8(host);
+  EXPECT_EQ(ReadWholeFile(wide), "work");
+  // Nobody but the user may open it. (Wine keeps an access list as the
+  // Unix mode of the file, which it reads back as entries for the owner
+  // and the group: neither lets others in, where a plain file there has
+  // an entry for everybody.)
+  EXPECT_FALSE(OpenToOthers(wide));
+
+  // Made anew by a second create, read back by its DOS name, deleted.
+  File again = layer.files.Create(work_file);
+  again.Close();
+  EXPECT_EQ(ReadWholeFile(wide), "");
+  EXPECT_TRUE(layer.files.TryOpenRead(work_file));
+  layer.files.Delete(work_file);
+  EXPECT_EQ(AttributesOfPath(wide), INVALID_FILE_ATTRIBUTES);
+}
 
 TEST(WindowsFileSystemTest, AttributesOfAMissingFileAreNothingAndSetFailsQuietly) {
   ScratchFolder folder(L"missing-attributes");
