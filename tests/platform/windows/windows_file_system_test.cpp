@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/windows/ending_cleanup.h"
 #include "platform/windows/scratch_folder.h"
 #include "platform/windows/wide_text.h"
 #include "support/case_names.h"
+#include "support/failing_win32_calls.h"
 #include "support/file_contents.h"
 #include "support/windows_test_machine.h"
 
@@ -217,6 +219,61 @@ TEST(WindowsFileSystemTest, TheWorkFileIsTheRunsOwnAndPrivate) {
   EXPECT_TRUE(layer.files.TryOpenRead(work_file));
   layer.files.Delete(work_file);
   EXPECT_EQ(AttributesOfPath(wide), INVALID_FILE_ATTRIBUTES);
+}
+
+// The process's working folder for a while.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::wstring& folder) {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    previous_.resize(size);
+    previous_.resize(::GetCurrentDirectoryW(size, previous_.data()));
+    ::SetCurrentDirectoryW(folder.c_str());
+  }
+  ~WorkingFolder() { ::SetCurrentDirectoryW(previous_.c_str()); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::wstring previous_;
+};
+
+TEST(WindowsFileSystemTest, RelativePathsAndSlashesAreTakenAsTheSystemTakesThem) {
+  ScratchFolder folder(L"relative");
+  ASSERT_TRUE(folder.MakeFolder(L"sub"));
+  ASSERT_TRUE(folder.Write(L"sub\\rom.gb", "image"));
+  Layer layer;
+  const WorkingFolder here(folder.path());
+  EXPECT_TRUE(layer.files.TryOpenRead("sub/rom.gb"));
+  EXPECT_TRUE(layer.files.TryOpenRead("sub\\rom.gb"));
+  ReplacementFile replacement =
+      layer.files.CreateReplacement("sub/rom.gb", ReadOnlyDestination::Refuse, LinkRule::Follow);
+  replacement.Write("new");
+  replacement.Commit(std::nullopt);
+  EXPECT_EQ(ReadWholeFile(folder.PathOf(L"sub\\rom.gb")), "new");
+  EXPECT_TRUE(TemporaryFilesIn(folder.PathOf(L"sub")).empty());
+}
+
+TEST(WindowsFileSystemTest, AReplacementInProgressIsRemovedWhenTheRunIsStopped) {
+  ScratchFolder folder(L"stopped");
+  ASSERT_TRUE(folder.Write(L"rom.gb", "image"));
+  testing::FailingWin32Calls calls;
+  WorkFolder work;
+  WindowsFileSystem files(work.path(), calls);
+  {
+    ReplacementFile replacement = files.CreateReplacement(
+        Utf8Path(folder.PathOf(L"rom.gb")), ReadOnlyDestination::Refuse, LinkRule::Follow);
+    replacement.Write("half written");
+    ASSERT_EQ(TemporaryFilesIn(folder.path()).size(), 1u);
+    // What the console's control handler does when Ctrl+C ends the run;
+    // the file goes once the ending process has closed it. The layer's
+    // own removal fails here, so only the handler's can remove it.
+    RemoveNotedFiles();
+    calls.FailNth(testing::FailingWin32Calls::Call::Delete, 1, ERROR_ACCESS_DENIED);
+  }
+  EXPECT_EQ(calls.Triggered(), 1);
+  EXPECT_TRUE(TemporaryFilesIn(folder.path()).empty());
+  EXPECT_EQ(ReadWholeFile(folder.PathOf(L"rom.gb")), "image");
 }
 
 TEST(WindowsFileSystemTest, AttributesOfAMissingFileAreNothingAndSetFailsQuietly) {
