@@ -45,6 +45,12 @@ std::wstring WithoutLongPrefix(std::wstring path) {
   return path.substr(Long.size());
 }
 
+std::wstring FullPathOf(const std::wstring& path) {
+  return ReadSystemText([&path](wchar_t* buffer, DWORD size) {
+    return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+  });
+}
+
 }  // namespace
 
 CdromDrives QueryWindowsCdromDrives() {
@@ -72,12 +78,19 @@ std::string WindowsCurrentDirectory() {
 
 std::string ExpandWindowsPath(const std::string& path) {
   const std::wstring wide = WideFromUtf8(path.empty() ? std::string(".") : path);
-  const std::wstring full = ReadSystemText([&wide](wchar_t* buffer, DWORD size) {
-    return ::GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
-  });
-  std::string expanded = Utf8FromWide(WithoutLongPrefix(full));
+  std::string expanded = Utf8FromWide(WithoutLongPrefix(FullPathOf(wide)));
   for (char& c : expanded) c = c == '/' ? '\\' : UpperCaseLetter(c);
   return expanded;
+}
+
+std::wstring SystemPathOf(std::wstring_view path) {
+  constexpr std::wstring_view Long = L"\\\\?\\";
+  if (path.size() < MAX_PATH || path.substr(0, Long.size()) == Long) return std::wstring(path);
+  const std::wstring full = FullPathOf(std::wstring(path));
+  if (full.empty()) return full;
+  if (full.compare(0, 4, L"\\\\.\\") == 0) return full;  // a device
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return std::wstring(Long) + full;
 }
 
 }  // namespace zobrix::windows

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -23,5 +24,11 @@ std::string WindowsCurrentDirectory();
 // A network path keeps its form ("\\SERVER\SHARE\GAME.GB"); the "\\?\"
 // prefix of a long path is left out. Empty when the system cannot expand it.
 std::string ExpandWindowsPath(const std::string& path);
+
+// A path as the system's file calls take it: as it is while it is shorter
+// than MAX_PATH, else its full form with the "\\?\" prefix that lifts the
+// limit ("\\?\UNC\" for a network path). Empty when the system cannot
+// expand a long path.
+std::wstring SystemPathOf(std::wstring_view path);
 
 }  // namespace zobrix::windows

@@ -105,5 +105,19 @@ TEST(ExpandWindowsPathLongTest, APathLongerThanMaxPathExpandsWhole) {
   EXPECT_EQ(ExpandWindowsPath(path), expected);
 }
 
+TEST(SystemPathOfTest, AShortPathStaysAsItIs) {
+  EXPECT_EQ(SystemPathOf(L"roms\\game.gb"), L"roms\\game.gb");
+  EXPECT_EQ(SystemPathOf(L"C:/roms/game.gb"), L"C:/roms/game.gb");
+}
+
+TEST(SystemPathOfTest, ALongPathGetsTheLongPrefixOnItsFullForm) {
+  const std::wstring component(100, L'a');
+  const std::wstring inside = component + L"\\" + component + L"\\" + component + L"\\x.gb";
+  EXPECT_EQ(SystemPathOf(L"z:/" + inside), L"\\\\?\\z:\\" + inside);
+  EXPECT_EQ(SystemPathOf(L"\\\\server\\share\\" + inside), L"\\\\?\\UNC\\server\\share\\" + inside);
+  const std::wstring prefixed = L"\\\\?\\C:\\" + inside;
+  EXPECT_EQ(SystemPathOf(prefixed), prefixed);
+}
+
 }  // namespace
 }  // namespace zobrix::windows
