@@ -144,7 +144,9 @@ TEST_F(WindowsSearchTest, DotNamesFollowTheirHiddenAttribute) {
   ASSERT_TRUE(folder_.Write(L".dot.gb", "x"));
   const bool hidden =
       (::GetFileAttributesW(folder_.PathOf(L".dot.gb").c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;
-  EXPECT_TRUE(hidden) << "Wine hides dot-names";
+  const bool under_wine =
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  EXPECT_TRUE(hidden || !under_wine) << "Wine hides dot-names";
   const std::vector<std::string> plain = Search(In(".*"), attribute::PlainFiles).Names();
   EXPECT_EQ(plain.empty(), hidden);
   EXPECT_EQ(Search(In(".*"), attribute::AnyEntry).Names(), std::vector<std::string>{".dot.gb"});
