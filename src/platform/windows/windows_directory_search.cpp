@@ -13,6 +13,7 @@
 #include "platform/dos_pattern.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
+#include "platform/windows/windows_drives.h"
 #include "platform/windows/windows_file_info.h"
 
 namespace zobrix::windows {
@@ -72,7 +73,7 @@ struct EntryLook {
 };
 
 std::optional<EntryLook> LookAt(const std::wstring& path) {
-  const HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+  const HANDLE handle = ::CreateFileW(SystemPathOf(path).c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -177,7 +178,8 @@ class WindowsSearchedDirectory : public SearchedDirectory {
 void WindowsSearchedDirectory::ReadFolder(
     const std::function<void(std::string&&, const WIN32_FIND_DATAW&)>& found) {
   if (name_.empty() || (single_ && (!IsEntryName(name_) || HasSystemWildcards(name_)))) return;
-  const std::wstring search = wide_prefix_ + (single_ ? WideFromUtf8(name_) : L"*");
+  const std::wstring search =
+      SystemPathOf(wide_prefix_ + (single_ ? WideFromUtf8(name_) : std::wstring(L"*")));
   WIN32_FIND_DATAW data;
   const FindHandle handle(::FindFirstFileExW(search.c_str(), FindExInfoBasic, &data,
                                              FindExSearchNameMatch, nullptr,

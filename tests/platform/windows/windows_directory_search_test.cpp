@@ -144,7 +144,9 @@ TEST_F(WindowsSearchTest, DotNamesFollowTheirHiddenAttribute) {
   ASSERT_TRUE(folder_.Write(L".dot.gb", "x"));
   const bool hidden =
       (::GetFileAttributesW(folder_.PathOf(L".dot.gb").c_str()) & FILE_ATTRIBUTE_HIDDEN) != 0;
-  EXPECT_TRUE(hidden) << "Wine hides dot-names";
+  const bool under_wine =
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  EXPECT_TRUE(hidden || !under_wine) << "Wine hides dot-names";
   const std::vector<std::string> plain = Search(In(".*"), attribute::PlainFiles).Names();
   EXPECT_EQ(plain.empty(), hidden);
   EXPECT_EQ(Search(In(".*"), attribute::AnyEntry).Names(), std::vector<std::string>{".dot.gb"});
@@ -195,6 +197,8 @@ TEST_F(WindowsSearchTest, EitherSlashSeparates) {
   const std::string folder = Utf8FromWide(folder_.path());
   EXPECT_EQ(Search(folder + "/*.*", attribute::PlainFiles).Names(), PlainNames);
   EXPECT_EQ(Search(folder + "\\\\*.*", attribute::PlainFiles).Names(), PlainNames);
+  // As the listing makes of the current directory "C:\" and a separator.
+  EXPECT_EQ(Search(folder + "\\/*.*", attribute::PlainFiles).Names(), PlainNames);
   std::string forward = folder;
   std::replace(forward.begin(), forward.end(), '\\', '/');
   EXPECT_EQ(Search(forward + "/*.*", attribute::PlainFiles).Names(), PlainNames);
@@ -268,6 +272,24 @@ TEST_F(WindowsSearchTest, AFileOver4GiBReportsTheLargest32BitSize) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].size, 0xFFFFFFFFu);
   EXPECT_EQ(entries[0].stamp.size, 5LL << 30);
+}
+
+TEST_F(WindowsSearchTest, FindsFilesInAFolderDeeperThanMaxPath) {
+  std::wstring deep = L"\\\\?\\" + folder_.path();
+  std::string pattern = Utf8FromWide(folder_.path());
+  for (int level = 0; level < 3; ++level) {
+    deep += L"\\" + std::wstring(100, L'd');
+    pattern += "\\" + std::string(100, 'd');
+    ASSERT_TRUE(::CreateDirectoryW(deep.c_str(), nullptr));
+  }
+  ScopedHandle file(::CreateFileW((deep + L"\\deep.gb").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(file.valid());
+  const std::vector<DirEntry> all = Search(pattern + "\\*.*", attribute::PlainFiles).Entries();
+  ASSERT_EQ(NamesOf(all), std::vector<std::string>{"deep.gb"});
+  EXPECT_TRUE(all[0].stamp.known());
+  EXPECT_EQ(NamesOf(Search(pattern + "\\deep.gb", attribute::PlainFiles).Entries()),
+            std::vector<std::string>{"deep.gb"});
 }
 
 }  // namespace

@@ -134,15 +134,18 @@ TEST(StampOfHandleTest, ARewriteOfTheSameSizeChangesTheStamp) {
   ScratchFolder folder(L"stamp");
   ASSERT_TRUE(folder.Write(L"game.gb", "0123456789"));
   const FileStamp before = StampOfPath(folder.PathOf(L"game.gb"));
-  ::Sleep(20);
   ScopedHandle handle(::CreateFileW(folder.PathOf(L"game.gb").c_str(), GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(handle.valid());
   DWORD written = 0;
   ASSERT_TRUE(::WriteFile(handle.get(), "X", 1, &written, nullptr));
-  ASSERT_TRUE(::FlushFileBuffers(handle.get()));
+  // The write time of 1 January 2001, whatever the clock's resolution.
+  const std::uint64_t ticks = 126'227'808'000'000'000;
+  const FILETIME written_at{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  ASSERT_TRUE(::SetFileTime(handle.get(), nullptr, nullptr, &written_at));
   const FileStamp after = StampOfHandle(handle.get());
   EXPECT_EQ(after.size, before.size);
+  EXPECT_EQ(after.modified_ns, 978'307'200'000'000'000);
   EXPECT_FALSE(after.SameAs(before));
 }
 
