@@ -1,23 +1,21 @@
-// Host paths in the form the wide file functions take them.
+// The full form of a destination's path and its folder.
 #include "platform/windows/system_paths.h"
 
 #include <windows.h>
 
-#include <string_view>
+#include "platform/windows/windows_drives.h"
 
 namespace zobrix::windows {
 
 namespace {
 
-// The longest path that needs no prefix: a folder's limit (MAX_PATH less
-// room for an 8.3 name), so that a file made in it fits too.
-constexpr std::size_t LongestPlainPath = MAX_PATH - 12;
-
 bool IsSeparator(wchar_t c) {
   return c == L'\\' || c == L'/';
 }
 
-std::wstring FullPathOf(const std::wstring& path) {
+}  // namespace
+
+std::wstring FullSystemPath(const std::wstring& path) {
   DWORD size = MAX_PATH;
   for (;;) {
     std::wstring full(size, L'\0');
@@ -25,33 +23,10 @@ std::wstring FullPathOf(const std::wstring& path) {
     if (length == 0) return {};
     if (length < size) {
       full.resize(length);
-      return full;
+      return SystemPathOf(full);
     }
     size = length + 1;
   }
-}
-
-// The full path with the prefix that lifts the length limit.
-std::wstring WithLongPrefix(const std::wstring& full) {
-  const std::wstring_view view(full);
-  if (view.substr(0, 4) == L"\\\\?\\" || view.substr(0, 4) == L"\\\\.\\") return full;
-  if (view.substr(0, 2) == L"\\\\") return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
-
-}  // namespace
-
-std::wstring SystemPathOf(const std::wstring& path) {
-  if (path.size() < LongestPlainPath / 2) return path;
-  const std::wstring full = FullPathOf(path);
-  if (full.empty() || full.size() < LongestPlainPath) return path;
-  return WithLongPrefix(full);
-}
-
-std::wstring FullSystemPath(const std::wstring& path) {
-  const std::wstring full = FullPathOf(path);
-  if (full.empty() || full.size() < LongestPlainPath) return full;
-  return WithLongPrefix(full);
 }
 
 std::wstring FolderOf(const std::wstring& full_path) {
@@ -68,12 +43,6 @@ std::wstring FolderOf(const std::wstring& full_path) {
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
   if (folder.empty() || IsSeparator(folder.back())) return folder + name;
   return folder + L"\\" + name;
-}
-
-std::wstring LastComponentOf(const std::wstring& path) {
-  std::size_t start = path.size();
-  while (start > 0 && !IsSeparator(path[start - 1])) --start;
-  return path.substr(start);
 }
 
 }  // namespace zobrix::windows

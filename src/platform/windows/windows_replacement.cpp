@@ -10,6 +10,7 @@
 #include "platform/windows/system_paths.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
+#include "platform/windows/windows_drives.h"
 #include "platform/windows/windows_file_info.h"
 #include "platform/windows/windows_temporary_name.h"
 
@@ -53,7 +54,9 @@ HANDLE CreateTempFile(Win32Calls& calls, const std::wstring& directory, WindowsW
                       std::wstring& temp_path) {
   for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
     const std::string name = MakeTemporaryFileName();
-    temp_path = JoinPath(directory, WideFromUtf8(name));
+    // The temporary name may pass the path limit where the destination's
+    // does not.
+    temp_path = SystemPathOf(JoinPath(directory, WideFromUtf8(name)));
     NoteTempFile(record, directory, name, temp_path);
     const HANDLE temp =
         calls.CreateFileW(temp_path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
