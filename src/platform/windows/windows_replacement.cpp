@@ -71,8 +71,8 @@ HANDLE CreateTempFile(Win32Calls& calls, const std::wstring& directory, WindowsW
   return INVALID_HANDLE_VALUE;
 }
 
-// The attributes of the file a path names now, following links; nothing
-// when it is not there (the error code set).
+// The destination's attributes now; nothing when it is not there (the
+// error code set).
 std::optional<DWORD> AttributesNow(Win32Calls& calls, const std::wstring& path) {
   const DWORD attributes = calls.GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
