@@ -15,21 +15,34 @@ namespace zobrix::windows {
 namespace {
 
 // The path the system gives an open file or folder; empty when it gives
-// none.
+// none. Room for the longest path at once: some systems tell too short a
+// length for a path beyond the classic limit.
 std::wstring FinalPathOf(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD length =
-        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(length + 1);
-  }
-  return {};
+  constexpr DWORD LongestPath = 32768;
+  std::wstring path(LongestPath, L'\0');
+  const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), LongestPath,
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= LongestPath) return {};
+  path.resize(length);
+  return path;
+}
+
+// A folder's path as the system takes it at any length: made whole ("."
+// and ".." resolved, the current folder put in front), and beyond the
+// classic limit with the prefix that lifts it.
+std::wstring AnyLengthForm(const std::wstring& path) {
+  constexpr std::size_t ClassicLimit = MAX_PATH - 12;
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path;
+  std::wstring full(::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+  const DWORD length =
+      full.empty()
+          ? 0
+          : ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  if (full.size() < ClassicLimit) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
 }
 
 std::wstring InFolder(const std::wstring& folder, const std::wstring& name) {
@@ -64,18 +77,18 @@ bool IsRecordedRegularFile(HANDLE file, const std::wstring& recorded_path) {
 std::string EncodeTemporaryFileRecord(const std::string& directory, const std::string& name) {
   // The final path: the later run finds the folder however this run named
   // it, and a folder that later becomes a link no longer matches.
-  const ScopedHandle folder(::CreateFileW(WideFromUtf8(directory).c_str(), FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                          nullptr));
-  const DWORD open_error = folder.valid() ? 0 : ::GetLastError();
-  const std::wstring final_path = folder.valid() ? FinalPathOf(folder.get()) : std::wstring();
-  if (final_path.empty()) {
-    DWORD error = open_error != 0 ? open_error : ::GetLastError();
+  const ScopedHandle folder(
+      ::CreateFileW(AnyLengthForm(WideFromUtf8(directory)).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!folder.valid()) {
+    DWORD error = ::GetLastError();
     // A missing folder is a path that is not found, whatever its parent.
     if (error == ERROR_FILE_NOT_FOUND) error = ERROR_PATH_NOT_FOUND;
     ThrowWin32Error(error, Operation::Create, directory + "\\" + name);
   }
+  const std::wstring final_path = FinalPathOf(folder.get());
+  if (final_path.empty()) return {};
   std::string record = Utf8FromWide(final_path);
   record.push_back('\0');
   record += name;

@@ -9,7 +9,9 @@ namespace zobrix::windows {
 
 // The bytes of a record: the folder's final path (as the system names it,
 // every link resolved) and the name, each ended by a zero byte. Throws
-// IoError naming directory\name when the folder cannot be opened.
+// IoError naming directory\name when the folder cannot be opened; empty
+// when the system gives the open folder no final path (Wine names none
+// beyond 260 characters).
 std::string EncodeTemporaryFileRecord(const std::string& directory, const std::string& name);
 
 // Removes the file a record names, and only a file that is surely one of

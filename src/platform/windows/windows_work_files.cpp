@@ -228,6 +228,13 @@ void WindowsWorkFiles::HoldLock() {
 void WindowsWorkFiles::NoteTemporaryFile(const std::string& directory, const std::string& name) {
   HoldLock();
   const std::string record = EncodeTemporaryFileRecord(directory, name);
+  if (record.empty()) {
+    // A folder that the system cannot name cannot be written down; its
+    // temporary file still goes with the commit's own clean-up or the
+    // ending's, only a killed run can leave it.
+    ForgetTemporaryFile();
+    return;
+  }
   // Emptied first: a kill in between leaves no record, and no file yet.
   if (const DWORD error = WriteRecord(lock_.get(), record); error != 0) {
     ThrowWin32Error(error, Operation::Write, Utf8FromWide(InDirectory(LockFileName(token_))));

@@ -43,7 +43,9 @@ class WindowsWorkFiles {
   void DeleteAbandoned();
 
   // Records the replacement's temporary file in the lock, before the file
-  // is created (directory: absolute). Throws IoError when it cannot.
+  // is created (directory: absolute). Throws IoError when the folder
+  // cannot be opened or the lock not written; a folder the system gives
+  // no final path is left unrecorded.
   void NoteTemporaryFile(const std::string& directory, const std::string& name);
   void ForgetTemporaryFile() noexcept;
 

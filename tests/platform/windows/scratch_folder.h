@@ -98,7 +98,8 @@ class ScratchFolder {
     path_ = Utf8FromWide(temporary) + "zobrix-test-" + RandomToken();
     ::CreateDirectoryW(WideFromUtf8(path_).c_str(), nullptr);
   }
-  ~ScratchFolder() { RemoveTree(WideFromUtf8(path_)); }
+  // The prefix lets the removal reach files of paths of any length.
+  ~ScratchFolder() { RemoveTree(L"\\\\?\\" + WideFromUtf8(path_)); }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 

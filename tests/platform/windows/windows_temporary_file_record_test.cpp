@@ -161,6 +161,45 @@ TEST_P(RecordedTemporaryFileTest, IsRemovedOnlyWhenSurelyOurs) {
 INSTANTIATE_TEST_SUITE_P(Table, RecordedTemporaryFileTest, ::testing::ValuesIn(RecordCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// True when the system gives the folder's final path.
+bool SystemNamesFolder(const std::string& folder) {
+  HANDLE handle = ::CreateFileW(WideFromUtf8(folder).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  std::wstring path(32768, L'\0');
+  const DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), 32768, 0);
+  ::CloseHandle(handle);
+  return length > 0 && length < 32768;
+}
+
+TEST(RecordedTemporaryFileTest, AFolderBeyondTheClassicPathLimitIsRecordedWhereTheSystemNamesIt) {
+  ScratchFolder work, destination;
+  std::string folder = destination.path();
+  while (folder.size() < 320) {
+    folder += "\\" + std::string(40, 'd');
+    ASSERT_TRUE(::CreateDirectoryW(WideFromUtf8("\\\\?\\" + folder).c_str(), nullptr)) << folder;
+  }
+  const std::string temporary = "\\\\?\\" + folder + "\\" + MakeTemporaryFileName();
+  {
+    WindowsWorkFiles ended(work.path());
+    // Given as the program names it, without the long-path prefix.
+    ended.NoteTemporaryFile(folder, temporary.substr(temporary.rfind('\\') + 1));
+    WriteFile(temporary, "temporary");
+    WriteFile(ended.HostPathOfWorkFile(), "left over");
+  }
+  ASSERT_TRUE(Exists(temporary));
+  WindowsWorkFiles cleaner(work.path());
+  cleaner.DeleteAbandoned();
+  // Windows names paths of any length, and the file goes. Wine 8 gives no
+  // final path beyond 260 characters (ERROR_MORE_DATA): there the folder
+  // cannot be written down, and the file stays, as a folder too deep to
+  // name stays on Linux.
+  const bool named = SystemNamesFolder("\\\\?\\" + folder);
+  EXPECT_EQ(Exists(temporary), !named);
+  EXPECT_EQ(ListFolder(work.path()), std::vector<std::string>{});
+}
+
 TEST(RecordedTemporaryFileTest, ALinkUnderTheRecordedNameIsNeverFollowed) {
   ScratchFolder work, destination;
   const std::string name = MakeTemporaryFileName();
