@@ -133,6 +133,9 @@ TEST(WindowsWorkFilesTest, WorkFileLeftBehindKeepsItsLockUntilTheNextCleanUp) {
   }
   const std::vector<std::string> left{WorkFileStem + token + ".$$$", LockName(token)};
   EXPECT_EQ(ListFolder(scratch.path()), left);
+  // Read-only locks go as well.
+  ::SetFileAttributesW(WideFromUtf8(scratch.File(LockName(token))).c_str(),
+                       FILE_ATTRIBUTE_READONLY);
   WindowsWorkFiles next(scratch.path());
   next.DeleteAbandoned();
   EXPECT_EQ(ListFolder(scratch.path()), std::vector<std::string>{});
@@ -233,6 +236,38 @@ TEST(WindowsWorkFilesCleanUpTest, AForgottenTemporaryFileIsNotRemoved) {
   next.DeleteAbandoned();
   EXPECT_EQ(ListFolder(scratch.path()), std::vector<std::string>{});
   EXPECT_EQ(ReadFile(destination.File(temporary)), "committed meanwhile");
+}
+
+TEST(WindowsWorkFilesCleanUpTest, ANewRecordReplacesTheOldOneWhole) {
+  ScratchFolder scratch, destination;
+  const std::string deep = destination.MakeFolder("a folder with a long name of its own");
+  const std::string first = MakeTemporaryFileName();
+  const std::string second = MakeTemporaryFileName();
+  {
+    WindowsWorkFiles ended(scratch.path());
+    ended.NoteTemporaryFile(deep, first);
+    WriteFile(deep + "\\" + first, "renamed meanwhile");
+    // The shorter record must not keep the end of the longer one.
+    ended.NoteTemporaryFile(destination.path(), second);
+    WriteFile(destination.File(second), "temporary");
+    WriteFile(ended.HostPathOfWorkFile(), "left over");
+  }
+  WindowsWorkFiles next(scratch.path());
+  next.DeleteAbandoned();
+  EXPECT_FALSE(Exists(destination.File(second)));
+  EXPECT_EQ(ReadFile(deep + "\\" + first), "renamed meanwhile");
+  EXPECT_EQ(ListFolder(scratch.path()), std::vector<std::string>{});
+}
+
+TEST(WindowsWorkFilesCleanUpTest, AFolderUnderALockNameKeepsItsRunsFiles) {
+  ScratchFolder scratch;
+  const std::string token = "0123456789abcdef";
+  scratch.MakeFolder(LockName(token));
+  WriteFile(scratch.File(WorkFileStem + token + ".$$$"), "work");
+  WindowsWorkFiles cleaner(scratch.path());
+  cleaner.DeleteAbandoned();
+  const std::vector<std::string> kept{WorkFileStem + token + ".$$$", LockName(token)};
+  EXPECT_EQ(ListFolder(scratch.path()), kept);
 }
 
 TEST(WindowsWorkFilesTest, TemporaryFileInAMissingFolderCannotBeNoted) {
