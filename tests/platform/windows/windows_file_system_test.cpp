@@ -145,10 +145,8 @@ TEST_P(WindowsAttributeRoundTripTest, GivesBackTheByteSetAndASavedByteRestored) 
   ASSERT_TRUE(layer.files.SetAttributes(path, Attributes{byte, 0}));
   const std::optional<Attributes> saved = layer.files.GetAttributes(path);
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->byte & 0x07, byte & 0x07);
-  EXPECT_EQ(saved->byte & ~0x27, 0);
-  const std::uint8_t wine_archive = saved->byte & attribute::Archive;
-  EXPECT_TRUE((byte & attribute::Archive) == 0 ? true : wine_archive != 0);
+  // Read-only, hidden and system exactly as set; archive as Wine has it.
+  EXPECT_EQ(saved->byte, byte | attribute::Archive);
 
   // Changed, then restored from what was saved: the old byte again.
   ASSERT_TRUE(layer.files.SetAttributes(path, Attributes{0, 0}));
