@@ -77,6 +77,40 @@ INSTANTIATE_TEST_SUITE_P(Opens, WindowsOpenReadErrorTest,
                                            OpenErrorCase{"Folder", L"sub", 5}),
                          testing::NameOfParam());
 
+struct ChangeErrorCase {
+  const char* name;
+  bool create;  // else delete
+  const wchar_t* relative;
+  int expected;
+  friend void PrintTo(const ChangeErrorCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class WindowsCreateDeleteErrorTest : public ::testing::TestWithParam<ChangeErrorCase> {};
+
+TEST_P(WindowsCreateDeleteErrorTest, NamesTheDosError) {
+  ScratchFolder folder(L"change-errors");
+  ASSERT_TRUE(folder.MakeFolder(L"sub"));
+  Layer layer;
+  const std::string path = Utf8Path(folder.PathOf(GetParam().relative));
+  EXPECT_EQ(DosErrorOf([&] {
+              if (GetParam().create) {
+                layer.files.Create(path);
+              } else {
+                layer.files.Delete(path);
+              }
+            }),
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, WindowsCreateDeleteErrorTest,
+    ::testing::Values(ChangeErrorCase{"CreateInMissingFolder", true, L"none\\x.gb", 3},
+                      ChangeErrorCase{"CreateOverFolder", true, L"sub", 5},
+                      ChangeErrorCase{"DeleteMissingFile", false, L"missing.gb", 2},
+                      ChangeErrorCase{"DeleteInMissingFolder", false, L"none\\x.gb", 3},
+                      ChangeErrorCase{"DeleteFolder", false, L"sub", 5}),
+    testing::NameOfParam());
+
 // Read-only holds for every user: Wine lets its root-like user write a
 // read-only file, so the layer checks the attribute itself.
 TEST(WindowsFileSystemTest, AReadOnlyFileIsNeitherCreatedOverDeletedNorReplaced) {
