@@ -16,6 +16,7 @@
 #include "support/case_names.h"
 #include "support/file_contents.h"
 #include "support/windows_test_machine.h"
+#include "support/working_folder.h"
 
 namespace zobrix {
 namespace {
@@ -249,6 +250,35 @@ TEST(WindowsInformationCommandTest, ChangesNothing) {
   EXPECT_EQ(FirstDifference(ReadWholeFile(rom), image), "same");
   EXPECT_EQ(AttributesOfPath(rom), before);
   EXPECT_EQ(testing::NamesInFolder(folder.path()), std::set<std::wstring>{L"city.gbc"});
+}
+
+TEST(WindowsListingCommandTest, ListsTheImagesOfAFolderInItsListingFile) {
+  ScratchFolder folder(L"listing");
+  ASSERT_TRUE(WriteWholeFile(folder.PathOf(L"libbet.gb"), TestImage("libbet.gb")));
+  ASSERT_TRUE(WriteWholeFile(folder.PathOf(L"ucity.gbc"), TestImage("ucity.gbc")));
+  ASSERT_TRUE(WriteWholeFile(folder.PathOf(L"tobu.gb"), TestImage("tobu.gb")));
+  ASSERT_TRUE(WriteWholeFile(folder.PathOf(L"README"), "not an image\n"));
+
+  // The listing file is written in the working folder.
+  ScratchFolder here(L"listing-out");
+  {
+    const testing::WorkingFolder working(here.path());
+    EXPECT_EQ(RunCommand({"l", Utf8Path(folder.path())}, "t"), 0);
+  }
+  const std::optional<std::string> listing = ReadWholeFile(here.PathOf(L"ZOBLIST.DOC"));
+  ASSERT_TRUE(listing);
+  EXPECT_NE(listing->find("3 Gameboy Games Listed"), std::string::npos);
+  // Every line ends in CR LF, on Windows as everywhere.
+  std::size_t lines = 0;
+  for (std::size_t at = listing->find('\n'); at != std::string::npos;
+       at = listing->find('\n', at + 1)) {
+    EXPECT_EQ((*listing)[at - 1], '\r') << "line " << lines;
+    ++lines;
+  }
+  EXPECT_GT(lines, 3u);
+  EXPECT_EQ(testing::NamesInFolder(here.path()), std::set<std::wstring>{L"ZOBLIST.DOC"});
+  EXPECT_EQ(testing::NamesInFolder(folder.path()),
+            (std::set<std::wstring>{L"README", L"libbet.gb", L"tobu.gb", L"ucity.gbc"}));
 }
 
 }  // namespace

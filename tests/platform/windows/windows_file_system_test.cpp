@@ -17,6 +17,7 @@
 #include "support/failing_win32_calls.h"
 #include "support/file_contents.h"
 #include "support/windows_test_machine.h"
+#include "support/working_folder.h"
 
 namespace zobrix {
 namespace {
@@ -253,29 +254,12 @@ TEST(WindowsFileSystemTest, TheWorkFileIsTheRunsOwnAndPrivate) {
   EXPECT_EQ(AttributesOfPath(wide), INVALID_FILE_ATTRIBUTES);
 }
 
-// The process's working folder for a while.
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::wstring& folder) {
-    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
-    previous_.resize(size);
-    previous_.resize(::GetCurrentDirectoryW(size, previous_.data()));
-    ::SetCurrentDirectoryW(folder.c_str());
-  }
-  ~WorkingFolder() { ::SetCurrentDirectoryW(previous_.c_str()); }
-  WorkingFolder(const WorkingFolder&) = delete;
-  WorkingFolder& operator=(const WorkingFolder&) = delete;
-
- private:
-  std::wstring previous_;
-};
-
 TEST(WindowsFileSystemTest, RelativePathsAndSlashesAreTakenAsTheSystemTakesThem) {
   ScratchFolder folder(L"relative");
   ASSERT_TRUE(folder.MakeFolder(L"sub"));
   ASSERT_TRUE(folder.Write(L"sub\\rom.gb", "image"));
   Layer layer;
-  const WorkingFolder here(folder.path());
+  const testing::WorkingFolder here(folder.path());
   EXPECT_TRUE(layer.files.TryOpenRead("sub/rom.gb"));
   EXPECT_TRUE(layer.files.TryOpenRead("sub\\rom.gb"));
   ReplacementFile replacement =
