@@ -154,6 +154,33 @@ TEST(WindowsCommitTest, ADestinationThatAppearedIsNotReplaced) {
   EXPECT_TRUE(TemporaryFilesIn(folder.path()).empty());
 }
 
+// Another program that holds the destination open without letting it be
+// deleted keeps it: the commit fails with access denied and leaves it.
+TEST(WindowsCommitTest, ADestinationHeldWithoutDeleteSharingIsLeftAsItWas) {
+  ScratchFolder folder(L"held");
+  ASSERT_TRUE(folder.Write(L"rom.gb", Original));
+  const std::wstring destination = folder.PathOf(L"rom.gb");
+  const HANDLE reader =
+      ::CreateFileW(destination.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  WorkFolder work;
+  WindowsFileSystem files(work.path());
+  int error = 0;
+  try {
+    ReplacementFile replacement = files.CreateReplacement(
+        Utf8Path(destination), ReadOnlyDestination::Refuse, LinkRule::Follow);
+    replacement.Write("new");
+    replacement.Commit(std::nullopt);
+  } catch (const IoError& thrown) {
+    error = static_cast<int>(thrown.error());
+  }
+  ::CloseHandle(reader);
+  EXPECT_EQ(error, 5);
+  EXPECT_EQ(ReadWholeFile(destination), Original);
+  EXPECT_TRUE(TemporaryFilesIn(folder.path()).empty());
+}
+
 TEST(WindowsCommitTest, AnUncommittedReplacementIsDiscarded) {
   ScratchFolder folder(L"discard");
   ASSERT_TRUE(folder.Write(L"rom.gb", Original));
