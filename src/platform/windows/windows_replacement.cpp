@@ -24,7 +24,8 @@ constexpr int TempNameAttempts = 16;
 // replaces an open file: the plain move is made instead.
 bool IsUnknownRename(DWORD error) {
   return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
-         error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
+         error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED ||
+         error == ERROR_INVALID_LEVEL;
 }
 
 // A source that another run replaced under its name still holds the bytes
