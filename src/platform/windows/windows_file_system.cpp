@@ -267,9 +267,12 @@ ReplacementFile WindowsFileSystem::CreateReplacement(const std::string& path,
   if (Has(found, FILE_ATTRIBUTE_REPARSE_POINT)) {
     if (links == LinkRule::Refuse) ThrowAccessDenied(path, LinkRefusal);
     // A link is followed to the file it leads to, which is replaced in its
-    // own folder; the link stays as it is.
-    destination = FinalPathOf(destination, path);
-    found = calls_.GetFileAttributesW(destination.c_str());
+    // own folder; the link stays as it is. The work file's name never leads
+    // anywhere else: what is there is replaced itself.
+    if (!IsWorkFilePath(path)) {
+      destination = FinalPathOf(destination, path);
+      found = calls_.GetFileAttributesW(destination.c_str());
+    }
   }
   if (found == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
