@@ -79,5 +79,26 @@ INSTANTIATE_TEST_SUITE_P(Commands, WindowsDiskFullTest,
                                            DiskFullCase{"RenameTitle", "e", false, "ABC\r"}),
                          testing::NameOfParam());
 
+// The rename command does not keep its user waiting at a key behind
+// another run: it ends at once with error 5, before anything is shown.
+TEST(WindowsRunsTakeTurnsTest, TheRenameCommandRefusesAFileAnotherRunHolds) {
+  ScratchFolder folder(L"held-by-a-run");
+  const std::string image =
+      *ReadWholeFile(windows::WideFromUtf8(std::string(ZOBRIX_TEST_DATA_DIR) + "/roms/libbet.gb"));
+  const std::wstring input = folder.PathOf(L"game.gb");
+  ASSERT_TRUE(WriteWholeFile(input, image));
+  testing::WorkFolder other_work;
+  WindowsFileSystem other_run(other_work.path());
+  std::optional<File> held = other_run.TryOpenLocked(Utf8Path(input), LockWait::Wait);
+  ASSERT_TRUE(held);
+
+  WindowsTestMachine machine({"e", Utf8Path(input)});
+  machine.PushKeys("ABC\r");
+  EXPECT_EQ(RunZobrix(machine), 5);
+  EXPECT_NE(machine.StandardError().find(FileInUseReason), std::string::npos)
+      << machine.StandardError();
+  EXPECT_TRUE(ReadWholeFile(input) == image);
+}
+
 }  // namespace
 }  // namespace zobrix
