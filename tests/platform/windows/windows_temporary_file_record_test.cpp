@@ -12,8 +12,8 @@
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_temporary_name.h"
 #include "platform/windows/windows_work_files.h"
-#include "work_files_scratch.h"
 #include "support/case_names.h"
+#include "work_files_scratch.h"
 
 namespace zobrix::windows {
 namespace {

@@ -13,8 +13,8 @@
 #include "platform/windows/ending_cleanup.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_temporary_name.h"
-#include "work_files_scratch.h"
 #include "support/case_names.h"
+#include "work_files_scratch.h"
 
 namespace zobrix::windows {
 namespace {
