@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/windows/console_sequence_player.h"
 #include "platform/windows/ending_cleanup.h"
 
 namespace zobrix::windows {
@@ -19,6 +20,8 @@ struct RestoreRecord {
   SRWLOCK lock = SRWLOCK_INIT;
   HANDLE output = INVALID_HANDLE_VALUE;
   ConsoleModes* modes = nullptr;
+  std::atomic<bool> plays_sequences{false};
+  WORD default_attribute = 0x07;
   std::atomic<bool> input_mode_noted{false};
   HANDLE input = INVALID_HANDLE_VALUE;
   DWORD saved_input_mode = 0;
@@ -84,6 +87,7 @@ BOOL WINAPI EndRunOnConsoleEvent(DWORD event) {
 void InstallConsoleCtrlGuard(HANDLE console_output) {
   ::AcquireSRWLockExclusive(&restore_record.lock);
   restore_record.output = console_output;
+  restore_record.plays_sequences.store(false);
   ::ReleaseSRWLockExclusive(&restore_record.lock);
   ::SetConsoleCtrlHandler(EndRunOnConsoleEvent, TRUE);
 }
@@ -92,7 +96,14 @@ void RestoreConsoleForEnding() {
   if (restore_record.input_mode_noted.exchange(false)) {
     ::SetConsoleMode(restore_record.input, restore_record.saved_input_mode);
   }
-  if (restore_record.output != INVALID_HANDLE_VALUE) WriteRestoreBytes(restore_record.output);
+  if (restore_record.output == INVALID_HANDLE_VALUE) {
+    // Nothing to write to.
+  } else if (restore_record.plays_sequences.load()) {
+    RestorePlayedConsole(restore_record.output, restore_record.default_attribute,
+                         restore_record.leave_row.load());
+  } else {
+    WriteRestoreBytes(restore_record.output);
+  }
   // The modes after the bytes: they still need virtual-terminal mode.
   if (restore_record.modes != nullptr) restore_record.modes->Restore();
   RemoveNotedFiles();
@@ -102,6 +113,11 @@ void NoteConsoleModes(ConsoleModes* modes) {
   ::AcquireSRWLockExclusive(&restore_record.lock);
   restore_record.modes = modes;
   ::ReleaseSRWLockExclusive(&restore_record.lock);
+}
+
+void NoteConsolePlaysSequences(WORD default_attribute) {
+  restore_record.default_attribute = default_attribute;
+  restore_record.plays_sequences.store(true);
 }
 
 void NoteConsoleInputMode(HANDLE input, DWORD saved_mode) {

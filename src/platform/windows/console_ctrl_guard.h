@@ -34,6 +34,11 @@ void RestoreConsoleForEnding();
 // them (before they go). Waits while the handler is busy with them.
 void NoteConsoleModes(ConsoleModes* modes);
 
+// The console shows sequences as text and the display plays them through
+// the console's calls (console_sequence_player.h): the handler restores it
+// the same way, back to the given colours.
+void NoteConsolePlaysSequences(WORD default_attribute);
+
 // A key wait changes the input mode; these tell the guard which mode to
 // bring back if the run ends meanwhile.
 void NoteConsoleInputMode(HANDLE input, DWORD saved_mode);

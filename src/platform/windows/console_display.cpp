@@ -26,6 +26,10 @@ bool QueryConsoleWindowSize(HANDLE output, TerminalSize& size) {
 
 ConsoleDisplay::ConsoleDisplay(HANDLE input, HANDLE output, ColourMode colours)
     : modes_(input, output), output_(output), renderer_(colours, QuerySize()) {
+  if (ConsoleShowsSequencesAsText(output)) {
+    player_.emplace(output);
+    NoteConsolePlaysSequences(player_->default_attribute());
+  }
   NoteConsoleModes(&modes_);
 }
 
@@ -34,14 +38,14 @@ ConsoleDisplay::~ConsoleDisplay() {
   // the console with its colours reset and its cursor shown.
   if (taken_over_ && !finished_) {
     const GuardedConsoleWrite guard;
-    output_.Send(ConsoleRestoreBytes);
+    Write(ConsoleRestoreBytes);
   }
   NoteConsoleModes(nullptr);
 }
 
 void ConsoleDisplay::WriteBeforeTakeover(std::string_view text) {
   const GuardedConsoleWrite guard;
-  output_.Send(ConsoleTextToUtf8(text));
+  Write(ConsoleTextToUtf8(text));
 }
 
 void ConsoleDisplay::TakeOver(const TextPage& page) {
@@ -73,7 +77,7 @@ void ConsoleDisplay::Finish(const TextPage& page, bool taken_over) {
 void ConsoleDisplay::LeaveForReport(const TextPage& page) {
   if (!taken_over_) return;
   const GuardedConsoleWrite guard;
-  output_.Send(renderer_.RenderLeaveForReport(page));
+  Write(renderer_.RenderLeaveForReport(page));
 }
 
 void ConsoleDisplay::RedrawIfNeeded() {
@@ -106,7 +110,15 @@ void ConsoleDisplay::Send(const std::string& bytes, const TextPage& page) {
   // Ctrl+C, even while these bytes go out, leaves the cursor below the
   // page they show.
   NoteConsoleLeaveRow(renderer_.LastShownRow(page));
-  output_.Send(bytes);
+  Write(bytes);
+}
+
+void ConsoleDisplay::Write(std::string_view bytes) {
+  if (player_) {
+    player_->Play(bytes);
+  } else {
+    output_.Send(bytes);
+  }
 }
 
 }  // namespace zobrix::windows

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "platform/terminal_renderer.h"
 #include "platform/text_page.h"
 #include "platform/windows/console_modes.h"
+#include "platform/windows/console_sequence_player.h"
 #include "platform/windows/handle_output.h"
 
 namespace zobrix::windows {
@@ -21,7 +23,8 @@ namespace zobrix::windows {
 // sequences with UTF-8 code pages (restored when it goes). Redraws at most
 // about 60 times a second unless forced; the console's window size is read
 // before each draw, and a new size draws the page anew; output errors end
-// all drawing quietly.
+// all drawing quietly. A console that shows the sequences as characters
+// (Wine's) gets them carried out through its own calls instead.
 class ConsoleDisplay : public Display {
  public:
   ConsoleDisplay(HANDLE input, HANDLE output, ColourMode colours);
@@ -45,10 +48,12 @@ class ConsoleDisplay : public Display {
   bool FollowResize();
   void Draw(const TextPage& page);
   void Send(const std::string& bytes, const TextPage& page);
+  void Write(std::string_view bytes);
 
   // First in, last out: the modes come back after the last bytes.
   ConsoleModes modes_;
   HandleOutput output_;
+  std::optional<ConsoleSequencePlayer> player_;
   TerminalRenderer renderer_;
   const TextPage* last_page_ = nullptr;
   bool taken_over_ = false;
