@@ -9,6 +9,8 @@ zobrix_floor(platform DIRS platform)
 # The Windows host: files, drives, work files, the console.
 zobrix_floor(windows_host DIRS platform/windows USES platform)
 target_link_libraries(zobrix_windows_host PUBLIC shell32)
+# Random names for work and temporary files.
+target_link_libraries(zobrix_windows_host PUBLIC bcrypt)
 zobrix_floor(text DIRS text USES platform)
 zobrix_floor(cartridge DIRS cartridge USES platform text)
 zobrix_floor(shell DIRS shell shell/screens USES platform text)
