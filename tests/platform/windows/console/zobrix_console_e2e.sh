@@ -3,7 +3,8 @@
 # back from the screen as a user would see it.
 # Usage: zobrix_console_e2e.sh CASE ROMS_DIR ZOBRIX_EXE RUNNER..., where
 # RUNNER starts a Windows program (wine-run PREFIX WINE) and CASE is one of
-# usage, help, information, title-editor, esc-in-editor, ctrl-c-in-editor.
+# usage, no-colour, help, information, title-editor, esc-in-editor,
+# ctrl-c-in-editor.
 set -euo pipefail
 case_name="$1"
 roms="$2"
@@ -50,10 +51,12 @@ wait_for_text() {
 }
 
 # Runs zobrix.exe with the arguments; its exit status lands in $work/rc.
+# environment: NAME=VALUE settings for the run.
+environment=()
 run_zobrix() {
   rm -f "$work/rc"
   local line
-  line="$(printf '%q ' "${runner[@]}" "$zobrix" "$@")"
+  line="$(printf '%q ' env "${environment[@]}" "${runner[@]}" "$zobrix" "$@")"
   tmux -L "$socket" send-keys -l "clear; $line; echo \$? >rc"
   tmux -L "$socket" send-keys Enter
 }
@@ -130,6 +133,21 @@ check_usage() {
   row_with_escapes 9 | grep -qF $'\e[92m' || fail "row 9 is not light green: $(row_with_escapes 9 | cat -v)"
   row_with_escapes 12 | grep -qF $'\e[97mI' || fail "no white I on row 12: $(row_with_escapes 12 | cat -v)"
   [ "$(cat "$work/rc")" = 0 ] || fail "exit status $(cat "$work/rc")"
+}
+
+# A non-empty NO_COLOR: the same screen without colours.
+check_no_colour() {
+  environment=(NO_COLOR=1)
+  run_zobrix
+  wait_for_text "Usage: ZOBRIX [command] [input file] [output file]"
+  wait_for_prompt
+  expect_row 9 "Usage: ZOBRIX [command] [input file] [output file]"
+  local r
+  for r in 1 9 12; do
+    row_with_escapes $r | grep -q $'\e\\[\(3[0-7]\|9[0-7]\|4[0-7]\)m' &&
+      fail "row $r is coloured: $(row_with_escapes $r | cat -v)"
+  done
+  return 0
 }
 
 check_help() {
@@ -269,6 +287,7 @@ for _ in $(seq 1 50); do
 done
 case "$case_name" in
   usage) check_usage ;;
+  no-colour) check_no_colour ;;
   help) check_help ;;
   information) check_information ;;
   title-editor) check_title_editor ;;
