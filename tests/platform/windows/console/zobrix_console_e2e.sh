@@ -274,7 +274,8 @@ check_ctrl_c_in_editor() {
   [ -z "$(find "$work" -name '.zobrix-*' -print)" ] || fail "a temporary file was left"
   # The work file is gone at once; the run's lock is left for the next
   # run's clean-up, as on Linux, and goes with it.
-  [ -z "$(work_drive_files | grep -F '.$$$')" ] || fail "the work file was left: $(work_drive_files)"
+  [ -z "$(new_work_drive_files "$before" | grep -F '.$$$')" ] ||
+    fail "the work file was left: $(new_work_drive_files "$before")"
   run_zobrix
   wait_for_prompt
   [ -z "$(new_work_drive_files "$before")" ] ||
