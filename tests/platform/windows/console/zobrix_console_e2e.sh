@@ -25,6 +25,10 @@ fail() {
   exit 1
 }
 
+# Wine's server and background services start here, their output on
+# /dev/null, and not inside the pane, whose end would take them along.
+"${runner[@]}" cmd /c exit </dev/null >/dev/null 2>&1 || true
+
 # A plain shell with prompt "$ " in an 80x25 pane. Wine writes the console
 # to the terminal in the locale's character set: UTF-8.
 cat >"$work/shell" <<EOS
