@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/copy_buffers.h"
 #include "platform/directory_search.h"
 #include "platform/display.h"
 #include "platform/dos_errors.h"
@@ -105,6 +106,9 @@ class Machine {
   // say), after Finish: one line on standard error.
   virtual void ReportInternalError(std::string_view what);
 
+  // The buffers of the run's large copies, kept between the passes.
+  CopyBuffers& copy_buffers() { return copy_buffers_; }
+
   const TextPage& page() const { return page_; }
   bool taken_over() const { return taken_over_; }
 
@@ -126,6 +130,7 @@ class Machine {
   std::unique_ptr<KeySource> keys_;
   TextPage page_;
   bool taken_over_ = false;
+  CopyBuffers copy_buffers_;
 };
 
 }  // namespace zobrix

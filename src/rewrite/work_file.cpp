@@ -23,7 +23,7 @@ void CommitWorkFile(Session& session, const std::string& destination_path, File&
                     const CommitCheck& check, std::uint32_t block_size, const CopyStep& step) {
   work.Seek(0);
   ReplacementFile destination = session.machine.CreateReplacement(destination_path, read_only);
-  CopyInBlocks(work, destination, block_size, step);
+  CopyInBlocks(session.machine.copy_buffers(), work, destination, block_size, step);
   destination.Commit(attributes, check);
 }
 
@@ -44,11 +44,17 @@ void DeleteWorkFile(Session& session) {
 }
 
 void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, const CopyStep& step) {
+  CopyBuffers buffers;
+  CopyInBlocks(buffers, source, destination, block_size, step);
+}
+
+void CopyInBlocks(CopyBuffers& buffers, File& source, File& destination, std::uint32_t block_size,
+                  const CopyStep& step) {
   // Read and written in large pieces; the step still runs once per block,
   // and only once the block is in the destination. After a failure the
   // blocks before the failing byte have been counted and no later one.
-  BlockReader blocks(source, block_size);
-  GatheredWriter out(destination);
+  BlockReader blocks(source, block_size, buffers.ReadPiece());
+  GatheredWriter out(destination, buffers.WritePiece());
   try {
     while (const auto block = blocks.NextBlock()) {
       const auto copied = static_cast<std::uint32_t>(block->size());
