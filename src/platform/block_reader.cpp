@@ -11,21 +11,10 @@ BlockReader::BlockReader(File& file, std::uint32_t block_size, std::optional<std
     : file_(file),
       block_size_(std::max<std::uint32_t>(block_size, 1)),
       end_(end),
-      own_piece_(std::in_place, std::max(piece_size, block_size_)),
-      piece_(own_piece_->bytes()),
+      piece_(std::max(piece_size, block_size_)),
       carried_(block_size_),
       position_(file.Position()),
       read_at_(position_) {}
-
-BlockReader::BlockReader(File& file, std::uint32_t block_size, AlignedBuffer& piece)
-    : file_(file),
-      block_size_(std::max<std::uint32_t>(block_size, 1)),
-      carried_(block_size_),
-      position_(file.Position()),
-      read_at_(position_) {
-  if (piece.size() < block_size_) own_piece_.emplace(block_size_);
-  piece_ = own_piece_ ? own_piece_->bytes() : piece.bytes();
-}
 
 std::optional<std::span<const std::uint8_t>> BlockReader::NextBlock() {
   for (;;) {

@@ -29,9 +29,6 @@ class BlockReader {
   // at least one block.
   BlockReader(File& file, std::uint32_t block_size, std::optional<std::uint32_t> end = std::nullopt,
               std::size_t piece_size = DefaultPieceSize);
-  // The same, reading its pieces into a buffer that outlives it (one of at
-  // least a block; else it makes its own).
-  BlockReader(File& file, std::uint32_t block_size, AlignedBuffer& piece);
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
 
@@ -53,8 +50,7 @@ class BlockReader {
   File& file_;
   std::size_t block_size_;
   std::optional<std::uint32_t> end_;
-  std::optional<AlignedBuffer> own_piece_;  // unless the piece is lent
-  std::span<std::uint8_t> piece_;
+  AlignedBuffer piece_;
   AlignedBuffer carried_;       // a block that spans two pieces
   std::size_t filled_ = 0;      // bytes of the piece that were read
   std::size_t taken_ = 0;       // bytes of the piece handed out

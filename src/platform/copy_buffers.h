@@ -1,4 +1,4 @@
-// The large buffers of a run's copies, kept from one copy pass to the next.
+// The buffers of a run's block copies, kept from one copy pass to the next.
 #pragma once
 
 #include <cstddef>
@@ -16,19 +16,19 @@ class CopyBuffers {
  public:
   static constexpr std::size_t PieceSize = 128 * 1024;
 
-  // The buffer that pieces of the source are read into, made on first use.
-  AlignedBuffer& ReadPiece() { return Made(read_); }
-  // The buffer that writes are gathered in, made on first use.
-  AlignedBuffer& WritePiece() { return Made(write_); }
+  // The buffer that pieces of the source are read into and written from.
+  AlignedBuffer& Piece() { return Made(piece_, PieceSize); }
+  // Room for one block that spans two pieces.
+  AlignedBuffer& Carry(std::size_t block_size) { return Made(carry_, block_size); }
 
  private:
-  static AlignedBuffer& Made(std::optional<AlignedBuffer>& buffer) {
-    if (!buffer) buffer.emplace(PieceSize);
+  static AlignedBuffer& Made(std::optional<AlignedBuffer>& buffer, std::size_t size) {
+    if (!buffer || buffer->size() < size) buffer.emplace(size);
     return *buffer;
   }
 
-  std::optional<AlignedBuffer> read_;
-  std::optional<AlignedBuffer> write_;
+  std::optional<AlignedBuffer> piece_;
+  std::optional<AlignedBuffer> carry_;
 };
 
 }  // namespace zobrix

@@ -10,13 +10,7 @@
 namespace zobrix {
 
 GatheredWriter::GatheredWriter(File& file, std::size_t gather_size)
-    : file_(file),
-      own_buffer_(std::in_place, gather_size),
-      buffer_(own_buffer_->bytes()),
-      start_(file.Position()) {}
-
-GatheredWriter::GatheredWriter(File& file, AlignedBuffer& buffer)
-    : file_(file), buffer_(buffer.bytes()), start_(file.Position()) {}
+    : file_(file), buffer_(gather_size), start_(file.Position()) {}
 
 void GatheredWriter::Write(const void* data, std::uint32_t count) {
   const auto* from = static_cast<const std::uint8_t*>(data);

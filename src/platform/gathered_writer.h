@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,8 +26,6 @@ class GatheredWriter {
 
   // gather_size is rounded up to whole pages.
   explicit GatheredWriter(File& file, std::size_t gather_size = DefaultGatherSize);
-  // The same, gathering in a buffer that outlives it.
-  GatheredWriter(File& file, AlignedBuffer& buffer);
   GatheredWriter(const GatheredWriter&) = delete;
   GatheredWriter& operator=(const GatheredWriter&) = delete;
 
@@ -55,8 +51,7 @@ class GatheredWriter {
   void RunStepsUpTo(std::size_t written);
 
   File& file_;
-  std::optional<AlignedBuffer> own_buffer_;  // unless the buffer is lent
-  std::span<std::uint8_t> buffer_;
+  AlignedBuffer buffer_;
   std::size_t gathered_ = 0;  // bytes waiting in buffer_
   std::uint32_t start_;       // where the gathered bytes go in the file
   std::vector<WaitingStep> steps_;

@@ -2,8 +2,7 @@
 // finished image in its place.
 #include "rewrite/work_file.h"
 
-#include "platform/block_reader.h"
-#include "platform/gathered_writer.h"
+#include "platform/block_copy.h"
 #include "shell/command_frame.h"
 #include "shell/work_file_path.h"
 
@@ -53,23 +52,9 @@ void CopyInBlocks(CopyBuffers& buffers, File& source, File& destination, std::ui
   // Read and written in large pieces; the step still runs once per block,
   // and only once the block is in the destination. After a failure the
   // blocks before the failing byte have been counted and no later one.
-  BlockReader blocks(source, block_size, buffers.ReadPiece());
-  GatheredWriter out(destination, buffers.WritePiece());
-  try {
-    while (const auto block = blocks.NextBlock()) {
-      const auto copied = static_cast<std::uint32_t>(block->size());
-      out.Write(block->data(), copied);
-      if (step) out.AfterWritten([&step, copied] { step(copied); });
-    }
-  } catch (const IoError&) {
-    // The blocks read before the error are written first: a write error
-    // among them comes before the read error, as block by block.
-    out.Flush();
-    throw;
-  }
   // File::Write throws on a short write, so an incomplete copy never
   // reaches a commit.
-  out.Flush();
+  CopyFileBlocks(source, destination, block_size, buffers.Piece(), buffers.Carry(block_size), step);
   if (step) step(0);
 }
 

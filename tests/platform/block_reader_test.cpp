@@ -303,38 +303,5 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"UnreadableFirstByte", 9000, 0, {{1, 100}, {0, 1}}}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return info.param.name; });
 
-// A lent piece serves reader after reader; one smaller than a block is
-// not used, and the reader reads through a piece of its own.
-TEST(PlatformBlockReaderTest, LentPiecesDeliverWhatOwnPiecesDeliver) {
-  TempDir work, dir;
-  UnreadableByteSysCalls sys;
-  DriveTable drives(work.path());
-  PosixFileSystem files(drives, sys);
-  const std::string content = PatternOf(2 * BigPiece + 100);
-  WriteFile(dir.File("image.gb"), content);
-  AlignedBuffer lent(BigPiece);
-  AlignedBuffer small_lent(Page);
-  struct LentCase {
-    AlignedBuffer* piece;
-    std::uint32_t block;
-  };
-  for (const LentCase& c : {LentCase{&lent, MeterBlock}, LentCase{&lent, PlainBlock},
-                            LentCase{&small_lent, 2 * Page + 1}}) {
-    File file = files.OpenRead(dir.File("image.gb"));
-    BlockReader reader(file, c.block, *c.piece);
-    std::string delivered;
-    std::vector<std::size_t> sizes;
-    while (const auto block = reader.NextBlock()) {
-      delivered.append(reinterpret_cast<const char*>(block->data()), block->size());
-      sizes.push_back(block->size());
-    }
-    EXPECT_TRUE(delivered == content) << c.block;
-    ASSERT_FALSE(sizes.empty());
-    EXPECT_EQ(sizes.front(), c.block);
-    EXPECT_EQ(sizes.back(), content.size() % c.block) << c.block;
-    EXPECT_EQ(sizes.size(), content.size() / c.block + 1) << c.block;
-  }
-}
-
 }  // namespace
 }  // namespace zobrix

@@ -45,11 +45,11 @@ TEST_F(RewriteCopyInBlocksTest, ExactMultipleOfTheBlockEndsWithOneEmptyRead) {
 
 TEST_F(RewriteCopyInBlocksTest, CopiesThroughKeptBuffersReuseTheirMemory) {
   // Two copies through the same buffers, as a run's two passes make them:
-  // both exact, and the second one reads and gathers in the memory that
-  // the first one touched.
+  // both exact, and the second one reads and writes through the memory
+  // that the first one touched.
   CopyBuffers buffers;
-  const std::uint8_t* read_piece = buffers.ReadPiece().data();
-  const std::uint8_t* write_piece = buffers.WritePiece().data();
+  const std::uint8_t* piece = buffers.Piece().data();
+  const std::uint8_t* carry = buffers.Carry(MeterBlockSize).data();
   const std::string first = PatternBytes(3 * CopyBuffers::PieceSize + 7);
   const std::string second = PatternBytes(CopyBuffers::PieceSize / 2).substr(5);
   for (const std::string* content : {&first, &second}) {
@@ -64,8 +64,8 @@ TEST_F(RewriteCopyInBlocksTest, CopiesThroughKeptBuffersReuseTheirMemory) {
     EXPECT_EQ(copied, content->size());
     EXPECT_TRUE(ReadFile(dir.File("destination")) == *content);
   }
-  EXPECT_EQ(buffers.ReadPiece().data(), read_piece);
-  EXPECT_EQ(buffers.WritePiece().data(), write_piece);
+  EXPECT_EQ(buffers.Piece().data(), piece);
+  EXPECT_EQ(buffers.Carry(MeterBlockSize).data(), carry);
 }
 
 class RewriteCommitTest : public ::testing::Test {
