@@ -83,6 +83,12 @@ class FileSystem {
   // The full upper-case form with drive letter, e.g. "C:\HOME\ANN\GAME.GB".
   virtual std::string ExpandPath(const std::string& path) = 0;
   virtual CdromDrives QueryCdromDrives() const = 0;
+  // False only where the host knows that this drive is no CD-ROM drive
+  // without asking for the CD-ROM drives.
+  virtual bool MayBeCdromDrive(char letter) const {
+    static_cast<void>(letter);
+    return true;
+  }
   // Deletes left-over work files of runs that have ended.
   virtual void DeleteAbandonedWorkFiles() = 0;
   // The host file behind a DOS path, for reports; the empty text for any

@@ -69,6 +69,9 @@ class Machine {
   // CD-ROM extension: the number of CD-ROM drive letters and the first of
   // them as a drive number (0 = A), as interrupt 2Fh AX = 1500h gives them.
   CdromDrives QueryCdromDrives() const { return files_->QueryCdromDrives(); }
+  // False when the drive with this letter is no CD-ROM drive, whatever the
+  // extension would report; answered without asking it.
+  bool MayBeCdromDrive(char letter) const { return files_->MayBeCdromDrive(letter); }
 
   // BIOS data and video memory. Every write here takes the page over.
   std::uint8_t VideoModeByte() const { return page_.video_mode(); }

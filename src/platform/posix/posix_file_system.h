@@ -36,6 +36,7 @@ class PosixFileSystem : public FileSystem {
   std::string CurrentDirectory() override;
   std::string ExpandPath(const std::string& path) override;
   CdromDrives QueryCdromDrives() const override;
+  bool MayBeCdromDrive(char letter) const override { return drives_.MayBeCdromDrive(letter); }
   void DeleteAbandonedWorkFiles() override;
   std::string HostFileOf(const std::string& path) override;
 
