@@ -1,9 +1,9 @@
-// The block copy through one piece buffer and a carried block.
+// The block copy through one buffer of whole blocks.
 #include "platform/block_copy.h"
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
+#include <optional>
 
 namespace zobrix {
 
@@ -16,14 +16,14 @@ struct ReadPiece {
   std::exception_ptr failure;
 };
 
-ReadPiece ReadInto(File& source, AlignedBuffer& piece, std::uint32_t read_at) {
+ReadPiece ReadInto(File& source, std::uint8_t* into, std::size_t size, std::uint32_t read_at) {
   ReadPiece got;
   try {
-    got.filled = source.Read(piece.data(), static_cast<std::uint32_t>(piece.size()));
+    got.filled = source.Read(into, static_cast<std::uint32_t>(size));
   } catch (const IoError&) {
     got.failure = std::current_exception();
     try {
-      got.filled = std::min<std::size_t>(source.Position() - read_at, piece.size());
+      got.filled = std::min<std::size_t>(source.Position() - read_at, size);
     } catch (const IoError&) {
       got.filled = 0;  // without the file's position none are counted
     }
@@ -31,8 +31,7 @@ ReadPiece ReadInto(File& source, AlignedBuffer& piece, std::uint32_t read_at) {
   return got;
 }
 
-// The blocks of one write: whole ones from the start of the carried bytes,
-// and a shorter last one where the write ends inside a block.
+// The blocks of `bytes` written bytes: whole ones, and a shorter last one.
 void RunSteps(std::size_t bytes, std::uint32_t block_size,
               const std::function<void(std::uint32_t)>& step) {
   if (!step) return;
@@ -40,14 +39,13 @@ void RunSteps(std::size_t bytes, std::uint32_t block_size,
   if (bytes > 0) step(static_cast<std::uint32_t>(bytes));
 }
 
-// Writes the carried bytes and then `from_piece` bytes of the piece. A
-// failing write counts the blocks that reached the file before it throws.
-void WriteBlocks(File& destination, const AlignedBuffer& carry, std::size_t carried,
-                 const AlignedBuffer& piece, std::size_t from_piece, std::uint32_t block_size,
-                 std::uint32_t at, const std::function<void(std::uint32_t)>& step) {
+// Writes the bytes; a failing write counts the whole blocks that reached
+// the file before it throws.
+void WriteBlocks(File& destination, const std::uint8_t* bytes, std::size_t count,
+                 std::uint32_t block_size, std::uint32_t at,
+                 const std::function<void(std::uint32_t)>& step) {
   try {
-    if (carried > 0) destination.Write(carry.data(), static_cast<std::uint32_t>(carried));
-    if (from_piece > 0) destination.Write(piece.data(), static_cast<std::uint32_t>(from_piece));
+    if (count > 0) destination.Write(bytes, static_cast<std::uint32_t>(count));
   } catch (const IoError&) {
     std::size_t reached = 0;
     try {
@@ -55,37 +53,33 @@ void WriteBlocks(File& destination, const AlignedBuffer& carry, std::size_t carr
     } catch (const IoError&) {
       reached = 0;
     }
-    RunSteps(reached / block_size * block_size, block_size, step);
+    RunSteps(std::min(reached, count) / block_size * block_size, block_size, step);
     throw;
   }
-  RunSteps(carried + from_piece, block_size, step);
+  RunSteps(count, block_size, step);
 }
 
 }  // namespace
 
-void CopyFileBlocks(File& source, File& destination, std::uint32_t block_size, AlignedBuffer& piece,
-                    AlignedBuffer& carry, const std::function<void(std::uint32_t copied)>& step) {
+void CopyFileBlocks(File& source, File& destination, std::uint32_t block_size,
+                    AlignedBuffer& buffer, const std::function<void(std::uint32_t copied)>& step) {
   block_size = std::max<std::uint32_t>(block_size, 1);
+  std::optional<AlignedBuffer> own;
+  if (buffer.size() < block_size) own.emplace(block_size);
+  AlignedBuffer& piece = own ? *own : buffer;
+  const std::size_t piece_size = piece.size() / block_size * block_size;
   std::uint32_t read_at = source.Position();
   std::uint32_t write_at = destination.Position();
-  std::size_t carried = 0;  // the start of a block, in carry
   for (;;) {
-    const ReadPiece got = ReadInto(source, piece, read_at);
+    const ReadPiece got = ReadInto(source, piece.data(), piece_size, read_at);
     read_at += static_cast<std::uint32_t>(got.filled);
-    const std::size_t bytes = carried + got.filled;
-    // A short read ends the block it falls in, as a block read would; an
-    // error drops the block it falls in.
-    const bool short_read = got.filled < piece.size();
-    const std::size_t written =
-        short_read && !got.failure ? bytes : bytes / block_size * block_size;
-    const std::size_t from_piece = written - std::min(written, carried);
-    WriteBlocks(destination, carry, std::min(written, carried), piece, from_piece, block_size,
-                write_at, step);
-    write_at += static_cast<std::uint32_t>(written);
+    // An error drops the block it falls in; a short read ends the last
+    // block where it ends, as a block read would.
+    const std::size_t count = got.failure ? got.filled / block_size * block_size : got.filled;
+    WriteBlocks(destination, piece.data(), count, block_size, write_at, step);
+    write_at += static_cast<std::uint32_t>(count);
     if (got.failure) std::rethrow_exception(got.failure);
-    if (bytes == 0) return;  // a read that yields nothing ends the copy
-    carried = bytes - written;
-    std::memcpy(carry.data(), piece.data() + from_piece, carried);
+    if (got.filled == 0) return;  // a read that yields nothing ends the copy
   }
 }
 

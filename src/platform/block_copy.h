@@ -14,14 +14,13 @@ namespace zobrix {
 // a read yields no bytes, as a loop of block reads and writes would: step
 // runs once for every block of block_size bytes (shorter only where a read
 // came short), once the block is in the destination. The file is read in
-// pieces of the piece buffer's size (at least one block) straight into it
-// and written from there; the start of a block that a piece ends inside
-// waits in carry (at least one block) until the next piece completes it.
-// After a read error the whole blocks before the failing byte have been
-// written and counted, and nothing after them; after a write error the
-// blocks that reached the file have been counted (a full disk keeps the
-// bytes that fitted). Then the error is thrown.
-void CopyFileBlocks(File& source, File& destination, std::uint32_t block_size, AlignedBuffer& piece,
-                    AlignedBuffer& carry, const std::function<void(std::uint32_t copied)>& step);
+// pieces of as many whole blocks as the buffer holds (at least one),
+// straight into the buffer, and written from there, so that no block spans
+// two pieces. After a read error the whole blocks before the failing byte
+// have been written and counted, and nothing after them; after a write
+// error the blocks that reached the file have been counted (a full disk
+// keeps the bytes that fitted). Then the error is thrown.
+void CopyFileBlocks(File& source, File& destination, std::uint32_t block_size,
+                    AlignedBuffer& buffer, const std::function<void(std::uint32_t copied)>& step);
 
 }  // namespace zobrix

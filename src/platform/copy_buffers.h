@@ -16,19 +16,15 @@ class CopyBuffers {
  public:
   static constexpr std::size_t PieceSize = 128 * 1024;
 
-  // The buffer that pieces of the source are read into and written from.
-  AlignedBuffer& Piece() { return Made(piece_, PieceSize); }
-  // Room for one block that spans two pieces.
-  AlignedBuffer& Carry(std::size_t block_size) { return Made(carry_, block_size); }
-
- private:
-  static AlignedBuffer& Made(std::optional<AlignedBuffer>& buffer, std::size_t size) {
-    if (!buffer || buffer->size() < size) buffer.emplace(size);
-    return *buffer;
+  // The buffer that pieces of the source are read into and written from,
+  // made on first use.
+  AlignedBuffer& Piece() {
+    if (!piece_) piece_.emplace(PieceSize);
+    return *piece_;
   }
 
+ private:
   std::optional<AlignedBuffer> piece_;
-  std::optional<AlignedBuffer> carry_;
 };
 
 }  // namespace zobrix

@@ -54,7 +54,7 @@ void CopyInBlocks(CopyBuffers& buffers, File& source, File& destination, std::ui
   // blocks before the failing byte have been counted and no later one.
   // File::Write throws on a short write, so an incomplete copy never
   // reaches a commit.
-  CopyFileBlocks(source, destination, block_size, buffers.Piece(), buffers.Carry(block_size), step);
+  CopyFileBlocks(source, destination, block_size, buffers.Piece(), step);
   if (step) step(0);
 }
 

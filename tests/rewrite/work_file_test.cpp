@@ -49,7 +49,6 @@ TEST_F(RewriteCopyInBlocksTest, CopiesThroughKeptBuffersReuseTheirMemory) {
   // that the first one touched.
   CopyBuffers buffers;
   const std::uint8_t* piece = buffers.Piece().data();
-  const std::uint8_t* carry = buffers.Carry(MeterBlockSize).data();
   const std::string first = PatternBytes(3 * CopyBuffers::PieceSize + 7);
   const std::string second = PatternBytes(CopyBuffers::PieceSize / 2).substr(5);
   for (const std::string* content : {&first, &second}) {
@@ -65,7 +64,6 @@ TEST_F(RewriteCopyInBlocksTest, CopiesThroughKeptBuffersReuseTheirMemory) {
     EXPECT_TRUE(ReadFile(dir.File("destination")) == *content);
   }
   EXPECT_EQ(buffers.Piece().data(), piece);
-  EXPECT_EQ(buffers.Carry(MeterBlockSize).data(), carry);
 }
 
 class RewriteCommitTest : public ::testing::Test {
