@@ -87,7 +87,9 @@ int RunZobrix(Machine& machine) {
   Session session{machine};
   int exit_code = 0;
   try {
-    FindCdromDriveLetter(session);
+    // Asked when the CD-ROM guard first needs the letter: most runs write
+    // only where no CD-ROM drive letter can point.
+    session.find_cdrom_drive_letter = FindCdromDriveLetter;
     Dispatch(session);
     EndProgram(session);
   } catch (const ProgramEnd& end) {

@@ -77,12 +77,23 @@ class FileSystem {
   // last '/' (or '\' in a DOS path). Nothing is read until asked.
   virtual DirectorySearch SearchDirectory(const std::string& pattern, std::uint8_t mask,
                                           NameMatch match) = 0;
+  // The searches of this pattern that follow may take the names that an
+  // earlier one read, while the host can tell that no name in the
+  // directory was made, removed or renamed since; every answer is still
+  // that of a fresh search. A host that cannot tell reads afresh each time.
+  virtual void KeepSearchedNames(const std::string& pattern) { static_cast<void>(pattern); }
 
   // The host's working directory, e.g. "/home/ann/roms".
   virtual std::string CurrentDirectory() = 0;
   // The full upper-case form with drive letter, e.g. "C:\HOME\ANN\GAME.GB".
   virtual std::string ExpandPath(const std::string& path) = 0;
   virtual CdromDrives QueryCdromDrives() const = 0;
+  // False only where the host knows that this drive is no CD-ROM drive
+  // without asking for the CD-ROM drives.
+  virtual bool MayBeCdromDrive(char letter) const {
+    static_cast<void>(letter);
+    return true;
+  }
   // Deletes left-over work files of runs that have ended.
   virtual void DeleteAbandonedWorkFiles() = 0;
   // The host file behind a DOS path, for reports; the empty text for any

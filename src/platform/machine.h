@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/copy_buffers.h"
 #include "platform/directory_search.h"
 #include "platform/display.h"
 #include "platform/dos_errors.h"
@@ -61,6 +62,7 @@ class Machine {
                                   NameMatch match = NameMatch::Pattern) {
     return files_->SearchDirectory(pattern, mask, match);
   }
+  void KeepSearchedNames(const std::string& pattern) { files_->KeepSearchedNames(pattern); }
   std::string CurrentDirectory() { return files_->CurrentDirectory(); }
   std::string ExpandPath(const std::string& path) { return files_->ExpandPath(path); }
   void DeleteAbandonedWorkFiles() { files_->DeleteAbandonedWorkFiles(); }
@@ -68,6 +70,9 @@ class Machine {
   // CD-ROM extension: the number of CD-ROM drive letters and the first of
   // them as a drive number (0 = A), as interrupt 2Fh AX = 1500h gives them.
   CdromDrives QueryCdromDrives() const { return files_->QueryCdromDrives(); }
+  // False when the drive with this letter is no CD-ROM drive, whatever the
+  // extension would report; answered without asking it.
+  bool MayBeCdromDrive(char letter) const { return files_->MayBeCdromDrive(letter); }
 
   // BIOS data and video memory. Every write here takes the page over.
   std::uint8_t VideoModeByte() const { return page_.video_mode(); }
@@ -105,6 +110,9 @@ class Machine {
   // say), after Finish: one line on standard error.
   virtual void ReportInternalError(std::string_view what);
 
+  // The buffers of the run's large copies, kept between the passes.
+  CopyBuffers& copy_buffers() { return copy_buffers_; }
+
   const TextPage& page() const { return page_; }
   bool taken_over() const { return taken_over_; }
 
@@ -126,6 +134,7 @@ class Machine {
   std::unique_ptr<KeySource> keys_;
   TextPage page_;
   bool taken_over_ = false;
+  CopyBuffers copy_buffers_;
 };
 
 }  // namespace zobrix

@@ -79,6 +79,9 @@ const ListingRecord* RecordFor(DirectorySearch& search, const DirEntry& entry,
 }  // namespace
 
 std::int64_t CountFiles(Machine& machine, const std::string& directory) {
+  // The three passes search the same directory: while nothing there is
+  // made, removed or renamed, the later ones need not read it again.
+  machine.KeepSearchedNames(SearchPattern(directory));
   return static_cast<std::int64_t>(SearchFiles(machine, directory).Count());
 }
 

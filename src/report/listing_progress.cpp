@@ -21,9 +21,14 @@ std::uint16_t ListingPercent(const ListingProgress& progress) {
                          static_cast<std::uint64_t>(progress.total));
 }
 
-void ShowListingProgress(Machine& machine, const ListingProgress& progress,
-                         std::string_view label) {
-  ShowProgressMeter(machine, MeterColumn, MeterRow, ListingPercent(progress), label);
+void ShowListingProgress(Machine& machine, ListingProgress& progress, std::string_view label) {
+  // Thousands of steps share each percentage; the meter's rows are drawn
+  // by nothing else while the passes run.
+  const std::uint16_t percent = ListingPercent(progress);
+  if (percent == progress.shown_percent && label == progress.shown_label) return;
+  ShowProgressMeter(machine, MeterColumn, MeterRow, percent, label);
+  progress.shown_percent = percent;
+  progress.shown_label = label;
 }
 
 }  // namespace zobrix

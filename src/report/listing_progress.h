@@ -16,6 +16,10 @@ struct ListingProgress {
   std::int64_t done = 0;
   std::int64_t total = 0;
   std::int64_t limit = 0;
+  // What the meter shows since its last drawing (no percentage: not drawn
+  // yet): a step that changes neither leaves the page as it is.
+  std::int32_t shown_percent = -1;
+  std::string_view shown_label = {};
 };
 
 inline constexpr std::string_view SearchingLabel = "Searching for Gameboy ROMS";
@@ -24,7 +28,8 @@ inline constexpr std::string_view WritingLabel = "Writing Gameboy Files";
 // done / total * 100, rounded half away from zero; a total that files
 // vanishing between the passes brought to 0 or below reads as 100.
 std::uint16_t ListingPercent(const ListingProgress& progress);
-// Draws the meter below the sort prompt with the percentage and the label.
-void ShowListingProgress(Machine& machine, const ListingProgress& progress, std::string_view label);
+// Draws the meter below the sort prompt with the percentage and the label,
+// unless it shows them already.
+void ShowListingProgress(Machine& machine, ListingProgress& progress, std::string_view label);
 
 }  // namespace zobrix

@@ -53,7 +53,7 @@ void ChangeCopierHeader(Session& session, CommandInput& input, const HeaderChang
   // The input's attributes change only at the commit, which gives the new
   // image the exact permission bits of the old one.
   input.file.Seek(change.image_start);
-  CopyInBlocks(input.file, work, MeterBlockSize, step);
+  CopyInBlocks(machine.copy_buffers(), input.file, work, MeterBlockSize, step);
   ReplaceInput(session, input, work, ReadOnlyDestination::Replace, MeterBlockSize, step);
 
   ShowProgressMeter(machine, MeterColumn, MeterRow, 100, change.success_label);

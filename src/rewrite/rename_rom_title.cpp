@@ -141,7 +141,7 @@ void RenameRomTitle(Session& session) {
 
   work.Write(editor.buffer().data(), TitleBufferCells);
   WriteHeaderTail(input.file, work, title, editor.buffer());
-  CopyInBlocks(input.file, work, PlainBlockSize, {});
+  CopyInBlocks(session.machine.copy_buffers(), input.file, work, PlainBlockSize, {});
   ReplaceInput(session, input, work, ReadOnlyDestination::Refuse, PlainBlockSize, {});
 
   ShowRenamedTitle(machine, editor.buffer());

@@ -52,7 +52,8 @@ void ShowClosingMessage(Machine& machine, std::string_view message) {
 
 // Pass 1: the image up to the header checksum unchanged, the computed value
 // high byte first, then the rest of the image.
-void WriteRepairedImage(File& input, File& work, RomKind kind, std::uint16_t computed) {
+void WriteRepairedImage(CopyBuffers& buffers, File& input, File& work, RomKind kind,
+                        std::uint16_t computed) {
   const std::uint32_t checksum_offset = rom_offset::GlobalChecksum + HeaderShift(kind);
   input.Seek(0);
   work.Write(ReadExactly(input, checksum_offset).data(), checksum_offset);
@@ -60,7 +61,7 @@ void WriteRepairedImage(File& input, File& work, RomKind kind, std::uint16_t com
   const std::uint8_t value[2] = {static_cast<std::uint8_t>(computed >> 8),
                                  static_cast<std::uint8_t>(computed & 0xFF)};
   work.Write(value, 2);
-  CopyInBlocks(input, work, PlainBlockSize, {});
+  CopyInBlocks(buffers, input, work, PlainBlockSize, {});
 }
 
 }  // namespace
@@ -129,7 +130,7 @@ void RepairChecksum(Session& session) {
   std::optional<CommandOutput> output;
   if (!in_place) output = OpenCommandOutput(machine, output_path, input);
   File work = CreateWorkFile(session);
-  WriteRepairedImage(input.file, work, kind, computed);
+  WriteRepairedImage(machine.copy_buffers(), input.file, work, kind, computed);
 
   const bool replaces_input = in_place || output->is_input;
   const CommitCheck check{in_place ? std::optional(input.file.StampAtOpen()) : output->expected,

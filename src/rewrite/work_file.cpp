@@ -2,8 +2,7 @@
 // finished image in its place.
 #include "rewrite/work_file.h"
 
-#include "platform/block_reader.h"
-#include "platform/gathered_writer.h"
+#include "platform/block_copy.h"
 #include "shell/command_frame.h"
 #include "shell/work_file_path.h"
 
@@ -23,7 +22,7 @@ void CommitWorkFile(Session& session, const std::string& destination_path, File&
                     const CommitCheck& check, std::uint32_t block_size, const CopyStep& step) {
   work.Seek(0);
   ReplacementFile destination = session.machine.CreateReplacement(destination_path, read_only);
-  CopyInBlocks(work, destination, block_size, step);
+  CopyInBlocks(session.machine.copy_buffers(), work, destination, block_size, step);
   destination.Commit(attributes, check);
 }
 
@@ -44,26 +43,18 @@ void DeleteWorkFile(Session& session) {
 }
 
 void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, const CopyStep& step) {
+  CopyBuffers buffers;
+  CopyInBlocks(buffers, source, destination, block_size, step);
+}
+
+void CopyInBlocks(CopyBuffers& buffers, File& source, File& destination, std::uint32_t block_size,
+                  const CopyStep& step) {
   // Read and written in large pieces; the step still runs once per block,
   // and only once the block is in the destination. After a failure the
   // blocks before the failing byte have been counted and no later one.
-  BlockReader blocks(source, block_size);
-  GatheredWriter out(destination);
-  try {
-    while (const auto block = blocks.NextBlock()) {
-      const auto copied = static_cast<std::uint32_t>(block->size());
-      out.Write(block->data(), copied);
-      if (step) out.AfterWritten([&step, copied] { step(copied); });
-    }
-  } catch (const IoError&) {
-    // The blocks read before the error are written first: a write error
-    // among them comes before the read error, as block by block.
-    out.Flush();
-    throw;
-  }
   // File::Write throws on a short write, so an incomplete copy never
   // reaches a commit.
-  out.Flush();
+  CopyFileBlocks(source, destination, block_size, buffers.Piece(), step);
   if (step) step(0);
 }
 

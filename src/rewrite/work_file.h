@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/copy_buffers.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "rewrite/command_input.h"
@@ -36,6 +37,10 @@ void DeleteWorkFile(Session& session);
 // it. A short write ends the run with a disk write error before anything is
 // committed.
 void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, const CopyStep& step);
+// The same through buffers that outlive the copy (the machine's, which
+// the run's next copy reuses).
+void CopyInBlocks(CopyBuffers& buffers, File& source, File& destination, std::uint32_t block_size,
+                  const CopyStep& step);
 
 // Commit variant A: the finished work file replaces the input under the
 // same name, with the attributes the run found it with, and the input is

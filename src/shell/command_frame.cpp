@@ -3,6 +3,7 @@
 #include "shell/command_frame.h"
 
 #include <array>
+#include <utility>
 
 #include "shell/program_end.h"
 #include "shell/screen.h"
@@ -48,7 +49,10 @@ void ShowFileNotFound(Session& session, const std::string& name) {
 void CheckNotOnCdrom(Session& session, const std::string& path) {
   Machine& machine = session.machine;
   const std::string expanded = machine.ExpandPath(path);
-  if (expanded.empty() || expanded.front() != session.cdrom_drive_letter) return;
+  // A drive that no CD-ROM drive letter can name needs no asking.
+  if (expanded.empty() || !machine.MayBeCdromDrive(expanded.front())) return;
+  if (auto find = std::exchange(session.find_cdrom_drive_letter, nullptr)) find(session);
+  if (expanded.front() != session.cdrom_drive_letter) return;
   machine.SetColours(colour::LightGreen, colour::Black);
   machine.ClearScreen();
   ShowScreenHead(machine, UsageScreenImage());

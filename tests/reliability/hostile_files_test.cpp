@@ -218,6 +218,28 @@ TEST(ReliabilityListingPassTest, FileThatBecomesAnImageIsListedAndCounted) {
   EXPECT_EQ(lines[lines.size() - 2], Footer(2));
 }
 
+// An image with a second name in another directory, rewritten in place
+// through that name between the passes: no change of the listed directory
+// shows it, the image's own status does, and its row shows the new title.
+TEST(ReliabilityListingPassTest, ImageRewrittenThroughItsOtherLinkIsReadAgain) {
+  TempDir dir;
+  const std::string roms = dir.File("roms");
+  ::mkdir(roms.c_str(), 0755);
+  WriteFile(roms + "/a.gb", TitledRom("FIRST"));
+  WriteFile(roms + "/b.gb", TitledRom("MIDDLE"));
+  WriteFile(roms + "/c.gb", TitledRom("LAST"));
+  ASSERT_EQ(::link((roms + "/b.gb").c_str(), dir.File("b-elsewhere.gb").c_str()), 0);
+  ChangingDisk disk;
+  disk.BeforeOpen(roms + "/c.gb", 1, [&] { RewriteTitleInPlace(dir.File("b-elsewhere.gb")); });
+  ScopedChdir here(dir.path());
+  TestMachine m({"l", roms}, disk);
+  m.PushKeys("F");
+  EXPECT_EQ(RunZobrix(m), 0) << m.RuntimeErrorReport();
+  const std::vector<std::string> rows = ListingRows(ListingLines(dir.File("ZOBLIST.DOC")));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_NE(rows[1].find("INPLACE"), std::string::npos) << rows[1];
+}
+
 TEST(ReliabilityListingPassTest, EveryFileVanishingLeavesNoListing) {
   TempDir dir;
   const std::string roms = dir.File("roms");

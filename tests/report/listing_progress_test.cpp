@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <ostream>
 
+#include "platform/testing/test_machine.h"
+
 namespace zobrix {
 namespace {
 
@@ -40,6 +42,36 @@ INSTANTIATE_TEST_SUITE_P(
         PercentCase{"NoStepsLeft", 4, 0, 100}, PercentCase{"FewerThanNoSteps", 4, -2, 100},
         PercentCase{"BeyondBillionsOfFiles", 6000000000, 12000000000, 50}),
     [](const ::testing::TestParamInfo<PercentCase>& info) { return info.param.name; });
+
+// The meter is drawn when its percentage or its label changes, and a step
+// that changes neither leaves the page alone.
+TEST(ListingProgressTest, MeterIsDrawnOnlyWhenWhatItShowsChanges) {
+  TestMachine m;
+  int updates = 0;
+  m.WatchPage([&updates] { ++updates; });
+  ListingProgress progress{0, 300, 0};
+  struct Step {
+    std::int64_t done;
+    std::string_view label;
+    bool drawn;
+    const char* shown;
+  };
+  // 1 of 300 steps is 0.33 percent, 2 and 3 round to 1 percent.
+  const Step steps[] = {
+      {1, SearchingLabel, true, "  0%"},  {2, SearchingLabel, true, "  1%"},
+      {3, SearchingLabel, false, "  1%"}, {3, WritingLabel, true, "  1%"},
+      {4, WritingLabel, false, "  1%"},   {300, WritingLabel, true, "100%"},
+      {300, WritingLabel, false, "100%"},
+  };
+  for (const Step& step : steps) {
+    progress.done = step.done;
+    const int before = updates;
+    ShowListingProgress(m, progress, step.label);
+    EXPECT_EQ(updates > before, step.drawn) << step.done << " " << step.label;
+    EXPECT_EQ(m.TextAt(52, 13, 4), step.shown) << step.done;
+    EXPECT_EQ(m.TextAt(5, 11, static_cast<int>(step.label.size())), step.label);
+  }
+}
 
 }  // namespace
 }  // namespace zobrix

@@ -43,6 +43,29 @@ TEST_F(RewriteCopyInBlocksTest, ExactMultipleOfTheBlockEndsWithOneEmptyRead) {
             (std::vector<std::uint32_t>{2048, 2048, 0}));
 }
 
+TEST_F(RewriteCopyInBlocksTest, CopiesThroughKeptBuffersReuseTheirMemory) {
+  // Two copies through the same buffers, as a run's two passes make them:
+  // both exact, and the second one reads and writes through the memory
+  // that the first one touched.
+  CopyBuffers buffers;
+  const std::uint8_t* piece = buffers.Piece().data();
+  const std::string first = PatternBytes(3 * CopyBuffers::PieceSize + 7);
+  const std::string second = PatternBytes(CopyBuffers::PieceSize / 2).substr(5);
+  for (const std::string* content : {&first, &second}) {
+    WriteFile(dir.File("source"), *content);
+    std::uint32_t copied = 0;
+    {
+      File source = m.OpenRead(dir.File("source"));
+      File destination = m.Create(dir.File("destination"));
+      CopyInBlocks(buffers, source, destination, MeterBlockSize,
+                   [&](std::uint32_t n) { copied += n; });
+    }
+    EXPECT_EQ(copied, content->size());
+    EXPECT_TRUE(ReadFile(dir.File("destination")) == *content);
+  }
+  EXPECT_EQ(buffers.Piece().data(), piece);
+}
+
 class RewriteCommitTest : public ::testing::Test {
  protected:
   TempDir dir;

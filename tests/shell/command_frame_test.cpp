@@ -134,6 +134,28 @@ TEST_F(CdromGuardTest, RelativePathOnTheCurrentCdromDriveIsCaught) {
   EXPECT_EQ(machine.CursorRow(), 10);
 }
 
+// As a run sets it up: the letter is asked for only when a path lies on a
+// drive that could be a CD-ROM drive, and then once.
+TEST_F(CdromGuardTest, LetterIsAskedForOnlyForAPathThatMayLieOnTheCdromDrive) {
+  TestMachine machine;
+  machine.AssignDrive('D', cdrom_.path());
+  machine.SetCdromDriveLetter('D');
+  Session session{machine};
+  int asked = 0;
+  session.find_cdrom_drive_letter = [&asked](Session& s) {
+    ++asked;
+    FindCdromDriveLetter(s);
+  };
+  testing::TempDir elsewhere;
+  EXPECT_NO_THROW(CheckNotOnCdrom(session, elsewhere.File("out.gb")));
+  EXPECT_NO_THROW(CheckNotOnCdrom(session, "C:\\ZOBRIX.$$$"));
+  EXPECT_EQ(asked, 0);
+  EXPECT_THROW(CheckNotOnCdrom(session, "D:\\GAME.GB"), ProgramEnd);
+  EXPECT_THROW(CheckNotOnCdrom(session, cdrom_.File("game.gb")), ProgramEnd);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(session.cdrom_drive_letter, 'D');
+}
+
 TEST_F(CdromGuardTest, DriveCAsCdromCatchesTheWorkFile) {
   TestMachine machine;
   machine.SetCdromDriveLetter('C');

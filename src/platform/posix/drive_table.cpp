@@ -153,17 +153,39 @@ void DriveTable::Assign(char letter, std::string host_directory) {
 }
 
 void DriveTable::SetCdromDrives(char first_letter, int count) {
+  probe_ = nullptr;
   cdrom_letter_ = count > 0 ? UpperCaseLetter(first_letter) : 0;
   cdrom_count_ = count > 0 ? count : 0;
 }
 
-// The host machine probes the mount table once at start and sets the
-// drives here; the table itself reads nothing.
+void DriveTable::SetCdromProbe(char letter, std::function<bool()> mounted) {
+  SetCdromDrives(letter, 0);
+  probe_letter_ = UpperCaseLetter(letter);
+  probe_ = std::move(mounted);
+}
+
+bool DriveTable::MayBeCdromDrive(char letter) const {
+  const char upper = UpperCaseLetter(letter);
+  if (probe_) return upper == probe_letter_;
+  return cdrom_count_ > 0 && upper >= cdrom_letter_ && upper < cdrom_letter_ + cdrom_count_;
+}
+
+void DriveTable::Probe() const {
+  if (!probe_) return;
+  const bool mounted = std::exchange(probe_, nullptr)();
+  cdrom_letter_ = mounted ? probe_letter_ : 0;
+  cdrom_count_ = mounted ? 1 : 0;
+}
+
+// The host machine's probe reads the mount table the first time the
+// drives are asked for; the table itself reads nothing.
 char DriveTable::CdromDriveLetter() const {
+  Probe();
   return cdrom_count_ > 0 ? cdrom_letter_ : 0;
 }
 
 int DriveTable::CdromDriveCount() const {
+  Probe();
   return cdrom_count_;
 }
 

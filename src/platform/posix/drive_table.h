@@ -2,6 +2,7 @@
 // stands for, which drive a host path lies on, and the CD-ROM drive.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ class DriveTable {
   // The CD-ROM drives that the probe reports: count consecutive letters
   // from first_letter on (count 0: none).
   void SetCdromDrives(char first_letter, int count = 1);
+  // The CD-ROM drive is `letter` while mounted() says so; asked once, when
+  // the drives are first needed (the host reads its mount table for it).
+  void SetCdromProbe(char letter, std::function<bool()> mounted);
+  // False when no CD-ROM drive can have this letter; never runs the probe.
+  bool MayBeCdromDrive(char letter) const;
   // The first CD-ROM drive letter, or 0 for none. On the host it is D: while
   // an optical file system is mounted.
   char CdromDriveLetter() const;
@@ -52,8 +58,13 @@ class DriveTable {
   Detection detection_;
   std::map<char, std::string> assigned_;
   SysCalls& sys_;
-  char cdrom_letter_ = 0;
-  int cdrom_count_ = 0;
+  // Runs the probe, if one waits.
+  void Probe() const;
+
+  mutable char cdrom_letter_ = 0;
+  mutable int cdrom_count_ = 0;
+  mutable std::function<bool()> probe_;
+  char probe_letter_ = 0;
 };
 
 }  // namespace zobrix

@@ -49,8 +49,9 @@ std::unique_ptr<DriveTable> MakeHostDriveTable() {
   auto drives =
       std::make_unique<DriveTable>(HostWorkDirectory(), DriveTable::Detection::OpticalFileSystems);
   // The CD-ROM extension reports D: while an optical file system is
-  // mounted, and no CD-ROM drive otherwise.
-  if (HostHasOpticalFileSystem()) drives->SetCdromDrives('D', 1);
+  // mounted, and no CD-ROM drive otherwise; the mount table is read only
+  // if a run needs to know.
+  drives->SetCdromProbe('D', HostHasOpticalFileSystem);
   return drives;
 }
 

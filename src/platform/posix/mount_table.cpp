@@ -1,8 +1,10 @@
 // Reading /proc/mounts for optical file systems.
 #include "platform/posix/mount_table.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 namespace zobrix {
@@ -40,10 +42,19 @@ bool ListsOpticalFileSystem(std::string_view mounts) {
 }
 
 bool HostHasOpticalFileSystem() {
-  std::ifstream table(MountTablePath);
-  if (!table) return false;
-  const std::string mounts((std::istreambuf_iterator<char>(table)),
-                           std::istreambuf_iterator<char>());
+  // Read with plain calls: the table is small, and a stream's set-up costs
+  // more than reading it.
+  const int fd = ::open(MountTablePath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string mounts;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    mounts.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
   return ListsOpticalFileSystem(mounts);
 }
 

@@ -131,10 +131,28 @@ std::optional<DirEntry> PosixSearchedDirectory::ReadOneEntry(const SplitPattern&
   return MakeEntryAt(files_.sys(), AT_FDCWD, host, parts.name, mask_);
 }
 
+bool PosixSearchedDirectory::TakeKeptNames(
+    const SplitPattern& parts,
+    const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found) {
+  const KeptNames* kept = files_.KeptNamesOf(parts.directory);
+  if (kept == nullptr || !kept->StillStand()) return false;
+  for (const KeptNames::Name& known : kept->names()) {
+    if (MatchesDosPattern(parts.name, known.name)) {
+      found(kept->dir_fd(), std::string(known.name), known.type);
+    }
+  }
+  SysCalls& sys = files_.sys();
+  kept_ = OpenDirectory(sys, sys.DupCloseOnExec(kept->dir_fd()));
+  return true;
+}
+
 void PosixSearchedDirectory::ReadDirectory(
     const SplitPattern& parts,
     const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found) {
   SysCalls& sys = files_.sys();
+  // Host directories only: DOS paths keep their own name rules.
+  const bool keeps = !parts.dos && files_.KeepsNamesOf(pattern_);
+  if (keeps && TakeKeptNames(parts, found)) return;
   const auto close = [&sys](DIR* dir) { sys.CloseDir(dir); };
   const std::unique_ptr<DIR, decltype(close)> stream(sys.OpenDir(parts.directory.c_str()), close);
   DIR* dir = stream.get();
@@ -142,12 +160,30 @@ void PosixSearchedDirectory::ReadDirectory(
     posix::ThrowIfOutOfDescriptors(errno, pattern_, parts.directory);
     return;  // no directory, no match
   }
-  while (const dirent* entry = sys.ReadDir(dir)) {
+  // The directory's stamp before the names are read: any name changed
+  // after it changes the stamp.
+  struct stat before = {};
+  const bool stamped = keeps && sys.Fstat(::dirfd(dir), &before) == 0;
+  std::vector<KeptNames::Name> names;
+  bool complete = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = sys.ReadDir(dir);
+    if (entry == nullptr) {
+      complete = errno == 0;
+      break;
+    }
     std::string name = entry->d_name;
+    if (stamped) names.push_back({name, entry->d_type});
     if (!MatchesDosPattern(parts.name, name)) continue;
     found(::dirfd(dir), std::move(name), entry->d_type);
   }
-  // Host directories only: DOS paths keep their own name rules.
+  // Only a read that reached the end tells every name.
+  if (keeps) {
+    files_.KeepNames(stamped && complete ? KeptNames::Keep(sys, ::dirfd(dir), parts.directory,
+                                                           before, std::move(names))
+                                         : nullptr);
+  }
   if (!parts.dos) kept_ = OpenDirectory(sys, sys.DupCloseOnExec(::dirfd(dir)));
 }
 

@@ -43,6 +43,11 @@ class PosixSearchedDirectory : public SearchedDirectory {
       const SplitPattern& parts,
       const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found);
   bool IsSingleName(const SplitPattern& parts) const;
+  // Gives the names an earlier search of the pattern read, if they still
+  // stand; false when the directory must be read.
+  bool TakeKeptNames(
+      const SplitPattern& parts,
+      const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found);
 
   PosixFileSystem& files_;
   std::string pattern_;

@@ -8,6 +8,7 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/drive_table.h"
+#include "platform/posix/kept_names.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/work_files.h"
 
@@ -33,9 +34,11 @@ class PosixFileSystem : public FileSystem {
   bool SetAttributes(const std::string& path, Attributes attributes) override;
   DirectorySearch SearchDirectory(const std::string& pattern, std::uint8_t mask,
                                   NameMatch match = NameMatch::Pattern) override;
+  void KeepSearchedNames(const std::string& pattern) override { kept_pattern_ = pattern; }
   std::string CurrentDirectory() override;
   std::string ExpandPath(const std::string& path) override;
   CdromDrives QueryCdromDrives() const override;
+  bool MayBeCdromDrive(char letter) const override { return drives_.MayBeCdromDrive(letter); }
   void DeleteAbandonedWorkFiles() override;
   std::string HostFileOf(const std::string& path) override;
 
@@ -47,6 +50,17 @@ class PosixFileSystem : public FileSystem {
   std::optional<File> TryOpenReadAt(int dir_fd, const std::string& name, const std::string& path);
   // True for a DOS path on the work drive C:.
   static bool IsOnWorkDrive(const std::string& path);
+
+  // The names kept for the searches of a pattern (KeepSearchedNames):
+  // whether they are kept, the names of a directory kept so far, and the
+  // names a search has just read (nothing: none to keep).
+  bool KeepsNamesOf(const std::string& pattern) const {
+    return !kept_pattern_.empty() && pattern == kept_pattern_;
+  }
+  const KeptNames* KeptNamesOf(const std::string& directory) const {
+    return kept_names_ && kept_names_->path() == directory ? kept_names_.get() : nullptr;
+  }
+  void KeepNames(std::unique_ptr<KeptNames> names) { kept_names_ = std::move(names); }
 
   DriveTable& drives() { return drives_; }
   SysCalls& sys() { return sys_; }
@@ -63,6 +77,8 @@ class PosixFileSystem : public FileSystem {
   SysCalls& sys_;
   WorkFiles work_files_;
   bool work_directory_made_ = false;
+  std::string kept_pattern_;
+  std::unique_ptr<KeptNames> kept_names_;
 };
 
 }  // namespace zobrix

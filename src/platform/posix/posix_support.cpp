@@ -1,9 +1,11 @@
 // DOS error numbers for host errors, and host path helpers.
 #include "platform/posix/posix_support.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -164,10 +166,20 @@ std::string AbsoluteHostPath(const std::string& path) {
 
 std::string RandomToken() {
   static constexpr char Digits[] = "0123456789abcdef";
-  std::random_device device;
-  std::uniform_int_distribution<int> digit(0, 15);
+  std::array<unsigned char, 8> bytes{};
+  // One call to the kernel's generator; std::random_device asks the CPU
+  // once per digit, which a virtual machine may trap at a tenth of a
+  // millisecond each.
+  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    std::random_device device;
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(byte(device));
+  }
   std::string token;
-  for (int i = 0; i < 16; ++i) token.push_back(Digits[digit(device)]);
+  for (const unsigned char b : bytes) {
+    token.push_back(Digits[b >> 4]);
+    token.push_back(Digits[b & 0x0F]);
+  }
   return token;
 }
 

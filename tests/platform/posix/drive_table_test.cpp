@@ -163,6 +163,44 @@ TEST(DriveTableTest, CdromDrivesAsSet) {
   EXPECT_EQ(drives.CdromDriveLetter(), 0);
 }
 
+TEST(DriveTableTest, CdromProbeRunsOnceWhenTheDrivesAreFirstAskedFor) {
+  struct ProbeCase {
+    const char* name;
+    bool mounted;
+    char letter;
+    int count;
+  };
+  for (const ProbeCase& c :
+       {ProbeCase{"Mounted", true, 'D', 1}, ProbeCase{"NotMounted", false, 0, 0}}) {
+    DriveTable drives("/work-drive");
+    int probes = 0;
+    drives.SetCdromProbe('d', [&] {
+      ++probes;
+      return c.mounted;
+    });
+    // Which drive could be one is known without asking.
+    EXPECT_TRUE(drives.MayBeCdromDrive('D')) << c.name;
+    EXPECT_FALSE(drives.MayBeCdromDrive('C')) << c.name;
+    EXPECT_FALSE(drives.MayBeCdromDrive('E')) << c.name;
+    EXPECT_EQ(probes, 0) << c.name;
+    EXPECT_EQ(drives.CdromDriveLetter(), c.letter) << c.name;
+    EXPECT_EQ(drives.CdromDriveCount(), c.count) << c.name;
+    EXPECT_EQ(drives.CdromDriveLetter(), c.letter) << c.name;
+    EXPECT_EQ(probes, 1) << c.name;
+    EXPECT_EQ(drives.MayBeCdromDrive('D'), c.mounted) << c.name;
+  }
+}
+
+TEST(DriveTableTest, SetDrivesMayBeCdromDrivesWithinTheirLetters) {
+  DriveTable drives("/work-drive");
+  EXPECT_FALSE(drives.MayBeCdromDrive('D'));
+  drives.SetCdromDrives('e', 2);
+  EXPECT_FALSE(drives.MayBeCdromDrive('D'));
+  EXPECT_TRUE(drives.MayBeCdromDrive('E'));
+  EXPECT_TRUE(drives.MayBeCdromDrive('f'));
+  EXPECT_FALSE(drives.MayBeCdromDrive('G'));
+}
+
 TEST(DriveTableTest, OpticalDetectionLeavesOtherFileSystemsOnDriveC) {
   TempDir dir;
   DriveTable drives(dir.File("work"), DriveTable::Detection::OpticalFileSystems);
