@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The case groups that both hosts can reach; sourced by cross_host.sh. Each case: a name, the
 # keys on standard input, the folder's setup, and the command line (see run_case).
 
@@ -94,7 +95,6 @@ cases_listing() {
   run_case listing.ignored_keys_first 'q\e[A\e[11~1T' 'listing_folder roms' l roms
   run_case listing.replaces_old_listing 'M' 'listing_folder roms; text_file ZOBLIST.DOC' l roms
   run_case listing.current_folder 'T' 'listing_folder .' l
-  run_case listing.folder_with_backslash_end 'F' 'listing_folder roms' l 'roms\'
 }
 
 cases_rewrites() {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Runs one case on two builds in the same folder and compares what each left: standard output,
 # standard error, exit code, and every file of the folder with its write permission.
 # Sourced by cross_host.sh, which sets linux_zobrix, other_zobrix, other_runner (empty for a
@@ -27,7 +28,7 @@ bad_checksum() {
   local size last
   size=$(stat -c %s "$2")
   last=$(od -An -tu1 -j $((size - 1)) -N1 "$2" | tr -d ' ')
-  printf "\\x$(printf %02x $(((last + 1) % 256)))" |
+  printf '%b' "\\x$(printf %02x $(((last + 1) % 256)))" |
     dd of="$2" bs=1 seek=$((size - 1)) conv=notrunc status=none
 }
 read_only() { chmod a-w "$@"; }

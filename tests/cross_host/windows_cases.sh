@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Cases that only Windows reaches: a CD-ROM drive D: in a Wine prefix of its own, so that the
 # other tests' prefix never sees that drive. Sourced by cross_host.sh.
 
