@@ -63,6 +63,9 @@ cases_error_screens() {
   run_case listing.input_ended '' 'mkdir roms; rom libbet.gb roms/libbet.gb' l roms
   run_case listing.no_rom_among_files 'T' 'mkdir docs; text_file docs/a.txt' l docs
   run_case rename.aborted_by_esc 'NEW\e' 'rom libbet.gb' e libbet.gb
+  run_case run_time_error.c_output_folder_missing '' 'bad_checksum libbet.gb x.gb' c x.gb no/y.gb
+  run_case run_time_error.p_output_folder_missing '' 'ips patch.ips; rom libbet.gb' \
+    p patch.ips libbet.gb no/y.gb
 }
 
 # Read-only files: r and a keep the attribute, e and c's read-only output end on error 5, a

@@ -14,11 +14,15 @@ shift 4
 other_runner="$*"
 other_runner_program=${1:-} wine_prefix=${2:-} other_runner_wine=${3:-}
 for program in "$linux_zobrix" "$other_zobrix"; do
-  if [ ! -x "$program" ] && [ ! -f "$program" ]; then
+  if [ ! -f "$program" ]; then
     echo "no program at $program" >&2
     exit 2
   fi
 done
+# The cases run in folders of their own: every path is made absolute.
+data_dir="$(realpath "$data_dir")"
+linux_zobrix="$(realpath "$linux_zobrix")"
+other_zobrix="$(realpath "$other_zobrix")"
 
 # Every case runs in the same folder below /tmp on both builds, so that a path the program
 # expands is the same: /tmp/... on Linux is C:\TMP\... there, and drive_c/tmp in the prefix is

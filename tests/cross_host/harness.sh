@@ -53,6 +53,10 @@ run_build() {
       >"$out/stdout" 2>"$out/stderr" || rc=$?
   fi
   echo "$rc" >"$out/exit_code"
+  # A run-time error report ends with the host's own words for the failure, which differ
+  # between the hosts; the rest of it (number, meaning, path) is the program's.
+  sed -E 's/^(zobrix: run-time error [0-9]+ \([^)]*\) on .*): [^:]*$/\1/' "$out/stderr" \
+    >"$out/error_report"
 }
 
 # Records every file below the current folder: a copy, and each path with its kind and whether
@@ -80,7 +84,7 @@ show_difference() {
 
 compare_results() {
   local a=$1 b=$2 same=0 item
-  for item in exit_code stdout stderr listing; do
+  for item in exit_code stdout error_report listing; do
     if ! cmp -s "$a/$item" "$b/$item"; then
       show_difference "$item" "$a/$item" "$b/$item" text
       same=1
