@@ -4,6 +4,15 @@
 
 real_roms() { (cd "$data_dir/roms" && ls); }
 
+# A help switch as a case name: /? is slash_question, -H is dash_h_upper.
+switch_name() {
+  local name=${1//\//slash_}
+  name=${name//-/dash_}
+  name=${name//\?/question}
+  [[ $name =~ [A-Z] ]] && name="${name,,}_upper"
+  echo "$name"
+}
+
 cases_usage_and_help() {
   run_case usage.no_arguments '' ''
   run_case usage.empty_command '' '' ''
@@ -12,7 +21,10 @@ cases_usage_and_help() {
     run_case "usage.unknown_command_${word//\//slash}" '' '' "$word"
   done
   for word in '?' '/?' '-?' help /Help -HELP h /H -h; do
-    run_case "help.index_${word//[\/?-]/_}" '' '' "$word"
+    run_case "help.index_$(switch_name "$word")" '' '' "$word"
+  done
+  for word in '?' '/?' '-?' HELP /help -Help H /h -H; do
+    run_case "help.i.switch_$(switch_name "$word")" '' '' i "$word"
   done
   local command
   for command in i r a p e l; do

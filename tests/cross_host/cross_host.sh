@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Runs one group of cases on the Linux build and on another build (zobrix.exe under Wine, or a
 # second Linux binary) and fails when any case leaves a different result on the two.
 # Usage: cross_host.sh GROUP DATA_DIR LINUX_ZOBRIX OTHER_ZOBRIX [WINE_RUN PREFIX WINE]
@@ -28,7 +29,9 @@ other_zobrix="$(realpath "$other_zobrix")"
 # expands is the same: /tmp/... on Linux is C:\TMP\... there, and drive_c/tmp in the prefix is
 # /tmp, so that Wine's C:\tmp\... is the same folder.
 work_root="$(mktemp -d "/tmp/zobrix-cross-$group.XXXXXX")"
-trap 'chmod -R u+w "$work_root"; rm -rf "$work_root"' EXIT
+# A group that starts something of its own (a Wine server) sets how to stop it.
+group_cleanup=true
+trap 'eval "$group_cleanup"; chmod -R u+w "$work_root"; rm -rf "$work_root"' EXIT
 if [ -n "$other_runner" ]; then
   # shellcheck disable=SC2086 # the runner is a command with its arguments
   $other_runner cmd /c exit </dev/null >/dev/null 2>&1

@@ -107,9 +107,14 @@ run_case() {
   local name=$1 keys=$2 setup=$3
   shift 3
   local folder="$work_root/case" results="$work_root/results/$name" host ran=0
+  if [ -e "$results" ]; then
+    echo "DIFFERENT: $name: a second case of this name"
+    failures=$((failures + 1))
+    return
+  fi
   for host in linux other; do
     chmod -R u+w "$folder" 2>/dev/null || true
-    rm -rf "$folder" "$results/$host"
+    rm -rf "$folder"
     mkdir -p "$folder" "$results/$host"
     if ! (cd "$folder" && eval "$setup" && run_build "$host" "$keys" "$results/$host" "$@" &&
       snapshot_folder "$results/$host"); then

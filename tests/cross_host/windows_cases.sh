@@ -15,8 +15,10 @@ prepare_cdrom_prefix() {
     WINEPREFIX="$cdrom_prefix" wineserver -k >/dev/null 2>&1 || true
     WINEPREFIX="$cdrom_prefix" wineserver -w >/dev/null 2>&1 || true
   fi
-  # The server stays up for the group's runs, its services started without captured output.
-  WINEPREFIX="$cdrom_prefix" wineserver -p >/dev/null 2>&1 </dev/null
+  # The server stays up for the group's runs, its services started without captured output,
+  # and stops with the group.
+  WINEPREFIX="$cdrom_prefix" wineserver -p >/dev/null 2>&1 </dev/null || true
+  group_cleanup="WINEPREFIX='$cdrom_prefix' wineserver -k >/dev/null 2>&1 || true"
   $cdrom_runner cmd /c exit </dev/null >/dev/null 2>&1
 }
 
