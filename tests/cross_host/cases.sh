@@ -38,7 +38,7 @@ cases_usage_and_help() {
   run_case help.p.rom_missing '' 'ips patch.ips' p patch.ips
   run_case help.p.switch_third '' 'ips patch.ips' p patch.ips /h
   run_case help.c.switch '' '' c -Help
-  run_case help.l.switch '' '' L /HELP
+  run_case help.l.upper_case_command '' '' L /HELP
   run_case help.not_a_switch '' 'rom libbet.gb' i 'HELP?'
 }
 
