@@ -72,13 +72,14 @@ snapshot_folder() {
 }
 
 # Prints a short account of how two results differ: the lines of a text, the bytes of an image.
+# show_difference WHAT LEFT RIGHT text|bytes [SIDES]
 show_difference() {
-  local name=$1 left=$2 right=$3 how=$4
-  echo "  $name differs (< linux, > other):"
+  local name=$1 left=$2 right=$3 how=$4 sides=${5:-"< linux, > other"}
+  echo "  $name differs ($sides):"
   if [ "$how" = text ]; then
-    diff -a "$left" "$right" | head -20 | sed 's/^/    /'
+    diff -a "$left" "$right" | head -20 | sed 's/^/    /' || true
   else
-    cmp -l "$left" "$right" 2>&1 | head -8 | sed 's/^/    byte, linux, other (octal): /'
+    cmp -l "$left" "$right" 2>&1 | head -8 | sed 's/^/    byte, linux, other (octal): /' || true
   fi
 }
 

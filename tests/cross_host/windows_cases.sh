@@ -10,6 +10,7 @@ prepare_cdrom_prefix() {
   cdrom_runner="$other_runner_program $cdrom_prefix $other_runner_wine"
   $cdrom_runner cmd /c exit </dev/null >/dev/null 2>&1
   ln -sfn "$disc" "$cdrom_prefix/dosdevices/d:"
+  ln -sfn /tmp "$cdrom_prefix/drive_c/tmp"
   if ! $cdrom_runner reg query 'HKLM\Software\Wine\Drives' /v d: 2>/dev/null | grep -q cdrom; then
     $cdrom_runner reg add 'HKLM\Software\Wine\Drives' /v d: /d cdrom /f >/dev/null 2>&1
     WINEPREFIX="$cdrom_prefix" wineserver -k >/dev/null 2>&1 || true
@@ -56,7 +57,7 @@ check_cdrom_refusal() {
   expected_cdrom_screen "$shown" >"$out/expected"
   local ok=0
   cmp -s "$out/expected" "$out/stdout" || {
-    show_difference "screen" "$out/expected" "$out/stdout" text
+    show_difference "screen" "$out/expected" "$out/stdout" text "< expected, > zobrix.exe"
     ok=1
   }
   [ "$(cat "$out/exit_code")" = 0 ] || {
