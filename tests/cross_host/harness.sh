@@ -107,6 +107,23 @@ compare_results() {
 run_case() {
   local name=$1 keys=$2 setup=$3
   shift 3
+  linux_args=("$@")
+  other_args=("$@")
+  run_prepared_case "$name" "$keys" "$setup"
+}
+
+# run_case_split NAME KEYS SETUP COUNT ARGS...: as run_case, with the first COUNT of ARGS for
+# the Linux build and the rest for the other (a path with / on Linux, with \ on Windows).
+run_case_split() {
+  local name=$1 keys=$2 setup=$3 count=$4
+  shift 4
+  linux_args=("${@:1:count}")
+  other_args=("${@:count+1}")
+  run_prepared_case "$name" "$keys" "$setup"
+}
+
+run_prepared_case() {
+  local name=$1 keys=$2 setup=$3
   local folder="$work_root/case" results="$work_root/results/$name" host ran=0
   if [ -e "$results" ]; then
     echo "DIFFERENT: $name: a second case of this name"
@@ -117,6 +134,7 @@ run_case() {
     chmod -R u+w "$folder" 2>/dev/null || true
     rm -rf "$folder"
     mkdir -p "$folder" "$results/$host"
+    if [ "$host" = linux ]; then set -- "${linux_args[@]}"; else set -- "${other_args[@]}"; fi
     if ! (cd "$folder" && eval "$setup" && run_build "$host" "$keys" "$results/$host" "$@" &&
       snapshot_folder "$results/$host"); then
       echo "  the case could not be set up or run on $host"
@@ -127,7 +145,7 @@ run_case() {
   if [ $ran = 0 ] && compare_results "$results/linux" "$results/other"; then
     echo "same: $name (exit $(cat "$results/linux/exit_code"))"
   else
-    echo "DIFFERENT: $name: zobrix $*"
+    echo "DIFFERENT: $name: zobrix ${other_args[*]}"
     failures=$((failures + 1))
   fi
 }

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# Cases that only Windows reaches: a CD-ROM drive D: in a Wine prefix of its own, so that the
-# other tests' prefix never sees that drive. Sourced by cross_host.sh.
+# Cases that only Windows reaches: a CD-ROM drive D: (in a Wine prefix of its own, so that the
+# other tests' prefix never sees that drive), and paths with backslashes and drive letters.
+# Sourced by cross_host.sh.
 
 # The prefix with D: a CD-ROM drive on the given folder; Wine's drive manager reads the drive
 # table when its server starts, so the server is restarted after the first change.
@@ -88,11 +89,15 @@ disc_files() {
   ips patch.ips "$disc_folder/patch.ips"
 }
 
-cases_cdrom() {
+need_windows() {
   if [ -z "$other_runner" ]; then
-    echo "the CD-ROM cases need zobrix.exe and Wine (WINE_RUN PREFIX WINE)" >&2
+    echo "these cases need zobrix.exe and Wine (WINE_RUN PREFIX WINE)" >&2
     exit 2
   fi
+}
+
+cases_cdrom() {
+  need_windows
   disc_folder="$work_root/disc"
   case_folder="$work_root/case"
   mkdir -p "$disc_folder"
@@ -128,4 +133,23 @@ cases_cdrom() {
     grep -q '^ERROR: Can'\''t create/modify "ZOBLIST.DOC" on CD-ROM Drive$' "$out/l/stdout"
   expect_that "cdrom.listing_on_the_disc: no listing file on the disc" \
     test ! -e "$disc_folder/ZOBLIST.DOC"
+}
+
+# Windows paths: backslashes and drive letters give what slashes give on Linux.
+cases_paths() {
+  need_windows
+  local tree='mkdir sub; rom tobu.gb sub/tobu.gb; headered libbet.gb sub/x.smc
+    bad_checksum libbet.gb sub/bad.gb; ips patch.ips sub/fix.ips; rom libbet.gb "sub/café.gb"'
+  run_case_split paths.i_in_a_folder '' "$tree" 2 i sub/tobu.gb i 'sub\tobu.gb'
+  run_case_split paths.i_name_beyond_ascii '' "$tree" 2 i 'sub/café.gb' i 'sub\café.gb'
+  run_case_split paths.i_absolute '' "$tree" 2 i "$work_root/case/sub/tobu.gb" \
+    i "C:${work_root//\//\\}\\case\\sub\\tobu.gb"
+  run_case_split paths.r_in_a_folder '' "$tree" 2 r sub/x.smc r 'sub\x.smc'
+  run_case_split paths.a_in_a_folder '' "$tree" 2 a sub/tobu.gb a 'sub\tobu.gb'
+  run_case_split paths.c_in_a_folder '' "$tree" 3 c sub/bad.gb sub/ok.gb c 'sub\bad.gb' 'sub\ok.gb'
+  run_case_split paths.e_in_a_folder 'NEW\r' "$tree" 2 e 'sub/café.gb' e 'sub\café.gb'
+  run_case_split paths.p_in_a_folder '' "$tree" 4 p sub/fix.ips sub/tobu.gb sub/out.gb \
+    p 'sub\fix.ips' 'sub\tobu.gb' 'sub\out.gb'
+  run_case_split paths.not_found_in_a_folder '' "$tree" 2 i sub/none.gb i 'sub/none.gb'
+  run_case_split paths.listing_of_a_folder 'T' "$tree" 2 l sub/ l 'sub\'
 }
