@@ -1,6 +1,6 @@
-# shellcheck shell=bash
 # The case groups that both hosts can reach; sourced by cross_host.sh. Each case: a name, the
 # keys on standard input, the folder's setup, and the command line (see run_case).
+# shellcheck shell=bash
 
 real_roms() { (cd "$data_dir/roms" && ls); }
 

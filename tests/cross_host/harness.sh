@@ -1,8 +1,8 @@
-# shellcheck shell=bash
 # Runs one case on two builds in the same folder and compares what each left: standard output,
 # standard error, exit code, and every file of the folder with its write permission.
 # Sourced by cross_host.sh, which sets linux_zobrix, other_zobrix, other_runner (empty for a
 # Linux binary, else the command that starts a Windows program), wine_prefix, data_dir, work_root.
+# shellcheck shell=bash
 
 failures=0
 cases_run=0

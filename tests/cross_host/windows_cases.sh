@@ -1,7 +1,7 @@
-# shellcheck shell=bash
 # Cases that only Windows reaches: a CD-ROM drive D: (in a Wine prefix of its own, so that the
 # other tests' prefix never sees that drive), and paths with backslashes and drive letters.
 # Sourced by cross_host.sh.
+# shellcheck shell=bash
 
 # The prefix with D: a CD-ROM drive on the given folder; Wine's drive manager reads the drive
 # table when its server starts, so the server is restarted after the first change.
