@@ -9,12 +9,20 @@ zobrix_floor(platform DIRS platform)
 # The Windows host: files, drives, work files, the console.
 zobrix_floor(windows_host DIRS platform/windows USES platform)
 target_link_libraries(zobrix_windows_host PUBLIC shell32)
+# Random names for work and temporary files.
+target_link_libraries(zobrix_windows_host PUBLIC bcrypt)
 zobrix_floor(text DIRS text USES platform)
 zobrix_floor(cartridge DIRS cartridge USES platform text)
 zobrix_floor(shell DIRS shell shell/screens USES platform text)
 zobrix_floor(rewrite DIRS rewrite USES shell cartridge platform text)
 zobrix_floor(report DIRS report USES shell cartridge platform text)
 zobrix_floor(app DIRS app USES rewrite report shell cartridge platform text EXCLUDE app/main.cpp)
+
+# zobrix.exe: the same main as on Linux, on the Windows host; linked
+# statically, so that it needs no DLL beside the system's own.
+add_executable(zobrix src/app/main.cpp)
+target_link_libraries(zobrix PRIVATE zobrix_app zobrix_windows_host zobrix_platform)
+target_link_options(zobrix PRIVATE -static)
 
 # The tests of the portable parts see every floor, as on Linux.
 add_library(zobrix_portable INTERFACE)

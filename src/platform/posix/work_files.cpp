@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_pattern.h"
 #include "platform/posix/posix_support.h"
 #include "platform/terminal/signal_guard.h"
 
@@ -108,11 +107,7 @@ WorkFiles::~WorkFiles() {
 }
 
 bool WorkFiles::IsWorkFileName(std::string_view dos_file_name) {
-  if (dos_file_name.size() != WorkFileDosName.size()) return false;
-  for (std::size_t i = 0; i < dos_file_name.size(); ++i) {
-    if (UpperCaseLetter(dos_file_name[i]) != WorkFileDosName[i]) return false;
-  }
-  return true;
+  return IsWorkFileDosName(dos_file_name);
 }
 
 std::string WorkFiles::InDirectory(const std::string& name) const {

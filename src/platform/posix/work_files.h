@@ -9,12 +9,9 @@
 
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/temporary_file_record.h"
+#include "platform/work_file_name.h"
 
 namespace zobrix {
-
-// The work file's name in the root of the work drive; every other name
-// there is a file like any other.
-inline constexpr std::string_view WorkFileDosName{"ZOBRIX\xFF\xFF.$$$", 12};
 
 class WorkFiles : public TemporaryFileRecord {
  public:

@@ -33,7 +33,7 @@ constexpr Win32ErrorMapping DeviceFault(std::uint32_t code) {
   return {code, Meaning::DeviceFault, DosError::DiskReadError};
 }
 
-constexpr std::array<Win32ErrorMapping, 33> Win32ErrorMappings = {{
+constexpr std::array<Win32ErrorMapping, 34> Win32ErrorMappings = {{
     Fixed(ERROR_FILE_NOT_FOUND, DosError::FileNotFound),
     Fixed(ERROR_PATH_NOT_FOUND, DosError::PathNotFound),
     Fixed(ERROR_INVALID_DRIVE, DosError::PathNotFound),
@@ -62,6 +62,9 @@ constexpr std::array<Win32ErrorMapping, 33> Win32ErrorMappings = {{
     Fixed(ERROR_FILE_TOO_LARGE, DosError::DiskWriteError),
     Fixed(ErrorDiskQuotaExceeded, DosError::DiskWriteError),
     Fixed(ERROR_INVALID_HANDLE, DosError::FileNotOpen),
+    // Out of handles a quiet open cannot tell a missing file: the run ends
+    // with the report, as on DOS.
+    Fixed(ERROR_TOO_MANY_OPEN_FILES, DosError::TooManyOpenFiles),
     Fixed(ERROR_READ_FAULT, DosError::DiskReadError),
     Fixed(ERROR_WRITE_FAULT, DosError::DiskWriteError),
     DeviceFault(ERROR_CRC),
@@ -72,8 +75,8 @@ constexpr std::array<Win32ErrorMapping, 33> Win32ErrorMappings = {{
     DeviceFault(ERROR_SEEK),
 }};
 
-// Errors without a DOS meaning of their own (too many open files, no
-// memory, an invalid parameter ...): what the operation failed at.
+// Errors without a DOS meaning of their own (no memory, an invalid
+// parameter ...): what the operation failed at.
 DosError DefaultErrorFor(Operation operation) {
   switch (operation) {
     case Operation::Read:

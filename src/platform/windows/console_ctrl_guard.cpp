@@ -1,0 +1,146 @@
+// The console control handler: restore, clean up, end with the Ctrl+C code.
+#include "platform/windows/console_ctrl_guard.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/windows/console_sequence_player.h"
+#include "platform/windows/ending_cleanup.h"
+
+namespace zobrix::windows {
+
+namespace {
+
+// The handler runs on a thread of its own at any moment, so this record is
+// the one piece of static state: the console to write the restore bytes
+// to, where to leave the cursor, the modes to bring back. Everything else
+// of a run lives in the machine object. The lock keeps the handler apart
+// from a display write and from modes that are going away.
+struct RestoreRecord {
+  SRWLOCK lock = SRWLOCK_INIT;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  ConsoleModes* modes = nullptr;
+  std::atomic<bool> plays_sequences{false};
+  WORD default_attribute = 0x07;
+  std::atomic<bool> input_mode_noted{false};
+  HANDLE input = INVALID_HANDLE_VALUE;
+  DWORD saved_input_mode = 0;
+  std::atomic<int> leave_row{0};
+};
+RestoreRecord restore_record;
+
+// A display write that hangs (a console paused by a selection) must not
+// keep the run from ending: after this long the handler goes on.
+constexpr int LockAttempts = 100;
+constexpr DWORD LockAttemptMilliseconds = 5;
+
+// "\x1b[<row>H\r\n": the start of the line below the row.
+std::size_t AppendLeaveMove(char* out, int row) {
+  std::size_t length = 0;
+  out[length++] = '\x1b';
+  out[length++] = '[';
+  char digits[12];
+  std::size_t count = 0;
+  for (int rest = row; rest > 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
+  while (count > 0) out[length++] = digits[--count];
+  out[length++] = 'H';
+  out[length++] = '\r';
+  out[length++] = '\n';
+  return length;
+}
+
+void WriteRestoreBytes(HANDLE output) {
+  char bytes[sizeof ConsoleRestoreBytes + 32];
+  std::size_t length = sizeof ConsoleRestoreBytes - 1;
+  std::memcpy(bytes, ConsoleRestoreBytes, length);
+  const int row = restore_record.leave_row.load();
+  if (row > 0) length += AppendLeaveMove(bytes + length, row);
+  // One attempt: a console that is closing takes nothing, and that is fine.
+  DWORD written = 0;
+  ::WriteFile(output, bytes, static_cast<DWORD>(length), &written, nullptr);
+}
+
+BOOL WINAPI EndRunOnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  bool locked = false;
+  for (int attempt = 0; attempt < LockAttempts && !locked; ++attempt) {
+    locked = ::TryAcquireSRWLockExclusive(&restore_record.lock) != 0;
+    if (!locked) ::Sleep(LockAttemptMilliseconds);
+  }
+  // The lock stays held: the process ends here, and no display write may
+  // follow the restore bytes.
+  RestoreConsoleForEnding();
+  ::ExitProcess(ControlCExitCode);
+}
+
+}  // namespace
+
+void InstallConsoleCtrlGuard(HANDLE console_output) {
+  ::AcquireSRWLockExclusive(&restore_record.lock);
+  restore_record.output = console_output;
+  restore_record.plays_sequences.store(false);
+  ::ReleaseSRWLockExclusive(&restore_record.lock);
+  ::SetConsoleCtrlHandler(EndRunOnConsoleEvent, TRUE);
+}
+
+void RestoreConsoleForEnding() {
+  if (restore_record.input_mode_noted.exchange(false)) {
+    ::SetConsoleMode(restore_record.input, restore_record.saved_input_mode);
+  }
+  if (restore_record.output == INVALID_HANDLE_VALUE) {
+    // Nothing to write to.
+  } else if (restore_record.plays_sequences.load()) {
+    RestorePlayedConsole(restore_record.output, restore_record.default_attribute,
+                         restore_record.leave_row.load());
+  } else {
+    WriteRestoreBytes(restore_record.output);
+  }
+  // The modes after the bytes: they still need virtual-terminal mode.
+  if (restore_record.modes != nullptr) restore_record.modes->Restore();
+  RemoveNotedFiles();
+}
+
+void NoteConsoleModes(ConsoleModes* modes) {
+  ::AcquireSRWLockExclusive(&restore_record.lock);
+  restore_record.modes = modes;
+  ::ReleaseSRWLockExclusive(&restore_record.lock);
+}
+
+void NoteConsolePlaysSequences(WORD default_attribute) {
+  restore_record.default_attribute = default_attribute;
+  restore_record.plays_sequences.store(true);
+}
+
+void NoteConsoleInputMode(HANDLE input, DWORD saved_mode) {
+  restore_record.input_mode_noted.store(false);
+  restore_record.input = input;
+  restore_record.saved_input_mode = saved_mode;
+  restore_record.input_mode_noted.store(true);
+}
+
+void NoteConsoleInputModeRestored() {
+  restore_record.input_mode_noted.store(false);
+}
+
+void NoteConsoleLeaveRow(int row) {
+  restore_record.leave_row.store(row);
+}
+
+GuardedConsoleWrite::GuardedConsoleWrite() {
+  ::AcquireSRWLockExclusive(&restore_record.lock);
+}
+
+GuardedConsoleWrite::~GuardedConsoleWrite() {
+  ::ReleaseSRWLockExclusive(&restore_record.lock);
+}
+
+}  // namespace zobrix::windows

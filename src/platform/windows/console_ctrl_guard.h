@@ -1,0 +1,62 @@
+// The console restored and the noted files removed when Ctrl+C, Ctrl+Break
+// or closing the console ends a run.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/windows/console_modes.h"
+
+namespace zobrix::windows {
+
+// The exit code Windows gives a console program ended by Ctrl+C, which
+// makes cmd.exe ask whether to stop a batch file.
+constexpr UINT ControlCExitCode = 0xC000013A;
+
+// The bytes written to the console on the way out: colours reset, cursor
+// shown, line wrap back on.
+constexpr char ConsoleRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[?7h";
+
+// Installs the console control handler. console_output is the console the
+// page is drawn on, or INVALID_HANDLE_VALUE when output goes to a pipe or
+// a file (then no bytes are written on the way out).
+//
+// Ctrl+C, Ctrl+Break, the console closed, logoff and shutdown: the handler
+// (on a thread of its own) restores the console and removes the noted
+// files (ending_cleanup.h), then ends the process with ControlCExitCode.
+void InstallConsoleCtrlGuard(HANDLE console_output);
+
+// What the handler does before the process ends: input mode noted by a
+// key wait back, the noted console modes restored, the restore bytes and
+// the move below the page, the noted files removed. Returns; for tests.
+void RestoreConsoleForEnding();
+
+// The modes and code pages that the handler puts back; nullptr to forget
+// them (before they go). Waits while the handler is busy with them.
+void NoteConsoleModes(ConsoleModes* modes);
+
+// The console shows sequences as text and the display plays them through
+// the console's calls (console_sequence_player.h): the handler restores it
+// the same way, back to the given colours.
+void NoteConsolePlaysSequences(WORD default_attribute);
+
+// A key wait changes the input mode; these tell the guard which mode to
+// bring back if the run ends meanwhile.
+void NoteConsoleInputMode(HANDLE input, DWORD saved_mode);
+void NoteConsoleInputModeRestored();
+
+// The console row that holds the last non-blank row of the page shown: on
+// the way out the cursor goes to the start of the line below it. 0 or
+// less: the cursor stays where it is.
+void NoteConsoleLeaveRow(int row);
+
+// Held while the display writes to the console, so that the handler's
+// restore bytes never land inside a sequence of the page.
+class GuardedConsoleWrite {
+ public:
+  GuardedConsoleWrite();
+  ~GuardedConsoleWrite();
+  GuardedConsoleWrite(const GuardedConsoleWrite&) = delete;
+  GuardedConsoleWrite& operator=(const GuardedConsoleWrite&) = delete;
+};
+
+}  // namespace zobrix::windows

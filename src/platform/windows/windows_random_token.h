@@ -1,0 +1,11 @@
+// Random tokens from the system, for names that must not collide.
+#pragma once
+
+#include <string>
+
+namespace zobrix::windows {
+
+// 16 random lower-case hex digits.
+std::string RandomToken();
+
+}  // namespace zobrix::windows
