@@ -64,3 +64,11 @@ if(ZOBRIX_BUILD_TESTS)
 
   add_subdirectory(tests/platform/windows)
 endif()
+
+# The zip: zobrix.exe with its README, manual and licence.
+include(cmake/windows-package.cmake)
+if(ZOBRIX_BUILD_TESTS)
+  # The same cases on the Linux zobrix and on zobrix.exe, byte for byte, and those only Windows
+  # has.
+  add_subdirectory(tests/cross_host)
+endif()
