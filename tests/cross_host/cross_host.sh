@@ -33,6 +33,8 @@ work_root="$(mktemp -d "/tmp/zobrix-cross-$group.XXXXXX")"
 group_cleanup=true
 trap 'eval "$group_cleanup"; chmod -R u+w "$work_root"; rm -rf "$work_root"' EXIT
 if [ -n "$other_runner" ]; then
+  # The prefix is made once; a first run whose output goes nowhere starts its server, so that
+  # Wine's background services never hold on to a case's captured output.
   # shellcheck disable=SC2086 # the runner is a command with its arguments
   $other_runner cmd /c exit </dev/null >/dev/null 2>&1
   ln -s /tmp "$wine_prefix/drive_c/tmp" 2>/dev/null || true

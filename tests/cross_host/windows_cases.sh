@@ -7,7 +7,7 @@
 # table when its server starts, so the server is restarted after the first change.
 prepare_cdrom_prefix() {
   local disc=$1
-  cdrom_prefix="$wine_prefix-cross-host-cdrom"
+  cdrom_prefix="$wine_prefix-cdrom"
   cdrom_runner="$other_runner_program $cdrom_prefix $other_runner_wine"
   $cdrom_runner cmd /c exit </dev/null >/dev/null 2>&1
   ln -sfn "$disc" "$cdrom_prefix/dosdevices/d:"
