@@ -142,6 +142,11 @@ run_prepared_case() {
     fi
   done
   cases_run=$((cases_run + 1))
+  # Every case ends on a screen: two empty outputs would be two runs that never started.
+  if [ $ran = 0 ] && [ ! -s "$results/linux/stdout" ]; then
+    echo "  the Linux build wrote no screen: $(head -c 300 "$results/linux/stderr")"
+    ran=1
+  fi
   if [ $ran = 0 ] && compare_results "$results/linux" "$results/other"; then
     echo "same: $name (exit $(cat "$results/linux/exit_code"))"
   else
