@@ -26,6 +26,7 @@ struct RestoreRecord {
   HANDLE input = INVALID_HANDLE_VALUE;
   DWORD saved_input_mode = 0;
   std::atomic<int> leave_row{0};
+  std::atomic<bool> handler_installed{false};
 };
 RestoreRecord restore_record;
 
@@ -89,7 +90,9 @@ void InstallConsoleCtrlGuard(HANDLE console_output) {
   restore_record.output = console_output;
   restore_record.plays_sequences.store(false);
   ::ReleaseSRWLockExclusive(&restore_record.lock);
-  ::SetConsoleCtrlHandler(EndRunOnConsoleEvent, TRUE);
+  if (!restore_record.handler_installed.exchange(true)) {
+    ::SetConsoleCtrlHandler(EndRunOnConsoleEvent, TRUE);
+  }
 }
 
 void RestoreConsoleForEnding() {

@@ -16,9 +16,10 @@ constexpr UINT ControlCExitCode = 0xC000013A;
 // shown, line wrap back on.
 constexpr char ConsoleRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 
-// Installs the console control handler. console_output is the console the
-// page is drawn on, or INVALID_HANDLE_VALUE when output goes to a pipe or
-// a file (then no bytes are written on the way out).
+// Installs the console control handler (once; a later call only names the
+// console anew). console_output is the console the page is drawn on, or
+// INVALID_HANDLE_VALUE when output goes to a pipe or a file (then no bytes
+// are written on the way out).
 //
 // Ctrl+C, Ctrl+Break, the console closed, logoff and shutdown: the handler
 // (on a thread of its own) restores the console and removes the noted

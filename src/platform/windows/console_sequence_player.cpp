@@ -43,7 +43,7 @@ constexpr std::array<Rgb, 16> VgaColours = {{
 // the swap is its own inverse.
 constexpr std::array<int, 8> ConsoleColourOfAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
-int NearestConsoleColour(const Rgb& wanted) {
+int FindNearestConsoleColour(const Rgb& wanted) {
   int best = 0;
   int best_distance = -1;
   for (int colour = 0; colour < static_cast<int>(VgaColours.size()); ++colour) {
@@ -56,7 +56,7 @@ int NearestConsoleColour(const Rgb& wanted) {
   return best;
 }
 
-std::vector<int> Numbers(std::string_view parameters) {
+std::vector<int> ParseNumbers(std::string_view parameters) {
   std::vector<int> numbers;
   std::size_t start = 0;
   while (start <= parameters.size()) {
@@ -70,7 +70,7 @@ std::vector<int> Numbers(std::string_view parameters) {
   return numbers;
 }
 
-int CountOf(const std::vector<int>& numbers, std::size_t index) {
+int ReadCount(const std::vector<int>& numbers, std::size_t index) {
   return index < numbers.size() && numbers[index] > 0 ? numbers[index] : 1;
 }
 
@@ -79,7 +79,7 @@ bool IsParameterByte(char c) {
 }
 
 // The number of bytes of the UTF-8 sequence its first byte begins.
-std::size_t Utf8Length(unsigned char lead) {
+std::size_t MeasureUtf8Sequence(unsigned char lead) {
   return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
@@ -127,7 +127,7 @@ void ConsoleSequencePlayer::Play(std::string_view bytes) {
       i = PlayEscape(bytes, i);
       continue;
     }
-    const std::size_t length = Utf8Length(byte);
+    const std::size_t length = MeasureUtf8Sequence(byte);
     if (i + length > bytes.size()) {
       pending_ = std::string(bytes.substr(i));
       break;
@@ -157,25 +157,25 @@ void ConsoleSequencePlayer::PlayCsi(std::string_view parameters, char final_byte
     PlayPrivateMode(parameters.substr(1), final_byte);
     return;
   }
-  const std::vector<int> n = Numbers(parameters);
+  const std::vector<int> n = ParseNumbers(parameters);
   switch (final_byte) {
     case 'H':
-      MoveCursor(0, 0, CountOf(n, 1), CountOf(n, 0));
+      MoveCursor(0, 0, ReadCount(n, 1), ReadCount(n, 0));
       break;
     case 'G':
-      MoveCursor(0, 0, CountOf(n, 0), 0);
+      MoveCursor(0, 0, ReadCount(n, 0), 0);
       break;
     case 'A':
-      MoveCursor(0, -CountOf(n, 0), 0, 0);
+      MoveCursor(0, -ReadCount(n, 0), 0, 0);
       break;
     case 'B':
-      MoveCursor(0, CountOf(n, 0), 0, 0);
+      MoveCursor(0, ReadCount(n, 0), 0, 0);
       break;
     case 'C':
-      MoveCursor(CountOf(n, 0), 0, 0, 0);
+      MoveCursor(ReadCount(n, 0), 0, 0, 0);
       break;
     case 'D':
-      MoveCursor(-CountOf(n, 0), 0, 0, 0);
+      MoveCursor(-ReadCount(n, 0), 0, 0, 0);
       break;
     case 'J':
       if (parameters == "2") ClearWindow();
@@ -189,7 +189,7 @@ void ConsoleSequencePlayer::PlayCsi(std::string_view parameters, char final_byte
 }
 
 void ConsoleSequencePlayer::PlaySgr(std::string_view parameters) {
-  const std::vector<int> n = Numbers(parameters);
+  const std::vector<int> n = ParseNumbers(parameters);
   for (std::size_t k = 0; k < n.size(); ++k) {
     const int code = n[k];
     if (code == 0) {
@@ -197,7 +197,7 @@ void ConsoleSequencePlayer::PlaySgr(std::string_view parameters) {
       background_ = (default_attribute_ >> 4) & 0x0F;
       reverse_ = false;
     } else if ((code == 38 || code == 48) && k + 4 < n.size() && n[k + 1] == 2) {
-      const int colour = NearestConsoleColour(Rgb{n[k + 2], n[k + 3], n[k + 4]});
+      const int colour = FindNearestConsoleColour(Rgb{n[k + 2], n[k + 3], n[k + 4]});
       (code == 38 ? foreground_ : background_) = colour;
       k += 4;
     } else if (code >= 30 && code <= 37) {

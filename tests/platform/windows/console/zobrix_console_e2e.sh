@@ -3,7 +3,8 @@
 # back from the screen as a user would see it.
 # Usage: zobrix_console_e2e.sh CASE ROMS_DIR ZOBRIX_EXE RUNNER..., where
 # RUNNER starts a Windows program (wine-run PREFIX WINE) and CASE is one of
-# usage, help, information, title-editor, esc-in-editor, ctrl-c-in-editor.
+# usage, no-colour, help, information, title-editor, esc-in-editor,
+# ctrl-c-in-editor.
 set -euo pipefail
 case_name="$1"
 roms="$2"
@@ -23,6 +24,10 @@ fail() {
   tmux -L "$socket" capture-pane -p >&2 || true
   exit 1
 }
+
+# Wine's server and background services start here, their output on
+# /dev/null, and not inside the pane, whose end would take them along.
+"${runner[@]}" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 # A plain shell with prompt "$ " in an 80x25 pane. Wine writes the console
 # to the terminal in the locale's character set: UTF-8.
@@ -50,10 +55,12 @@ wait_for_text() {
 }
 
 # Runs zobrix.exe with the arguments; its exit status lands in $work/rc.
+# environment: NAME=VALUE settings for the run.
+environment=()
 run_zobrix() {
   rm -f "$work/rc"
   local line
-  line="$(printf '%q ' "${runner[@]}" "$zobrix" "$@")"
+  line="$(printf '%q ' env "${environment[@]}" "${runner[@]}" "$zobrix" "$@")"
   tmux -L "$socket" send-keys -l "clear; $line; echo \$? >rc"
   tmux -L "$socket" send-keys Enter
 }
@@ -130,6 +137,21 @@ check_usage() {
   row_with_escapes 9 | grep -qF $'\e[92m' || fail "row 9 is not light green: $(row_with_escapes 9 | cat -v)"
   row_with_escapes 12 | grep -qF $'\e[97mI' || fail "no white I on row 12: $(row_with_escapes 12 | cat -v)"
   [ "$(cat "$work/rc")" = 0 ] || fail "exit status $(cat "$work/rc")"
+}
+
+# A non-empty NO_COLOR: the same screen without colours.
+check_no_colour() {
+  environment=(NO_COLOR=1)
+  run_zobrix
+  wait_for_text "Usage: ZOBRIX [command] [input file] [output file]"
+  wait_for_prompt
+  expect_row 9 "Usage: ZOBRIX [command] [input file] [output file]"
+  local r
+  for r in 1 9 12; do
+    row_with_escapes $r | grep -q $'\e\\[\(3[0-7]\|9[0-7]\|4[0-7]\)m' &&
+      fail "row $r is coloured: $(row_with_escapes $r | cat -v)"
+  done
+  return 0
 }
 
 check_help() {
@@ -256,7 +278,8 @@ check_ctrl_c_in_editor() {
   [ -z "$(find "$work" -name '.zobrix-*' -print)" ] || fail "a temporary file was left"
   # The work file is gone at once; the run's lock is left for the next
   # run's clean-up, as on Linux, and goes with it.
-  [ -z "$(work_drive_files | grep -F '.$$$')" ] || fail "the work file was left: $(work_drive_files)"
+  [ -z "$(new_work_drive_files "$before" | grep -F '.$$$')" ] ||
+    fail "the work file was left: $(new_work_drive_files "$before")"
   run_zobrix
   wait_for_prompt
   [ -z "$(new_work_drive_files "$before")" ] ||
@@ -269,6 +292,7 @@ for _ in $(seq 1 50); do
 done
 case "$case_name" in
   usage) check_usage ;;
+  no-colour) check_no_colour ;;
   help) check_help ;;
   information) check_information ;;
   title-editor) check_title_editor ;;
