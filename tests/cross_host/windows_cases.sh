@@ -38,7 +38,8 @@ run_on_cdrom_prefix() {
 # The CD-ROM screen: the usage screen's head as the Linux build draws it (the file-not-found
 # screen shares it), then the message on row 9.
 expected_cdrom_screen() {
-  (cd "$work_root" && "$linux_zobrix" i missing.gb </dev/null | head -8)
+  (cd "$work_root" && XDG_STATE_HOME="$work_root/state" "$linux_zobrix" i missing.gb </dev/null |
+    head -8)
   printf 'ERROR: Can'\''t create/modify "%s" on CD-ROM Drive\n' "$1"
 }
 
@@ -118,7 +119,8 @@ cases_cdrom() {
   disc_files
   local out="$work_root/results/cdrom.read"
   run_on_cdrom_prefix "$cdrom_prefix/dosdevices/d:" '' "$out/i" i libbet.gb
-  (cd "$disc_folder" && "$linux_zobrix" i libbet.gb >"$out/i/expected" </dev/null)
+  (cd "$disc_folder" && XDG_STATE_HOME="$work_root/state" "$linux_zobrix" i libbet.gb \
+    >"$out/i/expected" </dev/null)
   expect_that "cdrom.i_from_the_disc: the screen of i on D: is the Linux one" \
     cmp "$out/i/expected" "$out/i/stdout"
   run_on_cdrom_prefix "$cdrom_prefix/drive_c$case_folder" '' "$out/c" c 'D:\bad.gb' fixed.gb
