@@ -47,18 +47,14 @@ if(ZOBRIX_BUILD_TESTS)
   add_subdirectory(${ZOBRIX_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   include(GoogleTest)
 
-  # The tests of the portable parts, the same files as in the Linux build.
-  set(ZOBRIX_PORTABLE_TESTS
-      tests/case_names_test.cpp
-      tests/cartridge/header_tables_test.cpp
-      tests/platform/cp437_test.cpp
-      tests/platform/key_decoder_test.cpp
-      tests/platform/text_page_test.cpp
-      tests/report/listing_fields_test.cpp
-      tests/report/listing_sort_test.cpp
-      tests/shell/progress_percent_test.cpp
-      tests/shell/screen_images_test.cpp
-      tests/text/text_helpers_test.cpp)
+  # The tests of the portable parts, the same files as in the Linux build; the others are left
+  # out by name, each with its reason.
+  include(tests/windows_tests.cmake)
+  include(tests/windows_left_out.cmake)
+  message(STATUS "Test files left out of the Windows build:")
+  foreach(entry IN LISTS ZOBRIX_WINDOWS_LEFT_OUT)
+    message(STATUS "  ${entry}")
+  endforeach()
   add_executable(zobrix_portable_tests ${ZOBRIX_PORTABLE_TESTS})
   target_include_directories(zobrix_portable_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(zobrix_portable_tests PRIVATE zobrix_portable GTest::gtest
@@ -67,4 +63,12 @@ if(ZOBRIX_BUILD_TESTS)
                        PROPERTIES TIMEOUT 300)
 
   add_subdirectory(tests/platform/windows)
+endif()
+
+# The zip: zobrix.exe with its README, manual and licence.
+include(cmake/windows-package.cmake)
+if(ZOBRIX_BUILD_TESTS)
+  # The same cases on the Linux zobrix and on zobrix.exe, byte for byte, and those only Windows
+  # has.
+  add_subdirectory(tests/cross_host)
 endif()
