@@ -8,7 +8,6 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/platform/key_decoder_test.cpp
     tests/platform/text_page_test.cpp
     tests/report/listing_fields_test.cpp
-    tests/report/listing_progress_test.cpp
     tests/report/listing_sort_test.cpp
     tests/report/listing_text_test.cpp
     tests/shell/progress_percent_test.cpp

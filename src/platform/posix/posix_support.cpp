@@ -19,21 +19,6 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-DosError DefaultErrorFor(Operation operation) {
-  switch (operation) {
-    case Operation::Read:
-      return DosError::DiskReadError;
-    case Operation::Write:
-      return DosError::DiskWriteError;
-    case Operation::Open:
-    case Operation::Create:
-    case Operation::Delete:
-    case Operation::Rename:
-      return DosError::AccessDenied;
-  }
-  return DosError::AccessDenied;
-}
-
 }  // namespace
 
 DosError DosErrorFor(int error_number, Operation operation, const std::string& host_path) {

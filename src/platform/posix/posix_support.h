@@ -8,12 +8,12 @@
 
 #include "platform/dos_errors.h"
 #include "platform/file_types.h"
+#include "platform/host_operation.h"
 
 namespace zobrix::posix {
 
-// What the failing call was doing; it decides the number of errors that
-// have no DOS meaning of their own.
-enum class Operation { Open, Create, Read, Write, Delete, Rename };
+// What the failing call was doing.
+using Operation = HostOperation;
 
 // The DOS error for errno after a call on host_path. A missing file whose
 // directory exists is "file not found", otherwise "path not found".

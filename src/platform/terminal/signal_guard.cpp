@@ -46,21 +46,6 @@ void RemoveNotedFiles() {
   }
 }
 
-// "\x1b[<row>H\r\n": the start of the line below the row.
-std::size_t AppendLeaveMove(char* out, int row) {
-  std::size_t length = 0;
-  out[length++] = '\x1b';
-  out[length++] = '[';
-  char digits[12];
-  std::size_t count = 0;
-  for (int rest = row; rest > 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
-  while (count > 0) out[length++] = digits[--count];
-  out[length++] = 'H';
-  out[length++] = '\r';
-  out[length++] = '\n';
-  return length;
-}
-
 void RestoreTerminal() {
   if (restore_record.raw_mode_on) {
     tcsetattr(restore_record.input_fd, TCSANOW, &restore_record.saved_modes);

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <termios.h>
 
+#include "platform/terminal_restore.h"
+
 namespace zobrix {
 
 // Installs the handlers. terminal_output_fd is the terminal that the page
@@ -51,9 +53,5 @@ int TerminalContinueCount();
 // The signals whose notices a wait for a key acts on: held while it looks
 // at the notices, let through only inside the wait itself.
 void AddNoticeSignals(sigset_t& signals);
-
-// The bytes written to the terminal on the way out: colours reset, cursor
-// shown, line wrap back on.
-constexpr char TerminalRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 
 }  // namespace zobrix

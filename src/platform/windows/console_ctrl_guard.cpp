@@ -35,25 +35,10 @@ RestoreRecord restore_record;
 constexpr int LockAttempts = 100;
 constexpr DWORD LockAttemptMilliseconds = 5;
 
-// "\x1b[<row>H\r\n": the start of the line below the row.
-std::size_t AppendLeaveMove(char* out, int row) {
-  std::size_t length = 0;
-  out[length++] = '\x1b';
-  out[length++] = '[';
-  char digits[12];
-  std::size_t count = 0;
-  for (int rest = row; rest > 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
-  while (count > 0) out[length++] = digits[--count];
-  out[length++] = 'H';
-  out[length++] = '\r';
-  out[length++] = '\n';
-  return length;
-}
-
 void WriteRestoreBytes(HANDLE output) {
-  char bytes[sizeof ConsoleRestoreBytes + 32];
-  std::size_t length = sizeof ConsoleRestoreBytes - 1;
-  std::memcpy(bytes, ConsoleRestoreBytes, length);
+  char bytes[sizeof TerminalRestoreBytes + 32];
+  std::size_t length = sizeof TerminalRestoreBytes - 1;
+  std::memcpy(bytes, TerminalRestoreBytes, length);
   const int row = restore_record.leave_row.load();
   if (row > 0) length += AppendLeaveMove(bytes + length, row);
   // One attempt: a console that is closing takes nothing, and that is fine.

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "platform/terminal_restore.h"
 #include "platform/windows/console_modes.h"
 
 namespace zobrix::windows {
@@ -11,10 +12,6 @@ namespace zobrix::windows {
 // The exit code Windows gives a console program ended by Ctrl+C, which
 // makes cmd.exe ask whether to stop a batch file.
 constexpr UINT ControlCExitCode = 0xC000013A;
-
-// The bytes written to the console on the way out: colours reset, cursor
-// shown, line wrap back on.
-constexpr char ConsoleRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 
 // Installs the console control handler (once; a later call only names the
 // console anew). console_output is the console the page is drawn on, or

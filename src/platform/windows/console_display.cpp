@@ -38,7 +38,7 @@ ConsoleDisplay::~ConsoleDisplay() {
   // the console with its colours reset and its cursor shown.
   if (taken_over_ && !finished_) {
     const GuardedConsoleWrite guard;
-    Write(ConsoleRestoreBytes);
+    Write(TerminalRestoreBytes);
   }
   NoteConsoleModes(nullptr);
 }

@@ -75,23 +75,6 @@ constexpr std::array<Win32ErrorMapping, 34> Win32ErrorMappings = {{
     DeviceFault(ERROR_SEEK),
 }};
 
-// Errors without a DOS meaning of their own (no memory, an invalid
-// parameter ...): what the operation failed at.
-DosError DefaultErrorFor(Operation operation) {
-  switch (operation) {
-    case Operation::Read:
-      return DosError::DiskReadError;
-    case Operation::Write:
-      return DosError::DiskWriteError;
-    case Operation::Open:
-    case Operation::Create:
-    case Operation::Delete:
-    case Operation::Rename:
-      return DosError::AccessDenied;
-  }
-  return DosError::AccessDenied;
-}
-
 DosError DeviceFaultErrorFor(Operation operation) {
   return operation == Operation::Read || operation == Operation::Open ? DosError::DiskReadError
                                                                       : DosError::DiskWriteError;

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "platform/dos_errors.h"
+#include "platform/host_operation.h"
 
 namespace zobrix::windows {
 
-// What the failing call was doing; it decides the number of errors that
-// have no DOS meaning of their own.
-enum class Operation { Open, Create, Read, Write, Delete, Rename };
+// What the failing call was doing.
+using Operation = HostOperation;
 
 // The DOS error for a system error code (GetLastError) after an operation.
 // The system tells a missing file (2) from a missing directory (3) itself.

@@ -65,7 +65,7 @@ TEST(ConsoleDisplayTest, UnforcedUpdatesRightAfterADrawWaitForTheNext) {
   }
   std::string written = pipe.ReadAll();
   // The display's end without a finish: colours reset and cursor shown.
-  expected += ConsoleRestoreBytes;
+  expected += TerminalRestoreBytes;
   EXPECT_EQ(written, expected);
 }
 
