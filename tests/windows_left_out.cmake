@@ -25,6 +25,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/platform/terminal/standard_descriptors_test.cpp: POSIX descriptors"
     "tests/platform/terminal/terminal_display_test.cpp: the POSIX terminal layer"
     "tests/platform/terminal/terminal_keyboard_test.cpp: the POSIX terminal layer"
+    "tests/platform/terminal_renderer_test.cpp: replays through the terminal helpers of tests/support, built on the POSIX displays"
     "tests/reliability/backslash_name_test.cpp: a backslash inside a Linux file name"
     "tests/reliability/concurrent_runs_test.cpp: starts the Linux binary"
     "tests/reliability/deep_directory_test.cpp: starts the Linux binary"

@@ -1,4 +1,4 @@
-// The pipe display: the page as trimmed text, and console text before takeover.
+// The pipe display: the page as text at the end, console text before takeover.
 #include "platform/terminal/pipe_display.h"
 
 #include <signal.h>
@@ -37,26 +37,6 @@ std::string CaptureOutput(Run run) {
   while ((count = read(fds[0], buffer, sizeof buffer)) > 0) written.append(buffer, count);
   close(fds[0]);
   return written;
-}
-
-TEST(PipeDisplayTest, PageIsWrittenUpToItsLastNonBlankRowWithoutTrailingBlanks) {
-  TextPage page;
-  PutText(page, 3, 1, "Licensee  ", 0x1E);
-  PutText(page, 1, 4, "\xC9\xCD\xBB");
-  PutText(page, 78, 6, "end");
-  // Coloured blanks and the other blank bytes are blanks too.
-  PutText(page, 1, 9, std::string("  \0\xFF  ", 6), 0x70);
-  EXPECT_EQ(RenderPageAsText(page), "  Licensee\n\n\n╔═╗\n\n" + std::string(77, ' ') + "end\n");
-}
-
-TEST(PipeDisplayTest, GlyphsReplaceControlBytes) {
-  TextPage page;
-  PutText(page, 1, 1, std::string("A\x01\x1B\x07\x0A\x0D\x00Z", 8));
-  EXPECT_EQ(RenderPageAsText(page), "A☺←•◙♪ Z\n");
-}
-
-TEST(PipeDisplayTest, BlankPageIsNoText) {
-  EXPECT_EQ(RenderPageAsText(TextPage{}), "");
 }
 
 TEST(PipeDisplayTest, FinishWritesThePageWhenItWasTakenOver) {
