@@ -12,6 +12,7 @@
 
 #include "platform/cp437.h"
 #include "platform/text_page.h"
+#include "support/page_writes.h"
 
 namespace zobrix::testing {
 
@@ -232,16 +233,6 @@ class ModelTerminal {
   int clears_ = 0;
   std::vector<std::string> faults_;
 };
-
-inline void PutText(TextPage& page, int column, int row, std::string_view text,
-                    std::uint8_t attribute) {
-  for (char c : text) {
-    const std::uint8_t cell[2] = {static_cast<std::uint8_t>(c), attribute};
-    page.Poke(ColourSegment, static_cast<std::size_t>(((row - 1) * PageColumns + column - 1) * 2),
-              cell, 2);
-    ++column;
-  }
-}
 
 // A page with something different in every row, in a few colours.
 inline TextPage BusyPage() {

@@ -14,23 +14,10 @@ namespace zobrix {
 
 namespace {
 
-constexpr std::string_view TemporaryPrefix = ".zobrix-";
-constexpr std::string_view TemporarySuffix = ".tmp";
-constexpr std::size_t TokenLength = 16;
-
-bool IsTokenDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-}
-
-// The two fields of a whole record; false for anything else.
+// The two fields of a whole record with an absolute folder; false for
+// anything else.
 bool SplitRecord(std::string_view record, std::string& directory, std::string& name) {
-  const std::size_t first = record.find('\0');
-  if (first == std::string_view::npos) return false;
-  const std::size_t second = record.find('\0', first + 1);
-  if (second == std::string_view::npos || second + 1 != record.size()) return false;
-  directory = std::string(record.substr(0, first));
-  name = std::string(record.substr(first + 1, second - first - 1));
-  return !directory.empty() && directory[0] == '/' && IsTemporaryFileName(name);
+  return SplitTemporaryFileRecord(record, directory, name) && directory[0] == '/';
 }
 
 // True when the name in the open directory is a regular file of ours,
@@ -52,17 +39,7 @@ bool IsOurRegularFile(SysCalls& sys, int dir_fd, const std::string& name) {
 }  // namespace
 
 std::string MakeTemporaryFileName() {
-  return std::string(TemporaryPrefix) + posix::RandomToken() + std::string(TemporarySuffix);
-}
-
-bool IsTemporaryFileName(std::string_view name) {
-  if (name.size() != TemporaryPrefix.size() + TokenLength + TemporarySuffix.size()) return false;
-  if (!name.starts_with(TemporaryPrefix) || !name.ends_with(TemporarySuffix)) return false;
-  const std::string_view token = name.substr(TemporaryPrefix.size(), TokenLength);
-  for (char c : token) {
-    if (!IsTokenDigit(c)) return false;
-  }
-  return true;
+  return TemporaryFileNameOf(posix::RandomToken());
 }
 
 std::string EncodeTemporaryFileRecord(SysCalls& sys, const std::string& directory,

@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "platform/posix/sys_calls.h"
+#include "platform/temporary_file_name.h"
 
 namespace zobrix {
 
-// ".zobrix-<16 hex digits>.tmp": the only names a temporary file gets.
+// A temporary file name of a fresh random token.
 std::string MakeTemporaryFileName();
-bool IsTemporaryFileName(std::string_view name);
 
 // Where a replacement tells that its temporary file is about to get a
 // name (before it is created, so that no kill comes between) and that the

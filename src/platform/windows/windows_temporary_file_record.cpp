@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/windows/scoped_handle.h"
+#include "platform/windows/system_paths.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 #include "platform/windows/windows_file_removal.h"
@@ -45,20 +46,11 @@ std::wstring AnyLengthForm(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
-std::wstring InFolder(const std::wstring& folder, const std::wstring& name) {
-  if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) return folder + name;
-  return folder + L'\\' + name;
-}
-
-// The two fields of a whole record; false for anything else.
+// The two fields of a whole record with an absolute folder; false for
+// anything else.
 bool SplitRecord(std::string_view record, std::string& directory, std::string& name) {
-  const std::size_t first = record.find('\0');
-  if (first == std::string_view::npos) return false;
-  const std::size_t second = record.find('\0', first + 1);
-  if (second == std::string_view::npos || second + 1 != record.size()) return false;
-  directory = std::string(record.substr(0, first));
-  name = std::string(record.substr(first + 1, second - first - 1));
-  return IsAbsoluteWindowsPath(WideFromUtf8(directory)) && IsTemporaryFileName(name);
+  return SplitTemporaryFileRecord(record, directory, name) &&
+         IsAbsoluteWindowsPath(WideFromUtf8(directory));
 }
 
 // True when the open file is a regular file, no reparse point, under the
@@ -99,7 +91,7 @@ std::string EncodeTemporaryFileRecord(const std::string& directory, const std::s
 void RemoveRecordedTemporaryFile(std::string_view record) {
   std::string directory, name;
   if (!SplitRecord(record, directory, name)) return;
-  const std::wstring path = InFolder(WideFromUtf8(directory), WideFromUtf8(name));
+  const std::wstring path = JoinPath(WideFromUtf8(directory), WideFromUtf8(name));
   // Opened as itself, never followed if it is a link, and by nobody else.
   const ScopedHandle file(
       ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, 0, nullptr,

@@ -2,13 +2,13 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "platform/temporary_file_name.h"
 
 namespace zobrix::windows {
 
-// ".zobrix-<16 hex digits>.tmp": the only names a temporary file gets.
+// A temporary file name of a fresh random token.
 std::string MakeTemporaryFileName();
-// True for a name of that pattern exactly (lower-case digits, no folder).
-bool IsTemporaryFileName(std::string_view name);
+using zobrix::IsTemporaryFileName;
 
 }  // namespace zobrix::windows

@@ -8,18 +8,12 @@
 
 #include <string>
 
+#include "support/page_writes.h"
+
 namespace zobrix {
 namespace {
 
-void PutText(TextPage& page, int column, int row, std::string_view text,
-             std::uint8_t attribute = 0x07) {
-  for (char c : text) {
-    const std::uint8_t cell[2] = {static_cast<std::uint8_t>(c), attribute};
-    page.Poke(ColourSegment, static_cast<std::size_t>(((row - 1) * PageColumns + column - 1) * 2),
-              cell, 2);
-    ++column;
-  }
-}
+using zobrix::testing::PutText;
 
 // Runs a pipe display on a pipe and returns what it wrote.
 template <typename Run>

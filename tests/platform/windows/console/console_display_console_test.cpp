@@ -8,18 +8,12 @@
 #include "platform/cp437.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/wide_text.h"
+#include "support/page_writes.h"
 
 namespace zobrix::windows {
 namespace {
 
-void PutText(TextPage& page, int column, int row, std::string_view text, std::uint8_t attribute) {
-  for (char c : text) {
-    const std::uint8_t cell[2] = {static_cast<std::uint8_t>(c), attribute};
-    page.Poke(ColourSegment, static_cast<std::size_t>(((row - 1) * PageColumns + column - 1) * 2),
-              cell, 2);
-    ++column;
-  }
-}
+using zobrix::testing::PutText;
 
 class ConsoleDisplayOnAConsoleTest : public ::testing::Test {
  protected:
