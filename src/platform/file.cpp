@@ -93,6 +93,16 @@ void File::Close() {
   closing->Close();
 }
 
+const File* CommitCheck::ChangedSource() const {
+  for (const File* source : sources) {
+    if (source != nullptr && source->IsOpen() &&
+        !source->StampNow().SameContentAs(source->StampAtOpen())) {
+      return source;
+    }
+  }
+  return nullptr;
+}
+
 void ReplacementFile::Commit(const std::optional<Attributes>& attributes,
                              const CommitCheck& check) {
   RequireOpen();

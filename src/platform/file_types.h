@@ -42,6 +42,13 @@ struct FileStamp {
     return known() && device == other.device && inode == other.inode && size == other.size &&
            modified_ns == other.modified_ns && changed_ns == other.changed_ns;
   }
+  // The same file with the same bytes as far as the host can tell: a file
+  // that another run replaced under its name still holds the bytes it had
+  // (only its status-change time moves).
+  bool SameContentAs(const FileStamp& other) const {
+    return known() && other.known() && device == other.device && inode == other.inode &&
+           size == other.size && modified_ns == other.modified_ns;
+  }
 };
 
 // One match of a directory search.

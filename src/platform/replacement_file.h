@@ -22,6 +22,10 @@ struct CommitCheck {
   // was no file. Nothing: the destination is not checked.
   std::optional<FileStamp> destination;
   std::vector<const File*> sources;
+
+  // The first source still open whose content is no longer what it was at
+  // its open, or nothing.
+  const File* ChangedSource() const;
 };
 
 class ReplacementFile : public File {

@@ -78,14 +78,6 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
-// A source that another run replaced under its name still holds the bytes
-// it had (only its status-change time moves): what counts is its content.
-bool SameContent(const FileStamp& now, const FileStamp& before) {
-  return now.known() && before.known() && now.device == before.device &&
-         now.inode == before.inode && now.size == before.size &&
-         now.modified_ns == before.modified_ns;
-}
-
 // The temporary file is about to get a name: the run's record keeps it
 // (so that a later run removes it after a kill) and an ending signal
 // removes it. The open directory's own path is recorded: the destination's
@@ -243,12 +235,9 @@ void PosixReplacement::PrepareContent(const std::optional<Attributes>& attribute
 
 bool PosixReplacement::CheckBeforeRename(const CommitCheck& check) {
   const std::string& path = file_.path();
-  for (const File* source : check.sources) {
-    if (source != nullptr && source->IsOpen() &&
-        !SameContent(source->StampNow(), source->StampAtOpen())) {
-      Discard();
-      throw IoError(DosError::DiskReadError, source->path(), FileChangedReason);
-    }
+  if (const File* changed = check.ChangedSource()) {
+    Discard();
+    throw IoError(DosError::DiskReadError, changed->path(), FileChangedReason);
   }
   struct stat now;
   const bool exists = file_.sys().FstatAt(dir_fd_, destination_.name.c_str(), &now, 0) == 0;

@@ -28,14 +28,6 @@ bool IsUnknownRename(DWORD error) {
          error == ERROR_INVALID_LEVEL;
 }
 
-// A source that another run replaced under its name still holds the bytes
-// it had: what counts is its content.
-bool SameContent(const FileStamp& now, const FileStamp& before) {
-  return now.known() && before.known() && now.device == before.device &&
-         now.inode == before.inode && now.size == before.size &&
-         now.modified_ns == before.modified_ns;
-}
-
 // The temporary file is about to exist: the run's lock keeps its name (so
 // that a later run removes it after a kill) and an ending run removes it.
 void NoteTempFile(WindowsWorkFiles* record, const std::wstring& directory,
@@ -147,12 +139,9 @@ DWORD WindowsReplacement::PrepareContent(const std::optional<Attributes>& attrib
 
 std::optional<DWORD> WindowsReplacement::CheckBeforeMove(const CommitCheck& check) {
   const std::string& path = file_.path();
-  for (const File* source : check.sources) {
-    if (source != nullptr && source->IsOpen() &&
-        !SameContent(source->StampNow(), source->StampAtOpen())) {
-      Discard();
-      throw IoError(DosError::DiskReadError, source->path(), FileChangedReason);
-    }
+  if (const File* changed = check.ChangedSource()) {
+    Discard();
+    throw IoError(DosError::DiskReadError, changed->path(), FileChangedReason);
   }
   Win32Calls& calls = file_.calls();
   const std::optional<DWORD> now = AttributesNow(calls, destination_.path);
