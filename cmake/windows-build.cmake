@@ -6,6 +6,8 @@ include(cmake/floors.cmake)
 # The floors of the program, the same as in the Linux build; only the host
 # differs.
 zobrix_floor(platform DIRS platform)
+find_package(Threads REQUIRED)
+target_link_libraries(zobrix_platform PUBLIC Threads::Threads)
 # The Windows host: files, drives, work files, the console.
 zobrix_floor(windows_host DIRS platform/windows USES platform)
 target_link_libraries(zobrix_windows_host PUBLIC shell32)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cartridge/rom_classification.h"
+#include "platform/ordered_work.h"
 #include "report/listing_fields.h"
 
 namespace zobrix {
@@ -88,17 +89,26 @@ std::int64_t CountFiles(Machine& machine, const std::string& directory) {
 std::int64_t CountRoms(Machine& machine, const std::string& directory_text,
                        ListingProgress& progress, ListingRecords& records) {
   DirectorySearch search = SearchFiles(machine, directory_text);
+  const std::vector<std::string> names = search.Names();
+  // The files are opened and read ahead, where the host can on several
+  // threads; each is counted and shown in the directory's order.
+  std::vector<std::optional<ClassifiedImage>> slots(std::min(names.size(), OrderedWorkWindow));
   std::int64_t roms_found = 0;
-  for (const std::string& name : search.Names()) {
-    if (std::optional<ClassifiedImage> image = ClassifyForListing(search, name)) {
-      ++roms_found;
-      records.AddClassified(name, std::move(*image));
-    } else {
-      progress.total -= 2;
-    }
-    ++progress.done;
-    ShowListingProgress(machine, progress, SearchingLabel);
-  }
+  search.ReadAhead(
+      names.size(),
+      [&](std::size_t i) { slots[i % OrderedWorkWindow] = ClassifyForListing(search, names[i]); },
+      [&](std::size_t i) {
+        std::optional<ClassifiedImage>& image = slots[i % OrderedWorkWindow];
+        if (image) {
+          ++roms_found;
+          records.AddClassified(names[i], std::move(*image));
+        } else {
+          progress.total -= 2;
+        }
+        image.reset();
+        ++progress.done;
+        ShowListingProgress(machine, progress, SearchingLabel);
+      });
   return roms_found;
 }
 

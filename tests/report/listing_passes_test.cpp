@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -106,6 +108,78 @@ TEST(ReportListingPassesTest, NameRenamedBetweenThePassesIsSeenByTheNextOne) {
   EXPECT_EQ(sys.listed_directory_reads, 2);
   EXPECT_EQ(RowNames(lines),
             (std::vector<std::string>{"game0", "game1", "game2", "game3", "renamed"}));
+}
+
+// A folder of 400 files: plain images (Nintendo's or Konami's), images
+// behind a copier header, text files and 819-byte files that carry the
+// logo; the rows it must give, in file-name order.
+std::vector<std::string> MakeMixedFolder(const std::string& roms) {
+  ::mkdir(roms.c_str(), 0755);
+  std::vector<std::string> rows;
+  for (int i = 0; i < 400; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "g%04d.gb", i);
+    const std::string title = "GAME" + std::to_string(i);
+    const std::uint8_t licensee = i % 3 == 0 ? 0xA4 : 0x01;
+    const std::string padded_title = title + std::string(16 - title.size(), ' ');
+    const std::string licensee_field = std::string(licensee == 0xA4 ? "Konami" : "Nintendo") +
+                                       std::string(licensee == 0xA4 ? 20 : 18, ' ');
+    const std::string row_tail = "   " + padded_title + "      " + licensee_field + "   ";
+    const std::string column = std::string(name, 5) + "    gb ";
+    if (i % 5 == 0) {
+      WriteFile(roms + "/" + name, "no image, only text\r\n");
+    } else if (i % 7 == 3) {
+      WriteFile(roms + "/" + name, TitledRom(title).substr(0, 819));
+    } else if (i % 5 == 1) {
+      WriteFile(roms + "/" + name, tools::WithCopierHeader(TitledRom(title, 65536, licensee)));
+      rows.push_back(column + row_tail + "0.50 MBit");
+    } else {
+      WriteFile(roms + "/" + name, TitledRom(title, 32768, licensee));
+      rows.push_back(column + row_tail + "0.25 MBit");
+    }
+  }
+  return rows;
+}
+
+struct ThreadedRun {
+  std::string listing;
+  std::vector<std::string> meter_rows;  // the meter's rows each time they changed
+  std::string final_page;
+};
+
+ThreadedRun ListWithReaderThreads(const TempDir& dir, const std::string& roms,
+                                  std::size_t threads) {
+  ScopedChdir here(dir.path());
+  TestMachine m({"l", roms});
+  m.SetReaderThreads(threads);
+  m.PushKeys("F");
+  ThreadedRun run;
+  m.WatchPage([&] {
+    const std::string meter = m.RowText(11) + m.RowText(12) + m.RowText(13);
+    if (run.meter_rows.empty() || run.meter_rows.back() != meter) run.meter_rows.push_back(meter);
+  });
+  EXPECT_EQ(RunZobrix(m), 0) << m.RuntimeErrorReport();
+  run.listing = ReadFile(dir.File("ZOBLIST.DOC"));
+  for (int row = 1; row <= 25; ++row) run.final_page += m.RowText(row);
+  return run;
+}
+
+// Files opened and read on four threads give the listing, and the meter
+// every step of it, that one thread gives.
+TEST(ReportListingPassesTest, FilesReadOnThreadsGiveTheListingAndMeterOfOneThread) {
+  TempDir dir;
+  const std::string roms = dir.File("roms");
+  const std::vector<std::string> expected_rows = MakeMixedFolder(roms);
+  const ThreadedRun one = ListWithReaderThreads(dir, roms, 1);
+  const ThreadedRun four = ListWithReaderThreads(dir, roms, 4);
+  const std::vector<std::string> lines = TextLines(four.listing);
+  EXPECT_EQ(ListingRows(lines), expected_rows);
+  EXPECT_EQ(lines[lines.size() - 2], std::string(26, ' ') + std::to_string(expected_rows.size()) +
+                                         " Gameboy Games Listed" + std::string(22, ' '));
+  EXPECT_EQ(four.listing, one.listing);
+  EXPECT_EQ(four.meter_rows, one.meter_rows);
+  EXPECT_GT(four.meter_rows.size(), 100u);
+  EXPECT_EQ(four.final_page, one.final_page);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/dos_pattern.h"
+#include "platform/ordered_work.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/posix_support.h"
 #include "platform/posix/work_directory.h"
@@ -61,6 +62,9 @@ std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string
   entry.stamp = posix::StampOfStatus(st);
   return entry;
 }
+
+// Below this many files, starting threads costs more than it saves.
+constexpr std::size_t ThreadedWorkFrom = 64;
 
 bool IsEntryName(const std::string& name) {
   return !name.empty() && name != "." && name != "..";
@@ -197,6 +201,15 @@ std::vector<DirEntry> PosixSearchedDirectory::ReadEntries() {
       if (auto entry = ReadOneEntry(parts)) entries.push_back(std::move(*entry));
       return entries;
     }
+    if (!parts.dos) {
+      // The names first, then their status, on threads where there are
+      // many: the directory stays open for it.
+      std::vector<std::string> names;
+      ReadDirectory(parts, [&names](int, std::string&& name, unsigned char) {
+        names.push_back(std::move(name));
+      });
+      return EntriesOfNames(names);
+    }
     SysCalls& sys = files_.sys();
     ReadDirectory(parts, [&](int dir_fd, std::string&& name, unsigned char) {
       if (auto entry = MakeEntryAt(sys, dir_fd, name, name, mask_)) {
@@ -231,6 +244,38 @@ void PosixSearchedDirectory::VisitNames(const std::function<void(std::string&& n
     posix::RethrowIfOutOfDescriptors(error);
     // No directory, no match.
   }
+}
+
+std::vector<DirEntry> PosixSearchedDirectory::EntriesOfNames(
+    const std::vector<std::string>& names) {
+  std::vector<DirEntry> entries;
+  if (!kept_.IsOpen()) return entries;
+  SysCalls& sys = files_.sys();
+  const int dir_fd = kept_.fd();
+  std::vector<std::optional<DirEntry>> slots(std::min(names.size(), OrderedWorkWindow));
+  RunInOrder(
+      names.size(), ThreadsFor(names.size()),
+      [&](std::size_t i) {
+        slots[i % OrderedWorkWindow] = MakeEntryAt(sys, dir_fd, names[i], names[i], mask_);
+      },
+      [&](std::size_t i) {
+        std::optional<DirEntry>& slot = slots[i % OrderedWorkWindow];
+        if (slot) entries.push_back(std::move(*slot));
+        slot.reset();
+      },
+      posix::StartWorkerWithSignalsHeld);
+  return entries;
+}
+
+std::size_t PosixSearchedDirectory::ThreadsFor(std::size_t count) const {
+  if (!kept_.IsOpen() || count < ThreadedWorkFrom) return 1;
+  return files_.ReaderThreads();
+}
+
+void PosixSearchedDirectory::ReadAhead(std::size_t count,
+                                       const std::function<void(std::size_t)>& work,
+                                       const std::function<void(std::size_t)>& take) {
+  RunInOrder(count, ThreadsFor(count), work, take, posix::StartWorkerWithSignalsHeld);
 }
 
 std::optional<File> PosixSearchedDirectory::TryOpenRead(const std::string& name) {

@@ -3,6 +3,7 @@
 // directory kept open so that the files found are opened in it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,6 +25,8 @@ class PosixSearchedDirectory : public SearchedDirectory {
   void VisitNames(const std::function<void(std::string&& name)>& visit) override;
   std::vector<DirEntry> ReadEntries() override;
   std::optional<File> TryOpenRead(const std::string& name) override;
+  void ReadAhead(std::size_t count, const std::function<void(std::size_t)>& work,
+                 const std::function<void(std::size_t)>& take) override;
 
  private:
   // The pattern split into the host directory to search and its last
@@ -43,6 +46,11 @@ class PosixSearchedDirectory : public SearchedDirectory {
       const SplitPattern& parts,
       const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found);
   bool IsSingleName(const SplitPattern& parts) const;
+  // The threads for count pieces of work on the files of the directory
+  // last read: one for a few, or where opens could leave the directory.
+  std::size_t ThreadsFor(std::size_t count) const;
+  // The entries of names found in the directory last read.
+  std::vector<DirEntry> EntriesOfNames(const std::vector<std::string>& names);
   // Gives the names an earlier search of the pattern read, if they still
   // stand; false when the directory must be read.
   bool TakeKeptNames(

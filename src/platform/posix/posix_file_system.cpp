@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <thread>
 #include <utility>
 
 #include "platform/dos_pattern.h"
@@ -110,16 +112,27 @@ void ClearNonBlocking(SysCalls& sys, int fd) {
   if (flags >= 0) sys.SetStatusFlags(fd, flags & ~O_NONBLOCK);
 }
 
+// Opens and reads of many small files spend their time in the system,
+// and scale to about four threads; more gain little.
+std::size_t DefaultReaderThreads(SysCalls& sys) {
+  if (&sys != &SysCalls::Posix()) return 1;
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(DriveTable& drives, SysCalls& sys)
-    : drives_(drives), sys_(sys), work_files_(drives.WorkDirectory(), sys) {}
+    : drives_(drives),
+      sys_(sys),
+      work_files_(drives.WorkDirectory(), sys),
+      reader_threads_(DefaultReaderThreads(sys)) {}
 
 PosixFileSystem::PosixFileSystem(std::unique_ptr<DriveTable> drives, SysCalls& sys)
     : owned_drives_(std::move(drives)),
       drives_(*owned_drives_),
       sys_(sys),
-      work_files_(drives_.WorkDirectory(), sys) {}
+      work_files_(drives_.WorkDirectory(), sys),
+      reader_threads_(DefaultReaderThreads(sys)) {}
 
 bool PosixFileSystem::IsOnWorkDrive(const std::string& path) {
   return IsDosPath(path) && UpperCaseLetter(path[0]) == 'C';

@@ -2,6 +2,7 @@
 // per-run work files, and replacements committed by one rename.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,12 @@ class PosixFileSystem : public FileSystem {
   DriveTable& drives() { return drives_; }
   SysCalls& sys() { return sys_; }
 
+  // How many threads may open and read the files of a searched directory
+  // at once: one unless the calls are the system's own (calls put in their
+  // place, by tests, expect one call at a time in the program's order).
+  std::size_t ReaderThreads() const { return reader_threads_; }
+  void SetReaderThreads(std::size_t threads) { reader_threads_ = threads; }
+
  private:
   // Makes the work directory (once a run) and takes the run's lock: what a
   // run needs before it creates anything there or records a temporary file.
@@ -79,6 +86,7 @@ class PosixFileSystem : public FileSystem {
   bool work_directory_made_ = false;
   std::string kept_pattern_;
   std::unique_ptr<KeptNames> kept_names_;
+  std::size_t reader_threads_;
 };
 
 }  // namespace zobrix

@@ -33,6 +33,9 @@ class TestMachine : public Machine {
   }
   void SetCdromDriveLetter(char letter, int count = 1) { drives().SetCdromDrives(letter, count); }
   const std::string& WorkDirectory() { return drives().WorkDirectory(); }
+  // How many threads read the files of a search at once (see
+  // PosixFileSystem::ReaderThreads).
+  void SetReaderThreads(std::size_t threads) { files_->SetReaderThreads(threads); }
 
   // BIOS data as a test wants it.
   void SetBiosData(std::uint8_t video_mode, std::uint8_t columns);
