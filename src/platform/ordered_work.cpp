@@ -2,8 +2,9 @@
 // its own slot, taken in order by the calling thread.
 #include "platform/ordered_work.h"
 
-#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -16,23 +17,20 @@ namespace {
 class OrderedWork {
  public:
   OrderedWork(std::size_t count, const std::function<void(std::size_t)>& work)
-      : count_(count), work_(work), done_(OrderedWorkWindow), errors_(OrderedWorkWindow) {}
+      : count_(count), work_(work), done_(OrderedWorkWindow, 0), errors_(OrderedWorkWindow) {}
 
   // The next piece, if it lies inside the window. A worker waits for the
   // window to move; the calling thread never does, since it is the one
   // that moves it.
   std::optional<std::size_t> Claim(bool wait) {
-    std::size_t i = next_.load(std::memory_order_relaxed);
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      if (stop_.load(std::memory_order_acquire) || i >= count_) return std::nullopt;
-      const std::size_t taken = taken_.load(std::memory_order_acquire);
-      if (i >= taken + OrderedWorkWindow) {
-        if (!wait) return std::nullopt;
-        taken_.wait(taken, std::memory_order_acquire);
-        i = next_.load(std::memory_order_relaxed);
-        continue;
-      }
-      if (next_.compare_exchange_weak(i, i + 1, std::memory_order_acq_rel)) return i;
+      if (stop_ || next_ >= count_) return std::nullopt;
+      if (next_ < taken_ + OrderedWorkWindow) return next_++;
+      if (!wait) return std::nullopt;
+      ++workers_waiting_;
+      window_moved_.wait(lock);
+      --workers_waiting_;
     }
   }
 
@@ -44,9 +42,14 @@ class OrderedWork {
       error = std::current_exception();
     }
     const std::size_t slot = i % OrderedWorkWindow;
-    errors_[slot] = std::move(error);
-    done_[slot].store(1, std::memory_order_release);
-    done_[slot].notify_one();
+    bool wake = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      errors_[slot] = std::move(error);
+      done_[slot] = 1;
+      wake = caller_waiting_;
+    }
+    if (wake) piece_done_.notify_one();
   }
 
   void Work() {
@@ -55,42 +58,66 @@ class OrderedWork {
 
   // Waits for piece i, doing later pieces meanwhile where there are any.
   void AwaitPiece(std::size_t i) {
-    std::atomic<unsigned char>& done = done_[i % OrderedWorkWindow];
-    while (done.load(std::memory_order_acquire) == 0) {
+    const std::size_t slot = i % OrderedWorkWindow;
+    for (;;) {
+      if (IsDone(slot)) return;
       if (const std::optional<std::size_t> mine = Claim(false)) {
         Do(*mine);
-      } else {
-        // Piece i is a worker's: every piece up to the counter is claimed.
-        done.wait(0, std::memory_order_acquire);
+        continue;
       }
+      // Piece i is a worker's: every piece up to the counter is claimed.
+      std::unique_lock<std::mutex> lock(mutex_);
+      caller_waiting_ = true;
+      piece_done_.wait(lock, [&] { return done_[slot] != 0; });
+      caller_waiting_ = false;
+      return;
     }
   }
 
-  std::exception_ptr ErrorOf(std::size_t i) { return errors_[i % OrderedWorkWindow]; }
+  std::exception_ptr ErrorOf(std::size_t i) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return errors_[i % OrderedWorkWindow];
+  }
 
   // Piece i is taken: its slot is free for piece i + OrderedWorkWindow.
   void Taken(std::size_t i) {
     const std::size_t slot = i % OrderedWorkWindow;
-    errors_[slot] = nullptr;
-    done_[slot].store(0, std::memory_order_relaxed);
-    taken_.store(i + 1, std::memory_order_release);
-    taken_.notify_all();
+    bool wake = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      errors_[slot] = nullptr;
+      done_[slot] = 0;
+      taken_ = i + 1;
+      wake = workers_waiting_ > 0;
+    }
+    if (wake) window_moved_.notify_all();
   }
 
   void Stop() {
-    stop_.store(true, std::memory_order_release);
-    // A value no piece reaches, so that every waiting worker wakes.
-    taken_.store(count_ + OrderedWorkWindow, std::memory_order_release);
-    taken_.notify_all();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    window_moved_.notify_all();
   }
 
  private:
+  bool IsDone(std::size_t slot) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return done_[slot] != 0;
+  }
+
   const std::size_t count_;
   const std::function<void(std::size_t)>& work_;
-  std::atomic<std::size_t> next_{0};
-  std::atomic<std::size_t> taken_{0};
-  std::atomic<bool> stop_{false};
-  std::vector<std::atomic<unsigned char>> done_;
+  std::mutex mutex_;  // guards everything below
+  std::condition_variable window_moved_;
+  std::condition_variable piece_done_;
+  std::size_t next_ = 0;
+  std::size_t taken_ = 0;
+  std::size_t workers_waiting_ = 0;
+  bool caller_waiting_ = false;
+  bool stop_ = false;
+  std::vector<unsigned char> done_;
   std::vector<std::exception_ptr> errors_;
 };
 

@@ -112,27 +112,28 @@ void ClearNonBlocking(SysCalls& sys, int fd) {
   if (flags >= 0) sys.SetStatusFlags(fd, flags & ~O_NONBLOCK);
 }
 
-// Opens and reads of many small files spend their time in the system,
-// and scale to about four threads; more gain little.
-std::size_t DefaultReaderThreads(SysCalls& sys) {
-  if (&sys != &SysCalls::Posix()) return 1;
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-}
-
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(DriveTable& drives, SysCalls& sys)
-    : drives_(drives),
-      sys_(sys),
-      work_files_(drives.WorkDirectory(), sys),
-      reader_threads_(DefaultReaderThreads(sys)) {}
+    : drives_(drives), sys_(sys), work_files_(drives.WorkDirectory(), sys) {}
 
 PosixFileSystem::PosixFileSystem(std::unique_ptr<DriveTable> drives, SysCalls& sys)
     : owned_drives_(std::move(drives)),
       drives_(*owned_drives_),
       sys_(sys),
-      work_files_(drives_.WorkDirectory(), sys),
-      reader_threads_(DefaultReaderThreads(sys)) {}
+      work_files_(drives_.WorkDirectory(), sys) {}
+
+std::size_t PosixFileSystem::ReaderThreads() {
+  // Decided when first asked: the processor count is read from a file.
+  // Opens and reads of many small files spend their time in the system and
+  // scale to about four threads; more gain little.
+  if (reader_threads_ == 0) {
+    reader_threads_ = &sys_ != &SysCalls::Posix()
+                          ? 1
+                          : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  }
+  return reader_threads_;
+}
 
 bool PosixFileSystem::IsOnWorkDrive(const std::string& path) {
   return IsDosPath(path) && UpperCaseLetter(path[0]) == 'C';

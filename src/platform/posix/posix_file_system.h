@@ -69,7 +69,7 @@ class PosixFileSystem : public FileSystem {
   // How many threads may open and read the files of a searched directory
   // at once: one unless the calls are the system's own (calls put in their
   // place, by tests, expect one call at a time in the program's order).
-  std::size_t ReaderThreads() const { return reader_threads_; }
+  std::size_t ReaderThreads();
   void SetReaderThreads(std::size_t threads) { reader_threads_ = threads; }
 
  private:
@@ -86,7 +86,7 @@ class PosixFileSystem : public FileSystem {
   bool work_directory_made_ = false;
   std::string kept_pattern_;
   std::unique_ptr<KeptNames> kept_names_;
-  std::size_t reader_threads_;
+  std::size_t reader_threads_ = 0;  // 0: not decided yet
 };
 
 }  // namespace zobrix
