@@ -213,8 +213,9 @@ std::string DriveTable::ExpandPath(const std::string& path) const {
         NormalizeComponents(SplitComponents(path.substr(2), true));
     return ToDosForm(UpperCaseLetter(path[0]), JoinComponents(components, '/'));
   }
-  const std::string absolute = NormalizeAbsolute(posix::AbsoluteHostPath(path));
-  const std::string canonical = CanonicalPath(sys_, posix::AbsoluteHostPath(path));
+  const std::string given = posix::AbsoluteHostPath(path);
+  const std::string absolute = NormalizeAbsolute(given);
+  const std::string canonical = CanonicalPath(sys_, given);
   // An assigned directory is the root of its drive.
   const AssignedDrive assigned = FindAssignedDrive(sys_, assigned_, canonical);
   if (assigned.letter != 0) {
@@ -223,6 +224,9 @@ std::string DriveTable::ExpandPath(const std::string& path) const {
                                    : canonical.substr(assigned.canonical_directory.size());
     return ToDosForm(assigned.letter, inside.empty() ? "/" : inside);
   }
+  // A path that normalising left as it was has the canonical form found
+  // above; only one with '.', '..' or doubled slashes is resolved again.
+  if (absolute == given) return ToDosForm(UnassignedDriveOf(canonical), absolute);
   return ToDosForm(DriveOfHostPath(absolute), absolute);
 }
 
@@ -230,6 +234,10 @@ char DriveTable::DriveOfHostPath(const std::string& absolute_path) const {
   const std::string canonical = CanonicalPath(sys_, absolute_path);
   const AssignedDrive assigned = FindAssignedDrive(sys_, assigned_, canonical);
   if (assigned.letter != 0) return assigned.letter;
+  return UnassignedDriveOf(canonical);
+}
+
+char DriveTable::UnassignedDriveOf(const std::string& canonical) const {
   if (detection_ == Detection::OpticalFileSystems && LiesOnOpticalFileSystem(sys_, canonical)) {
     const char cdrom = CdromDriveLetter();
     return cdrom != 0 ? cdrom : 'D';

@@ -53,6 +53,9 @@ class DriveTable {
 
  private:
   char DriveOfHostPath(const std::string& absolute_path) const;
+  // The drive of a path that lies on no assigned drive, from its canonical
+  // form: the CD-ROM drive on an optical file system, else C:.
+  char UnassignedDriveOf(const std::string& canonical) const;
 
   std::string work_directory_;
   Detection detection_;

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 #include "platform/terminal/signal_guard.h"
@@ -44,13 +44,21 @@ std::string ProcFdPath(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// The umask without changing it, where the kernel tells it.
+// The umask without changing it, where the kernel tells it: read with
+// plain calls, as a stream would first set up the C++ locale.
 mode_t CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0)
-      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    // The field is among the first lines.
+    char text[4096];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got > 0) {
+      text[got] = '\0';
+      if (const char* field = std::strstr(text, "\nUmask:")) {
+        return static_cast<mode_t>(std::strtoul(field + 7, nullptr, 8) & 0777);
+      }
+    }
   }
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -158,7 +166,8 @@ ReplacementFile OpenReplacementFile(SysCalls& sys, const std::string& program_pa
   if (replaced) {
     destination.carried = ReadCarriedMetadata(sys, program_path, destination_host_path, *replaced);
   }
-  destination.new_file_mode = 0666 & ~CurrentUmask();
+  // Only a new file takes its mode from the umask.
+  if (!replaced) destination.new_file_mode = 0666 & ~CurrentUmask();
   destination.may_replace_read_only = may_replace_read_only;
 
   const int dir_fd = sys.Open(destination.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);

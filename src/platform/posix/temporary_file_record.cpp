@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 #include "platform/posix/posix_support.h"
 
@@ -36,6 +37,20 @@ bool IsOurRegularFile(SysCalls& sys, int dir_fd, const std::string& name) {
   return ours;
 }
 
+// The path of a directory named by its descriptor's entry, as the kernel
+// tells it in one call: built from the directory's own names, so it holds
+// no link. Empty for any other name, or when the kernel cannot tell.
+std::string OpenDirectoryPath(SysCalls& sys, const std::string& directory) {
+  if (!directory.starts_with("/proc/self/fd/")) return {};
+  char target[PATH_MAX];
+  const ssize_t length = sys.Readlink(directory.c_str(), target, sizeof target);
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof target) || target[0] != '/') return {};
+  const std::string path(target, static_cast<std::size_t>(length));
+  // A directory removed since is named so; the full walk then decides.
+  if (path.ends_with(" (deleted)")) return {};
+  return path;
+}
+
 }  // namespace
 
 std::string MakeTemporaryFileName() {
@@ -46,9 +61,12 @@ std::string EncodeTemporaryFileRecord(SysCalls& sys, const std::string& director
                                       const std::string& name) {
   // The real path: the later run finds the directory however this run
   // named it, and its last component is no link.
-  char resolved[PATH_MAX];
-  if (sys.RealPath(directory.c_str(), resolved) == nullptr) return {};
-  std::string record(resolved);
+  std::string record = OpenDirectoryPath(sys, directory);
+  if (record.empty()) {
+    char resolved[PATH_MAX];
+    if (sys.RealPath(directory.c_str(), resolved) == nullptr) return {};
+    record = resolved;
+  }
   record.push_back('\0');
   record += name;
   record.push_back('\0');

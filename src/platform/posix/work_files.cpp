@@ -168,11 +168,13 @@ void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::strin
     }
     posix::ThrowHostError(errno, posix::Operation::Create, directory + "/" + name, directory);
   }
-  // Emptied first: a kill in between leaves no record, and no file yet.
+  // An earlier record is emptied first: a kill in between leaves no
+  // record, and no file yet.
   const std::string lock_path = InDirectory(LockFileName(token_));
-  if (sys_.Ftruncate(lock_fd_, 0) != 0) {
+  if (lock_holds_record_ && sys_.Ftruncate(lock_fd_, 0) != 0) {
     posix::ThrowHostError(errno, posix::Operation::Write, lock_path, lock_path);
   }
+  lock_holds_record_ = true;
   const ssize_t wrote = sys_.PWrite(lock_fd_, record.data(), record.size(), 0);
   if (wrote != static_cast<ssize_t>(record.size())) {
     posix::ThrowHostError(wrote < 0 ? errno : ENOSPC, posix::Operation::Write, lock_path,
@@ -181,8 +183,9 @@ void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::strin
 }
 
 void WorkFiles::ForgetTemporaryFile() noexcept {
-  if (lock_fd_ >= 0) [[maybe_unused]]
-    int ignored = sys_.Ftruncate(lock_fd_, 0);
+  if (lock_fd_ >= 0 && lock_holds_record_) {
+    if (sys_.Ftruncate(lock_fd_, 0) == 0) lock_holds_record_ = false;
+  }
 }
 
 // Holds the lock of a run that has ended, or fails when the run is alive

@@ -47,6 +47,7 @@ class WorkFiles : public TemporaryFileRecord {
   SysCalls& sys_;
   std::string token_;
   int lock_fd_ = -1;
+  bool lock_holds_record_ = false;  // a temporary file is recorded in the lock
   bool work_file_named_ = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <ostream>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "app/entry.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/temporary_file_record.h"
 #include "rom_builder.h"
 #include "support/shared_drive_machine.h"
 #include "support/temp_dir.h"
@@ -420,6 +423,46 @@ TEST(WorkFilesCleanUpTest, LiveRunsTemporaryFileIsLeftAlone) {
   cleaner.DeleteAbandoned();
   EXPECT_EQ(ReadFile(dir.File(TempName)), "in progress");
   live.ForgetTemporaryFile();
+}
+
+// The record names the directory by its real path, however the run
+// reached it: through a link, or as its open descriptor's entry.
+TEST(TemporaryFileRecordTest, NamesTheRealDirectoryOfALinkOrADescriptor) {
+  TempDir dir;
+  ::mkdir(dir.File("real").c_str(), 0700);
+  ASSERT_EQ(::symlink(dir.File("real").c_str(), dir.File("link").c_str()), 0);
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath(dir.File("real").c_str(), real), nullptr);
+  const int fd = ::open(dir.File("link").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd);
+  EXPECT_EQ(EncodeTemporaryFileRecord(SysCalls::Posix(), by_descriptor, TempName),
+            Record(real, TempName));
+  EXPECT_EQ(EncodeTemporaryFileRecord(SysCalls::Posix(), dir.File("link"), TempName),
+            Record(real, TempName));
+  ::close(fd);
+}
+
+// The lock holds the latest note alone, and nothing once it is forgotten.
+TEST(TemporaryFileRecordTest, LockHoldsOnlyTheLatestNote) {
+  TempDir work, dir, other;
+  WorkFiles run(work.path(), SysCalls::Posix());
+  // A longer record first, so that any byte left of it would show.
+  const std::string longer = dir.File("a-folder-with-a-much-longer-name");
+  ::mkdir(longer.c_str(), 0700);
+  run.NoteTemporaryFile(longer, TempName);
+  run.NoteTemporaryFile(other.path(), TempName);
+  const std::vector<std::string> files = ListDirectory(work.path());
+  ASSERT_EQ(files.size(), 1u);
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath(other.path().c_str(), real), nullptr);
+  EXPECT_EQ(ReadFile(work.File(files[0])), Record(real, TempName));
+  run.ForgetTemporaryFile();
+  EXPECT_EQ(ReadFile(work.File(files[0])), "");
+  run.NoteTemporaryFile(dir.path(), TempName);
+  ASSERT_NE(::realpath(dir.path().c_str(), real), nullptr);
+  EXPECT_EQ(ReadFile(work.File(files[0])), Record(real, TempName));
+  run.ForgetTemporaryFile();
 }
 
 }  // namespace
