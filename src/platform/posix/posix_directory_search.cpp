@@ -65,6 +65,9 @@ std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string
 
 // Below this many files, starting threads costs more than it saves.
 constexpr std::size_t ThreadedWorkFrom = 64;
+// The names whose status is read in one go: few enough that a folder of
+// any size keeps only these beside its entries.
+constexpr std::size_t EntryBatchSize = 4096;
 
 bool IsEntryName(const std::string& name) {
   return !name.empty() && name != "." && name != "..";
@@ -202,13 +205,16 @@ std::vector<DirEntry> PosixSearchedDirectory::ReadEntries() {
       return entries;
     }
     if (!parts.dos) {
-      // The names first, then their status, on threads where there are
-      // many: the directory stays open for it.
-      std::vector<std::string> names;
-      ReadDirectory(parts, [&names](int, std::string&& name, unsigned char) {
-        names.push_back(std::move(name));
+      // The names in batches, then their status, on threads where there
+      // are many.
+      std::vector<std::string> batch;
+      ReadDirectory(parts, [&](int dir_fd, std::string&& name, unsigned char) {
+        batch.push_back(std::move(name));
+        if (batch.size() == EntryBatchSize) AddEntriesOf(dir_fd, batch, entries);
       });
-      return EntriesOfNames(names);
+      // The read's own descriptor is closed now; the search keeps one.
+      if (kept_.IsOpen()) AddEntriesOf(kept_.fd(), batch, entries);
+      return entries;
     }
     SysCalls& sys = files_.sys();
     ReadDirectory(parts, [&](int dir_fd, std::string&& name, unsigned char) {
@@ -246,15 +252,13 @@ void PosixSearchedDirectory::VisitNames(const std::function<void(std::string&& n
   }
 }
 
-std::vector<DirEntry> PosixSearchedDirectory::EntriesOfNames(
-    const std::vector<std::string>& names) {
-  std::vector<DirEntry> entries;
-  if (!kept_.IsOpen()) return entries;
+void PosixSearchedDirectory::AddEntriesOf(int dir_fd, std::vector<std::string>& names,
+                                          std::vector<DirEntry>& entries) {
   SysCalls& sys = files_.sys();
-  const int dir_fd = kept_.fd();
   std::vector<std::optional<DirEntry>> slots(std::min(names.size(), OrderedWorkWindow));
+  const std::size_t threads = names.size() < ThreadedWorkFrom ? 1 : files_.ReaderThreads();
   RunInOrder(
-      names.size(), ThreadsFor(names.size()),
+      names.size(), threads,
       [&](std::size_t i) {
         slots[i % OrderedWorkWindow] = MakeEntryAt(sys, dir_fd, names[i], names[i], mask_);
       },
@@ -264,7 +268,7 @@ std::vector<DirEntry> PosixSearchedDirectory::EntriesOfNames(
         slot.reset();
       },
       posix::StartWorkerWithSignalsHeld);
-  return entries;
+  names.clear();
 }
 
 std::size_t PosixSearchedDirectory::ThreadsFor(std::size_t count) const {

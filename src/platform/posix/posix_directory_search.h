@@ -49,8 +49,9 @@ class PosixSearchedDirectory : public SearchedDirectory {
   // The threads for count pieces of work on the files of the directory
   // last read: one for a few, or where opens could leave the directory.
   std::size_t ThreadsFor(std::size_t count) const;
-  // The entries of names found in the directory last read.
-  std::vector<DirEntry> EntriesOfNames(const std::vector<std::string>& names);
+  // Adds the entries of names found in the directory open as dir_fd, and
+  // empties names.
+  void AddEntriesOf(int dir_fd, std::vector<std::string>& names, std::vector<DirEntry>& entries);
   // Gives the names an earlier search of the pattern read, if they still
   // stand; false when the directory must be read.
   bool TakeKeptNames(

@@ -756,5 +756,22 @@ TEST_F(SearchReadAheadTest, FilesReadOnThreadsAreTakenInOrderWithTheirContent) {
   }
 }
 
+// A folder of more names than the search looks at in one go: every entry
+// comes once, with its own size, in byte order.
+TEST_F(FileSystemTest, EntriesOfAFolderOfManyThousandFilesAreWhole) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 9000; ++i) {
+    const std::string name = "n" + std::to_string(100000 + i);
+    WriteFile(In(name), std::string(static_cast<std::size_t>(i % 37), 'x'));
+    expected.push_back(name);
+  }
+  files_.SetReaderThreads(4);
+  const std::vector<DirEntry> entries =
+      files_.SearchDirectory(dir_.path() + "/*.*", attribute::PlainFiles, NameMatch::Pattern)
+          .Entries();
+  ASSERT_EQ(NamesOf(entries), expected);
+  for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].size, i % 37) << i;
+}
+
 }  // namespace
 }  // namespace zobrix
