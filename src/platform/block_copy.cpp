@@ -31,32 +31,64 @@ ReadPiece ReadInto(File& source, std::uint8_t* into, std::size_t size, std::uint
   return got;
 }
 
-// The blocks of `bytes` written bytes: whole ones, and a shorter last one.
-void RunSteps(std::size_t bytes, std::uint32_t block_size,
-              const std::function<void(std::uint32_t)>& step) {
-  if (!step) return;
-  for (; bytes >= block_size; bytes -= block_size) step(block_size);
-  if (bytes > 0) step(static_cast<std::uint32_t>(bytes));
+using Step = std::function<void(std::uint32_t)>;
+
+// A copy's count: the bytes written since it began, and the bytes of the
+// whole blocks among them that the steps have counted.
+struct CopyCount {
+  std::uint32_t start = 0;  // the destination's position when it began
+  std::uint64_t written = 0;
+  std::uint64_t counted = 0;
+};
+
+// A step for every block that the written bytes have completed.
+void StepWholeBlocks(CopyCount& count, std::uint32_t block_size, const Step& step) {
+  while (count.counted + block_size <= count.written) {
+    count.counted += block_size;
+    if (step) step(block_size);
+  }
 }
 
-// Writes the bytes; a failing write counts the whole blocks that reached
-// the file before it throws.
-void WriteBlocks(File& destination, const std::uint8_t* bytes, std::size_t count,
-                 std::uint32_t block_size, std::uint32_t at,
-                 const std::function<void(std::uint32_t)>& step) {
+// Writes the bytes and counts the blocks they complete; a failing write
+// counts the whole blocks that reached the file before it throws.
+void WriteCounted(File& destination, const std::uint8_t* bytes, std::size_t size,
+                  std::uint32_t block_size, CopyCount& count, const Step& step) {
   try {
-    if (count > 0) destination.Write(bytes, static_cast<std::uint32_t>(count));
+    if (size > 0) destination.Write(bytes, static_cast<std::uint32_t>(size));
   } catch (const IoError&) {
     std::size_t reached = 0;
     try {
-      reached = destination.Position() - at;
+      reached = destination.Position() - (count.start + count.written);
     } catch (const IoError&) {
       reached = 0;
     }
-    RunSteps(std::min(reached, count) / block_size * block_size, block_size, step);
+    count.written += std::min(reached, size);
+    StepWholeBlocks(count, block_size, step);
     throw;
   }
-  RunSteps(count, block_size, step);
+  count.written += size;
+  StepWholeBlocks(count, block_size, step);
+}
+
+// After a failed read, only the whole blocks before the failing byte stay
+// in the destination, as a copy block by block leaves them: the bytes read
+// up to that block are written, or, where the failing byte lies in a block
+// that the piece before began, that block's first part is cut off again.
+void KeepWholeBlocks(File& destination, const std::uint8_t* bytes, std::size_t filled,
+                     std::uint32_t block_size, CopyCount& count, const Step& step) {
+  const std::uint64_t whole = (count.written + filled) / block_size * block_size;
+  if (whole >= count.written) {
+    WriteCounted(destination, bytes, static_cast<std::size_t>(whole - count.written), block_size,
+                 count, step);
+    return;
+  }
+  try {
+    destination.Seek(count.start + static_cast<std::uint32_t>(whole));
+    destination.Truncate();
+    count.written = whole;
+  } catch (const IoError&) {
+    // The read error is the one to report; the destination is dropped.
+  }
 }
 
 }  // namespace
@@ -65,21 +97,29 @@ void CopyFileBlocks(File& source, File& destination, std::uint32_t block_size,
                     AlignedBuffer& buffer, const std::function<void(std::uint32_t copied)>& step) {
   block_size = std::max<std::uint32_t>(block_size, 1);
   std::optional<AlignedBuffer> own;
-  if (buffer.size() < block_size) own.emplace(block_size);
+  if (buffer.size() == 0) own.emplace(block_size);
   AlignedBuffer& piece = own ? *own : buffer;
-  const std::size_t piece_size = piece.size() / block_size * block_size;
+  const std::size_t piece_size = piece.size();
+  CopyCount count;
+  count.start = destination.Position();
   std::uint32_t read_at = source.Position();
-  std::uint32_t write_at = destination.Position();
   for (;;) {
-    const ReadPiece got = ReadInto(source, piece.data(), piece_size, read_at);
+    // Pieces end on the destination's piece boundaries, so that every
+    // write after the first begins on one: the system then fills whole
+    // pages of the file, a good deal faster than pieces that straddle them.
+    const std::size_t wanted = piece_size - (count.start + count.written) % piece_size;
+    const ReadPiece got = ReadInto(source, piece.data(), wanted, read_at);
     read_at += static_cast<std::uint32_t>(got.filled);
-    // An error drops the block it falls in; a short read ends the last
-    // block where it ends, as a block read would.
-    const std::size_t count = got.failure ? got.filled / block_size * block_size : got.filled;
-    WriteBlocks(destination, piece.data(), count, block_size, write_at, step);
-    write_at += static_cast<std::uint32_t>(count);
-    if (got.failure) std::rethrow_exception(got.failure);
-    if (got.filled == 0) return;  // a read that yields nothing ends the copy
+    if (got.failure) {
+      KeepWholeBlocks(destination, piece.data(), got.filled, block_size, count, step);
+      std::rethrow_exception(got.failure);
+    }
+    if (got.filled == 0) break;  // a read that yields nothing ends the copy
+    WriteCounted(destination, piece.data(), got.filled, block_size, count, step);
+  }
+  // A short last block ends where the file ends, as a block read ends it.
+  if (count.written > count.counted && step) {
+    step(static_cast<std::uint32_t>(count.written - count.counted));
   }
 }
 

@@ -39,6 +39,11 @@ void File::Write(const void* data, std::uint32_t count) {
   open_->Write(data, count);
 }
 
+void File::Truncate() {
+  RequireOpen();
+  open_->Truncate();
+}
+
 void File::WriteTextLine(std::string_view line) {
   std::string text(line);
   text += "\r\n";

@@ -42,6 +42,9 @@ class File {
   // Writes one text line ended by CR LF.
   void WriteTextLine(std::string_view line);
   void Seek(std::uint32_t position);
+  // Ends the file at the current position, as a DOS write of no bytes
+  // does; throws IoError(DiskWriteError) when the system refuses.
+  void Truncate();
   std::uint32_t Position();
   std::uint32_t Size();
   // The size the file had when it was opened (read-only files), without

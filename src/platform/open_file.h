@@ -24,6 +24,7 @@ class OpenFile {
   virtual void Seek(std::uint32_t position) = 0;
   virtual std::uint32_t Position() = 0;
   virtual std::uint32_t Size() = 0;
+  virtual void Truncate() = 0;
   // Unknown when the system cannot tell.
   virtual FileStamp StampNow() const = 0;
   virtual LockResult LockExclusive(LockWait wait) = 0;

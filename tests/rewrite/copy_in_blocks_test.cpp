@@ -58,6 +58,9 @@ std::string PatternOf(std::uint32_t size) {
   return bytes;
 }
 
+struct CopyCase;
+std::string HeaderOf(const CopyCase& c);
+
 struct CopyCase {
   std::string name;
   std::uint32_t size;
@@ -65,8 +68,13 @@ struct CopyCase {
   std::uint32_t start = 0;
   std::optional<std::uint32_t> unreadable = std::nullopt;  // a source byte
   std::optional<std::uint32_t> full_at = std::nullopt;     // a destination byte
+  std::uint32_t header = 0;  // bytes in the destination before the copy, as `a` writes them
   friend void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
 };
+
+std::string HeaderOf(const CopyCase& c) {
+  return std::string(c.header, '\x5A');
+}
 
 // What a copy of one block at a time gives: a step per block that reached
 // the destination, the final empty read's 0 when nothing failed, and the
@@ -83,7 +91,7 @@ Outcome CopyBlockByBlock(const CopyCase& c) {
   Outcome expected;
   std::uint32_t readable = length;
   if (c.unreadable && *c.unreadable - c.start < length) readable = *c.unreadable - c.start;
-  const std::uint32_t writable = c.full_at ? std::min(*c.full_at, length) : length;
+  const std::uint32_t writable = c.full_at ? std::min(*c.full_at - c.header, length) : length;
   std::uint32_t done = 0;
   for (;;) {
     const std::uint32_t wanted = std::min(c.block, length - done);
@@ -100,7 +108,7 @@ Outcome CopyBlockByBlock(const CopyCase& c) {
     expected.steps.push_back(wanted);
     if (wanted == 0) break;
   }
-  expected.destination = source.substr(0, done);
+  expected.destination = HeaderOf(c) + source.substr(0, done);
   return expected;
 }
 
@@ -113,6 +121,7 @@ class RewriteCopyFaultTest : public ::testing::TestWithParam<CopyCase> {
       File source = files_.OpenRead(dir_.File("source"));
       File destination = files_.Create(dir_.File("destination"));
       source.Seek(c.start);
+      destination.Write(HeaderOf(c));
       if (c.unreadable) sys_.MakeUnreadable(*c.unreadable, EIO);
       if (c.full_at) sys_.FillDiskAt(*c.full_at);
       try {
@@ -167,7 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
                  40 * MeterBlockSize},
         CopyCase{"DiskFullInTheShortLastBlock", 10000, MeterBlockSize, 0, std::nullopt, 9000},
         CopyCase{"DiskFullOfPlainBlocksBehindACopierHeader", 2 * Piece + 512, PlainBlockSize, 512,
-                 std::nullopt, Piece + 2 * PlainBlockSize - 1}),
+                 std::nullopt, Piece + 2 * PlainBlockSize - 1},
+        // Behind a header written first, the first piece ends on the
+        // destination's first piece boundary: the block across it began
+        // in that piece.
+        CopyCase{"NoFaultBehindAWrittenHeader", 3 * Piece + 7, MeterBlockSize, 0, std::nullopt,
+                 std::nullopt, 512},
+        CopyCase{"UnreadableInABlockAcrossTheFirstPieceBehindAWrittenHeader", 2 * Piece,
+                 MeterBlockSize, 0, Piece - 512 + 40, std::nullopt, 512},
+        CopyCase{"DiskFullBehindAWrittenHeaderInsideALaterPiece", 3 * Piece, MeterBlockSize, 0,
+                 std::nullopt, 512 + Piece + 1000, 512}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return info.param.name; });
 
 }  // namespace

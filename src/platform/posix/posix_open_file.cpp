@@ -97,6 +97,14 @@ void PosixOpenFile::Seek(std::uint32_t position) {
   position_ = static_cast<off_t>(position);
 }
 
+void PosixOpenFile::Truncate() {
+  const off_t position = CurrentOffset();
+  if (position < 0) posix::ThrowHostError(errno, Operation::Write, path_, path_);
+  if (sys_.Ftruncate(fd_, position) != 0) {
+    posix::ThrowHostError(errno, Operation::Write, path_, path_);
+  }
+}
+
 std::uint32_t PosixOpenFile::Position() {
   const off_t position = CurrentOffset();
   if (position < 0) posix::ThrowHostError(errno, Operation::Read, path_, path_);

@@ -48,6 +48,7 @@ class PosixReplacement : public OpenReplacement {
   void Write(const void* data, std::uint32_t count) override;
   void Seek(std::uint32_t position) override { file_.Seek(position); }
   std::uint32_t Position() override { return file_.Position(); }
+  void Truncate() override { file_.Truncate(); }
   std::uint32_t Size() override { return file_.Size(); }
   FileStamp StampNow() const override { return file_.StampNow(); }
   LockResult LockExclusive(LockWait wait) override { return file_.LockExclusive(wait); }

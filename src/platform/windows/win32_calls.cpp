@@ -79,6 +79,10 @@ BOOL Win32Calls::SetFilePointerEx(HANDLE file, LONGLONG distance, LONGLONG* new_
   return done;
 }
 
+BOOL Win32Calls::SetEndOfFile(HANDLE file) {
+  return ::SetEndOfFile(file);
+}
+
 BOOL Win32Calls::GetFileSizeEx(HANDLE file, LONGLONG* size) {
   LARGE_INTEGER value;
   const BOOL done = ::GetFileSizeEx(file, &value);

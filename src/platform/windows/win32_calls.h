@@ -22,6 +22,7 @@ class Win32Calls {
   virtual BOOL SetFilePointerEx(HANDLE file, LONGLONG distance, LONGLONG* new_position,
                                 DWORD method);
   virtual BOOL GetFileSizeEx(HANDLE file, LONGLONG* size);
+  virtual BOOL SetEndOfFile(HANDLE file);
   virtual BOOL FlushFileBuffers(HANDLE file);
   virtual BOOL CloseHandle(HANDLE file);
   // LockFileEx of length bytes from the 64-bit offset.

@@ -107,6 +107,12 @@ void WindowsOpenFile::Seek(std::uint32_t position) {
   position_ = static_cast<long long>(position);
 }
 
+void WindowsOpenFile::Truncate() {
+  // The file ends where its pointer stands, which the cached offset names.
+  if (CurrentOffset() < 0) ThrowLastError(Operation::Write, path_);
+  if (!calls_.SetEndOfFile(handle_)) ThrowLastError(Operation::Write, path_);
+}
+
 std::uint32_t WindowsOpenFile::Position() {
   const long long position = CurrentOffset();
   if (position < 0) ThrowLastError(Operation::Read, path_);

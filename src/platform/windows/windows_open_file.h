@@ -31,6 +31,7 @@ class WindowsOpenFile : public OpenFile {
   void Write(const void* data, std::uint32_t count) override;
   void Seek(std::uint32_t position) override;
   std::uint32_t Position() override;
+  void Truncate() override;
   std::uint32_t Size() override;
   FileStamp StampNow() const override;
   LockResult LockExclusive(LockWait wait) override;

@@ -40,6 +40,7 @@ class WindowsReplacement : public OpenReplacement {
   void Write(const void* data, std::uint32_t count) override { file_.Write(data, count); }
   void Seek(std::uint32_t position) override { file_.Seek(position); }
   std::uint32_t Position() override { return file_.Position(); }
+  void Truncate() override { file_.Truncate(); }
   std::uint32_t Size() override { return file_.Size(); }
   FileStamp StampNow() const override { return file_.StampNow(); }
   LockResult LockExclusive(LockWait wait) override { return file_.LockExclusive(wait); }

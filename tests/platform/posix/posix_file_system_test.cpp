@@ -773,5 +773,24 @@ TEST_F(FileSystemTest, EntriesOfAFolderOfManyThousandFilesAreWhole) {
   for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].size, i % 37) << i;
 }
 
+// A file ends where it stands; one opened for reading cannot be cut and
+// stays as it was.
+TEST_F(FileSystemTest, TruncateEndsTheFileAtItsPosition) {
+  const std::string path = In("cut.bin");
+  {
+    File file = files_.Create(path);
+    file.Write("0123456789");
+    file.Seek(6);
+    file.Truncate();
+    EXPECT_EQ(file.Size(), 6u);
+  }
+  EXPECT_EQ(ReadFile(path), "012345");
+  File reading = files_.OpenRead(path);
+  reading.Seek(2);
+  EXPECT_THROW(reading.Truncate(), IoError);
+  reading.Close();
+  EXPECT_EQ(ReadFile(path), "012345");
+}
+
 }  // namespace
 }  // namespace zobrix

@@ -110,6 +110,33 @@ TEST(WindowsOpenFileTest, AReadFailureIsADiskReadError) {
   }
 }
 
+// The file ends where it stands, after reads and seeks alike; a refusal
+// is a write error and leaves the file as it was.
+TEST(WindowsOpenFileTest, TruncateEndsTheFileAtItsPosition) {
+  ScratchFolder folder(L"truncate");
+  FailingWin32Calls calls;
+  WindowsOpenFile file(OpenReadWrite(calls, folder.PathOf(L"data.bin"), CREATE_NEW), "data.bin",
+                       calls, HandleAccess::Writable);
+  file.Write("0123456789", 10);
+  file.Seek(6);
+  file.Truncate();
+  EXPECT_EQ(file.Size(), 6u);
+  file.Seek(2);
+  char got[2];
+  EXPECT_EQ(file.Read(got, 2), 2u);
+  calls.FailNth(Call::SetEnd, 1, ERROR_DISK_FULL);
+  try {
+    file.Truncate();
+    ADD_FAILURE() << "the file was cut";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.error(), DosError::DiskWriteError);
+  }
+  EXPECT_EQ(file.Size(), 6u);
+  file.Truncate();
+  file.Close();
+  EXPECT_EQ(ReadWholeFile(folder.PathOf(L"data.bin")), "0123");
+}
+
 TEST(WindowsOpenFileTest, AFileOverFourGibibytesIsRefusedNotCut) {
   ScratchFolder folder(L"huge");
   Win32Calls& calls = Win32Calls::System();

@@ -95,6 +95,11 @@ BOOL FailingWin32Calls::GetFileSizeEx(HANDLE file, LONGLONG* size) {
   return Win32Calls::GetFileSizeEx(file, size);
 }
 
+BOOL FailingWin32Calls::SetEndOfFile(HANDLE file) {
+  if (Fails(Call::SetEnd)) return FALSE;
+  return Win32Calls::SetEndOfFile(file);
+}
+
 BOOL FailingWin32Calls::FlushFileBuffers(HANDLE file) {
   if (Fails(Call::Flush)) return FALSE;
   return Win32Calls::FlushFileBuffers(file);

@@ -29,8 +29,9 @@ class FailingWin32Calls : public windows::Win32Calls {
     SetAttributes,
     Move,
     Delete,
+    SetEnd,
   };
-  static constexpr std::size_t CallKinds = 11;
+  static constexpr std::size_t CallKinds = 12;
 
   // The nth call (from 1, counted from now on) of this kind fails with
   // error_code and does nothing.
@@ -56,6 +57,7 @@ class FailingWin32Calls : public windows::Win32Calls {
                         DWORD method) override;
   BOOL GetFileSizeEx(HANDLE file, LONGLONG* size) override;
   BOOL FlushFileBuffers(HANDLE file) override;
+  BOOL SetEndOfFile(HANDLE file) override;
   BOOL LockFileEx(HANDLE file, DWORD flags, ULONGLONG offset, DWORD length) override;
   DWORD GetFileAttributesW(const wchar_t* path) override;
   BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes) override;
