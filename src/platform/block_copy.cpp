@@ -1,4 +1,4 @@
-// The block copy through one buffer of whole blocks.
+// The block copy through one buffer, in pieces aligned in the destination.
 #include "platform/block_copy.h"
 
 #include <algorithm>

@@ -4,15 +4,31 @@
 // can do at once.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace zobrix {
 
 // How many pieces may be done ahead of the one taken next: the caller
 // keeps this many results at most, in slot i % OrderedWorkWindow.
 inline constexpr std::size_t OrderedWorkWindow = 256;
+
+// The results of count pieces while they wait for their take: a piece
+// puts its own, the take takes it out again.
+template <typename Result>
+class OrderedSlots {
+ public:
+  explicit OrderedSlots(std::size_t count) : slots_(std::min(count, OrderedWorkWindow)) {}
+  void Put(std::size_t i, Result result) { slots_[i % OrderedWorkWindow] = std::move(result); }
+  Result Take(std::size_t i) { return std::exchange(slots_[i % OrderedWorkWindow], Result{}); }
+
+ private:
+  std::vector<Result> slots_;
+};
 
 // Starts one worker thread; the host sets it up (which signals reach it).
 using WorkerStart = std::function<std::thread(std::function<void()> work)>;

@@ -92,20 +92,17 @@ std::int64_t CountRoms(Machine& machine, const std::string& directory_text,
   const std::vector<std::string> names = search.Names();
   // The files are opened and read ahead, where the host can on several
   // threads; each is counted and shown in the directory's order.
-  std::vector<std::optional<ClassifiedImage>> slots(std::min(names.size(), OrderedWorkWindow));
+  OrderedSlots<std::optional<ClassifiedImage>> images(names.size());
   std::int64_t roms_found = 0;
   search.ReadAhead(
-      names.size(),
-      [&](std::size_t i) { slots[i % OrderedWorkWindow] = ClassifyForListing(search, names[i]); },
+      names.size(), [&](std::size_t i) { images.Put(i, ClassifyForListing(search, names[i])); },
       [&](std::size_t i) {
-        std::optional<ClassifiedImage>& image = slots[i % OrderedWorkWindow];
-        if (image) {
+        if (std::optional<ClassifiedImage> image = images.Take(i)) {
           ++roms_found;
           records.AddClassified(names[i], std::move(*image));
         } else {
           progress.total -= 2;
         }
-        image.reset();
         ++progress.done;
         ShowListingProgress(machine, progress, SearchingLabel);
       });

@@ -255,31 +255,27 @@ void PosixSearchedDirectory::VisitNames(const std::function<void(std::string&& n
 void PosixSearchedDirectory::AddEntriesOf(int dir_fd, std::vector<std::string>& names,
                                           std::vector<DirEntry>& entries) {
   SysCalls& sys = files_.sys();
-  std::vector<std::optional<DirEntry>> slots(std::min(names.size(), OrderedWorkWindow));
-  const std::size_t threads = names.size() < ThreadedWorkFrom ? 1 : files_.ReaderThreads();
+  OrderedSlots<std::optional<DirEntry>> found(names.size());
   RunInOrder(
-      names.size(), threads,
+      names.size(), ThreadsFor(names.size()),
+      [&](std::size_t i) { found.Put(i, MakeEntryAt(sys, dir_fd, names[i], names[i], mask_)); },
       [&](std::size_t i) {
-        slots[i % OrderedWorkWindow] = MakeEntryAt(sys, dir_fd, names[i], names[i], mask_);
-      },
-      [&](std::size_t i) {
-        std::optional<DirEntry>& slot = slots[i % OrderedWorkWindow];
-        if (slot) entries.push_back(std::move(*slot));
-        slot.reset();
+        if (std::optional<DirEntry> entry = found.Take(i)) entries.push_back(std::move(*entry));
       },
       posix::StartWorkerWithSignalsHeld);
   names.clear();
 }
 
 std::size_t PosixSearchedDirectory::ThreadsFor(std::size_t count) const {
-  if (!kept_.IsOpen() || count < ThreadedWorkFrom) return 1;
-  return files_.ReaderThreads();
+  return count < ThreadedWorkFrom ? 1 : files_.ReaderThreads();
 }
 
 void PosixSearchedDirectory::ReadAhead(std::size_t count,
                                        const std::function<void(std::size_t)>& work,
                                        const std::function<void(std::size_t)>& take) {
-  RunInOrder(count, ThreadsFor(count), work, take, posix::StartWorkerWithSignalsHeld);
+  // Opens by name leave the directory when the search keeps none open.
+  RunInOrder(count, kept_.IsOpen() ? ThreadsFor(count) : 1, work, take,
+             posix::StartWorkerWithSignalsHeld);
 }
 
 std::optional<File> PosixSearchedDirectory::TryOpenRead(const std::string& name) {

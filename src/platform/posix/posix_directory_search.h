@@ -46,8 +46,8 @@ class PosixSearchedDirectory : public SearchedDirectory {
       const SplitPattern& parts,
       const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found);
   bool IsSingleName(const SplitPattern& parts) const;
-  // The threads for count pieces of work on the files of the directory
-  // last read: one for a few, or where opens could leave the directory.
+  // The threads for count pieces of work on the files of a directory: one
+  // for a few.
   std::size_t ThreadsFor(std::size_t count) const;
   // Adds the entries of names found in the directory open as dir_fd, and
   // empties names.
