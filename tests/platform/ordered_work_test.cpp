@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -84,16 +85,23 @@ TEST(OrderedWorkTest, OneThreadAlternatesWorkAndTakeOnTheCallingThread) {
             (std::vector<std::string>{"work 0", "take 0", "work 1", "take 1", "work 2", "take 2"}));
 }
 
+// While one thread is busy with a piece, another takes the next: each
+// piece waits until a second thread has done one (for five seconds in
+// all at most), so the test hangs neither on how fast the first thread is
+// nor on how short a sleep the system gives.
 TEST(OrderedWorkTest, SlowPiecesAreSharedAmongTheThreads) {
   std::mutex mutex;
+  std::condition_variable another_came;
   std::set<std::thread::id> workers;
   std::size_t taken = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   RunInOrder(
       400, 4,
       [&](std::size_t) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        const std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         workers.insert(std::this_thread::get_id());
+        another_came.notify_all();
+        another_came.wait_until(lock, deadline, [&] { return workers.size() >= 2; });
       },
       [&](std::size_t) { ++taken; }, StartPlainWorker);
   EXPECT_EQ(taken, 400u);
