@@ -58,6 +58,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/rewrite/rewrite_commands_test.cpp: runs on the Linux test machine"
     "tests/rewrite/rewrite_processes_test.cpp: starts Linux processes (fork)"
     "tests/rewrite/rewrite_safety_test.cpp: runs on the Linux test machine"
+    "tests/rewrite/short_image_test.cpp: runs on the Linux test machine"
     "tests/rewrite/title_editor_test.cpp: runs on the Linux test machine"
     "tests/rewrite/work_file_test.cpp: runs on the Linux test machine"
     "tests/shell/command_frame_test.cpp: runs on the Linux test machine"
