@@ -19,8 +19,9 @@ std::vector<std::uint8_t> ReadExactly(File& file, std::uint32_t count,
   const std::uint32_t got = file.Read(bytes.data(), count);
   if (got == count) return bytes;
   const std::uint64_t end = std::uint64_t{file.Position()} - got + count;
-  if (end > file.SizeAtOpen())
+  if (end > file.SizeAtOpen()) {
     throw IoError(DosError::DiskReadError, file.path(), short_file_reason);
+  }
   ReportFileChanged(file.path());
 }
 

@@ -207,6 +207,31 @@ TEST(ReliabilityKernelFileTest, OutputMadeUpByTheKernelIsNotARegularFile) {
   }
 }
 
+// A descriptor's link in /proc to a file that has been deleted: the kernel
+// reaches the file, but no name leads there. It is refused; no file named
+// after the link's text ("... (deleted)") is made beside where it was.
+TEST(ReliabilityKernelFileTest, OutputLinkToADeletedFileIsRefused) {
+  for (const PathUse& use : PathUses) {
+    if (std::string_view(use.names) != "out.gb") continue;
+    Files files;
+    const int fd = ::open(files.dir.File("gone.gb").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::unlink(files.dir.File("gone.gb").c_str()), 0);
+    const std::string output = "/proc/self/fd/" + std::to_string(fd);
+    const std::vector<std::string> before = ListDirectory(files.dir.path());
+    TestMachine m(use.arguments(output, files.dir));
+    EXPECT_EQ(RunZobrix(m), 5) << use.name;
+    EXPECT_EQ(m.RuntimeErrorReport(), "5 " + output + ": the link leads to a file without a name")
+        << use.name;
+    files.ExpectUnchanged(use.name);
+    EXPECT_EQ(ListDirectory(files.dir.path()), before) << use.name;
+    struct stat st {};
+    EXPECT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_size, 0) << use.name;
+    ::close(fd);
+  }
+}
+
 // The kernel with fs.protected_symlinks as a test chooses it: its setting
 // reads as given, and every call that would follow the one link it
 // refuses fails with EACCES, as the kernel's do; calls that look at the
