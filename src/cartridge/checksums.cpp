@@ -44,7 +44,7 @@ std::uint8_t ComputeHeaderChecksum(std::span<const std::uint8_t, HeaderChecksumC
 
 std::uint16_t ReadStoredGlobalChecksum(File& image, RomKind kind) {
   image.Seek(rom_offset::GlobalChecksum + HeaderShift(kind));
-  const std::vector<std::uint8_t> bytes = ReadExactly(image, 2);
+  const std::vector<std::uint8_t> bytes = ReadExactly(image, 2, FileEndsInsideHeaderReason);
   return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 

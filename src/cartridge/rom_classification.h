@@ -45,6 +45,11 @@ constexpr std::uint32_t GlobalChecksum = 0x014E;  // high byte; low byte at 0x01
 constexpr std::uint32_t TitleLength = 16;
 constexpr std::uint32_t MinimumRomFileSize = 820;  // end of the logo behind a copier header
 
+// The reason of the disk read error for an image whose file ends before
+// a header field that a command reads (possible behind a copier header).
+inline constexpr const char* FileEndsInsideHeaderReason =
+    "the file ends inside the cartridge header";
+
 // The logo bitmap of the cartridge header standard.
 extern const std::array<std::uint8_t, 48> NintendoLogo;
 

@@ -16,5 +16,10 @@ namespace zobrix {
 
 // Exactly count bytes from the file's position; fewer: ReportFileChanged.
 std::vector<std::uint8_t> ReadExactly(File& file, std::uint32_t count);
+// The same for bytes a file may never have held: one that was already too
+// short when it was opened is a disk read error for short_file_reason; one
+// that held them then has changed during the run.
+std::vector<std::uint8_t> ReadExactly(File& file, std::uint32_t count,
+                                      const char* short_file_reason);
 
 }  // namespace zobrix

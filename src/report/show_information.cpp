@@ -45,8 +45,7 @@ class HeaderReader {
   void ReadBytes(std::uint32_t rom_offset, std::uint8_t* bytes, std::uint32_t count) {
     file_.Seek(rom_offset + shift_);
     if (file_.Read(bytes, count) != count) {
-      throw IoError(DosError::DiskReadError, file_.path(),
-                    "the file ends inside the cartridge header");
+      throw IoError(DosError::DiskReadError, file_.path(), FileEndsInsideHeaderReason);
     }
   }
 

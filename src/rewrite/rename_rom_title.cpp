@@ -133,7 +133,8 @@ void RenameRomTitle(Session& session) {
   input.file.Seek(0);
   work.Write(ReadExactly(input.file, title_offset).data(), title_offset);
   TitleBuffer title;
-  const std::vector<std::uint8_t> stored_title = ReadExactly(input.file, TitleBufferCells);
+  const std::vector<std::uint8_t> stored_title =
+      ReadExactly(input.file, TitleBufferCells, FileEndsInsideHeaderReason);
   std::copy(stored_title.begin(), stored_title.end(), title.begin());
 
   TitleEditor editor(title);

@@ -2,6 +2,7 @@
 #include "platform/exact_read.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -48,6 +49,34 @@ TEST_F(PlatformExactReadTest, AFileThatEndsEarlyHasChangedDuringTheRun) {
   } catch (const IoError& error) {
     EXPECT_EQ(error.error(), DosError::DiskReadError);
     EXPECT_EQ(error.path(), file.path());
+    EXPECT_EQ(error.host_reason(), "the file changed during the run");
+  }
+}
+
+// Bytes that the file never had end for the caller's reason; bytes that it
+// had when it was opened and has lost since mean that it changed.
+TEST_F(PlatformExactReadTest, AFileShortFromTheStartEndsForTheGivenReason) {
+  File file = OpenImage("0123456789");
+  file.Seek(8);
+  try {
+    ReadExactly(file, 3, "too short");
+    FAIL() << "a read past the end delivered its bytes";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.error(), DosError::DiskReadError);
+    EXPECT_EQ(error.path(), file.path());
+    EXPECT_EQ(error.host_reason(), "too short");
+  }
+}
+
+TEST_F(PlatformExactReadTest, AFileThatLostTheBytesSinceItsOpenHasChanged) {
+  File file = OpenImage("0123456789");
+  ASSERT_EQ(::truncate(dir_.File("image.gb").c_str(), 9), 0);
+  file.Seek(8);
+  try {
+    ReadExactly(file, 2, "too short");
+    FAIL() << "a read past the end delivered its bytes";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.error(), DosError::DiskReadError);
     EXPECT_EQ(error.host_reason(), "the file changed during the run");
   }
 }

@@ -343,5 +343,34 @@ TEST(ReliabilityUnreadableFileTest, IsNotFoundByEveryCommandAndSkippedByTheListi
   EXPECT_TRUE(SameBytes(ReadFile(secret), before));
 }
 
+// Standard output into a pipe, named as the output file (/dev/stdout and
+// the descriptor's own link): the link leads to the pipe, which has no
+// name to follow; it is no regular file, as /dev/null is not.
+TEST(ReliabilitySpecialOutputTest, StandardOutputIntoAPipeIsNotARegularFile) {
+  for (const char* output : {"/dev/stdout", "/proc/self/fd/1"}) {
+    for (const char* command : {"c", "p"}) {
+      TempDir dir, state;
+      WriteFile(dir.File("fix.ips"),
+                std::string("PATCH") + '\0' + '\x01' + '\x50' + '\0' + '\x01' + "aEOF");
+      std::string wrong = TitledRom(ImageTitle);
+      wrong[0x14E] = static_cast<char>(wrong[0x14E] ^ 1);
+      WriteFile(dir.File("wrong.gb"), wrong);
+      ProgramOptions options;
+      options.arguments =
+          command[0] == 'c'
+              ? std::vector<std::string>{"c", dir.File("wrong.gb"), output}
+              : std::vector<std::string>{"p", dir.File("fix.ips"), dir.File("wrong.gb"), output};
+      options.state_home = state.path();
+      const ProgramResult result = RunProgram(options);
+      ASSERT_TRUE(result.exited) << command << " " << output;
+      EXPECT_EQ(result.exit_code, 5) << command << " " << output << ": " << result.errors;
+      EXPECT_EQ(result.errors, std::string("zobrix: run-time error 5 (access denied) on ") +
+                                   output + ": not a regular file\n");
+      EXPECT_TRUE(SameBytes(ReadFile(dir.File("wrong.gb")), wrong)) << command;
+      EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"fix.ips", "wrong.gb"}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zobrix::testing

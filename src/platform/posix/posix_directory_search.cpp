@@ -164,7 +164,9 @@ void PosixSearchedDirectory::ReadDirectory(
   const std::unique_ptr<DIR, decltype(close)> stream(sys.OpenDir(parts.directory.c_str()), close);
   DIR* dir = stream.get();
   if (dir == nullptr) {
-    posix::ThrowIfOutOfDescriptors(errno, pattern_, parts.directory);
+    const int error = errno;
+    posix::ThrowIfOutOfDescriptors(error, pattern_, parts.directory);
+    posix::ThrowIfPathUnusable(error, parts.directory);
     return;  // no directory, no match
   }
   // The directory's stamp before the names are read: any name changed
@@ -224,6 +226,7 @@ std::vector<DirEntry> PosixSearchedDirectory::ReadEntries() {
     });
   } catch (const IoError& error) {
     posix::RethrowIfOutOfDescriptors(error);
+    posix::RethrowIfPathUnusable(error);
     return {};
   }
   return entries;
@@ -248,6 +251,7 @@ void PosixSearchedDirectory::VisitNames(const std::function<void(std::string&& n
     });
   } catch (const IoError& error) {
     posix::RethrowIfOutOfDescriptors(error);
+    posix::RethrowIfPathUnusable(error);
     // No directory, no match.
   }
 }

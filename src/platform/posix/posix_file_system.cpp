@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <thread>
 #include <utility>
 
 #include "platform/dos_pattern.h"
+#include "platform/posix/kernel_file_systems.h"
+#include "platform/posix/link_following.h"
 #include "platform/posix/posix_directory_search.h"
 #include "platform/posix/posix_open_file.h"
 #include "platform/posix/posix_replacement.h"
@@ -24,34 +25,12 @@ namespace {
 
 using posix::Operation;
 
-constexpr int SymbolicLinkLimit = 40;
 // How often a locked open starts again because the name came to name
 // another file (each time another run has committed).
 constexpr int LockAttempts = 1000;
 
 bool IsSeparator(char c) {
   return c == '/' || c == '\\';
-}
-
-std::string JoinHostPath(const std::string& directory, const std::string& name) {
-  if (directory.empty() || directory == ".") return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-// The file a chain of symbolic links ends at; it need not exist yet.
-std::string ResolveSymbolicLinks(SysCalls& sys, const std::string& program_path,
-                                 const std::string& host_path) {
-  std::string path = host_path;
-  for (int hop = 0; hop < SymbolicLinkLimit; ++hop) {
-    struct stat st;
-    if (sys.Lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = sys.Readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) posix::ThrowHostError(errno, Operation::Create, program_path, path);
-    target.resize(static_cast<std::size_t>(length));
-    path = target[0] == '/' ? target : JoinHostPath(posix::ParentDirectory(path), target);
-  }
-  posix::ThrowHostError(ELOOP, Operation::Create, program_path, host_path);
 }
 
 [[noreturn]] void ThrowAccessDenied(const std::string& program_path, const char* reason) {
@@ -178,8 +157,14 @@ std::optional<File> PosixFileSystem::TryOpenRead(const std::string& path) {
     return std::nullopt;
   }
   struct stat st;
-  const int fd = OpenExistingFile(sys_, host, IsOnWorkDrive(path), st);
-  if (fd < 0) posix::ThrowIfOutOfDescriptors(errno, path, host);
+  const bool no_follow = IsOnWorkDrive(path);
+  const int fd = OpenExistingFile(sys_, host, no_follow, st);
+  if (fd < 0) {
+    const int error = errno;
+    posix::ThrowIfOutOfDescriptors(error, path, host);
+    // Refused to follow, a link on the work drive is no file of the run's.
+    if (!(no_follow && error == ELOOP)) posix::ThrowIfPathUnusable(error, path);
+  }
   return RegularFileOrNothing(sys_, fd, st, path);
 }
 
@@ -297,9 +282,15 @@ ReplacementFile PosixFileSystem::CreateReplacement(const std::string& path,
     if (!MayBeReplaced(st) && !(read_only_file && replace_read_only)) {
       ThrowAccessDenied(path, RefusalFor(st));
     }
+    if (LiesOnKernelFileSystem(sys_, destination)) ThrowAccessDenied(path, "not a regular file");
     replaced = st;
   } else if (errno != ENOENT) {
     posix::ThrowHostError(errno, Operation::Create, path, destination);
+  } else if (destination != host && sys_.Stat(host.c_str(), &st) == 0) {
+    // The kernel reaches a file that no name leads to: a link in /proc
+    // such as /dev/stdout's to a pipe, or to a deleted file.
+    ThrowAccessDenied(
+        path, S_ISREG(st.st_mode) ? "the link leads to a file without a name" : RefusalFor(st));
   }
   return OpenReplacementFile(sys_, path, destination, replaced, replace_read_only, &work_files_);
 }

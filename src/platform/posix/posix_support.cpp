@@ -31,6 +31,7 @@ DosError DosErrorFor(int error_number, Operation operation, const std::string& h
                                                      : DosError::PathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
+    case ELOOP:
       return DosError::PathNotFound;
     case EMFILE:
     case ENFILE:
@@ -40,7 +41,6 @@ DosError DosErrorFor(int error_number, Operation operation, const std::string& h
     case EISDIR:
     case EEXIST:
     case ETXTBSY:
-    case ELOOP:
     case EBUSY:
       return DosError::AccessDenied;
     case EROFS:
@@ -88,6 +88,16 @@ void ThrowIfOutOfDescriptors(int error_number, const std::string& program_path,
 
 void RethrowIfOutOfDescriptors(const IoError& error) {
   if (error.error() == DosError::TooManyOpenFiles) throw error;
+}
+
+void ThrowIfPathUnusable(int error_number, const std::string& program_path) {
+  if (error_number == ENAMETOOLONG || error_number == ELOOP) {
+    throw UnusablePathError(DosError::PathNotFound, program_path, std::strerror(error_number));
+  }
+}
+
+void RethrowIfPathUnusable(const IoError& error) {
+  if (const auto* unusable = dynamic_cast<const UnusablePathError*>(&error)) throw *unusable;
 }
 
 bool IsReadOnlyMode(mode_t mode) {

@@ -33,6 +33,17 @@ void ThrowIfOutOfDescriptors(int error_number, const std::string& program_path,
                              const std::string& host_path);
 void RethrowIfOutOfDescriptors(const IoError& error);
 
+// A path that the system cannot take at all (too long, too many links) is
+// no missing file either: a quiet test ends the run with the report (path
+// not found) and the system's reason. Thrown as UnusablePathError, which
+// a quiet search passes on with RethrowIfPathUnusable.
+class UnusablePathError : public IoError {
+ public:
+  using IoError::IoError;
+};
+void ThrowIfPathUnusable(int error_number, const std::string& program_path);
+void RethrowIfPathUnusable(const IoError& error);
+
 // The permission bits that attributes give a file that has current_mode:
 // an exact host_mode when saved, else read-only removes every write
 // permission and its absence gives the owner write permission back.

@@ -1,0 +1,15 @@
+// The kernel's own file systems (proc, sys and the like), whose files are
+// settings and reports that the kernel makes up, not stored content.
+#pragma once
+
+#include <string>
+
+#include "platform/posix/sys_calls.h"
+
+namespace zobrix {
+
+// True when host_path lies on one of them: such a "regular" file is no
+// file that a commit can replace (no new file can be made beside it).
+bool LiesOnKernelFileSystem(SysCalls& sys, const std::string& host_path);
+
+}  // namespace zobrix
