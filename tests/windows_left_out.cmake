@@ -49,6 +49,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/report/show_information_test.cpp: runs on the Linux test machine"
     "tests/rewrite/add_copier_header_test.cpp: runs on the Linux test machine"
     "tests/rewrite/apply_ips_patch_test.cpp: runs on the Linux test machine"
+    "tests/rewrite/commit_window_test.cpp: fakes POSIX system calls"
     "tests/rewrite/copy_in_blocks_test.cpp: fakes POSIX system calls"
     "tests/rewrite/input_change_test.cpp: runs on the Linux test machine"
     "tests/rewrite/ips_patch_test.cpp: runs on the Linux test machine"
