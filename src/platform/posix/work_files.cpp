@@ -79,6 +79,11 @@ bool SameFile(SysCalls& sys, int fd, const std::string& path) {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+// flock's errors where the file system keeps no locks at all.
+bool IsLockUnsupported(int error) {
+  return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP;
+}
+
 std::string ReadRecord(SysCalls& sys, int lock_fd) {
   std::string record(LargestRecord + 1, '\0');
   const ssize_t got = sys.PRead(lock_fd, record.data(), record.size(), 0);
@@ -127,8 +132,11 @@ void WorkFiles::TakeLock() {
       break;
     }
     // A clean-up may have taken the fresh file for a dead run's and
-    // deleted it before our lock: then the name is no longer ours.
-    if (sys_.Flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(sys_, fd, path)) {
+    // deleted it before our lock: then the name is no longer ours. On a
+    // file system without locks the run goes on without one, as it does
+    // for its input: no clean-up can claim the file there either.
+    const bool locked = sys_.Flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if ((locked && SameFile(sys_, fd, path)) || (!locked && IsLockUnsupported(errno))) {
       token_ = token;
       lock_fd_ = fd;
       return;
