@@ -37,6 +37,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/reliability/hostile_names_test.cpp: starts the Linux binary"
     "tests/reliability/rewrite_faults_test.cpp: starts the Linux binary"
     "tests/reliability/rewrite_keeps_metadata_test.cpp: POSIX owners, ACLs and extended attributes"
+    "tests/reliability/signal_clean_up_test.cpp: POSIX signals"
     "tests/reliability/temp_file_kill_test.cpp: POSIX signals"
     "tests/reliability/terminal_endings_test.cpp: POSIX signals and terminals"
     "tests/reliability/terminal_job_control_test.cpp: POSIX job control"

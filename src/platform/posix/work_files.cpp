@@ -102,6 +102,8 @@ WorkFiles::WorkFiles(std::string work_directory, SysCalls& sys)
 WorkFiles::~WorkFiles() {
   if (lock_fd_ < 0) return;
   ForgetRemoveOnSignal(RemoveOnSignal::WorkFile);
+  ForgetRemoveOnSignal(RemoveOnSignal::RunLock);
+  NoteRunLockHoldsRecord(false);
   // A work file that the run leaves behind keeps its lock file, so that the
   // next clean-up finds the run and deletes both.
   struct stat st;
@@ -139,6 +141,7 @@ void WorkFiles::TakeLock() {
     if ((locked && SameFile(sys_, fd, path)) || (!locked && IsLockUnsupported(errno))) {
       token_ = token;
       lock_fd_ = fd;
+      NoteRemoveOnSignal(RemoveOnSignal::RunLock, path.c_str());
       return;
     }
     last_error = EAGAIN;
@@ -183,6 +186,7 @@ void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::strin
     posix::ThrowHostError(errno, posix::Operation::Write, lock_path, lock_path);
   }
   lock_holds_record_ = true;
+  NoteRunLockHoldsRecord(true);
   const ssize_t wrote = sys_.PWrite(lock_fd_, record.data(), record.size(), 0);
   if (wrote != static_cast<ssize_t>(record.size())) {
     posix::ThrowHostError(wrote < 0 ? errno : ENOSPC, posix::Operation::Write, lock_path,
@@ -192,7 +196,10 @@ void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::strin
 
 void WorkFiles::ForgetTemporaryFile() noexcept {
   if (lock_fd_ >= 0 && lock_holds_record_) {
-    if (sys_.Ftruncate(lock_fd_, 0) == 0) lock_holds_record_ = false;
+    if (sys_.Ftruncate(lock_fd_, 0) == 0) {
+      lock_holds_record_ = false;
+      NoteRunLockHoldsRecord(false);
+    }
   }
 }
 
