@@ -269,20 +269,18 @@ bool PosixReplacement::CheckBeforeRename(const CommitCheck& check) {
   return exists;
 }
 
-bool PosixReplacement::LinkUnnamed(bool exists, const CommitCheck& check) {
+// A destination that the check expects to exist (or, unchecked, that
+// existed at the open) is replaced by a rename; every other one gets the
+// unnamed file linked in under its own name, which never replaces a file.
+bool PosixReplacement::LinksAsDestination(const CommitCheck& check) const {
+  if (!unnamed_) return false;
+  if (check.destination) return !check.destination->known();
+  return !destination_.replaced.has_value();
+}
+
+void PosixReplacement::LinkUnderTemporaryName() {
   SysCalls& sys = file_.sys();
   const std::string proc_path = ProcFdPath(file_.fd());
-  // A new destination is linked in under its own name at once.
-  if (!exists && sys.LinkAt(AT_FDCWD, proc_path.c_str(), dir_fd_, destination_.name.c_str(),
-                            AT_SYMLINK_FOLLOW) == 0) {
-    return true;
-  }
-  if (!exists && errno != EEXIST) Fail(errno, Operation::Rename);
-  // A destination that was absent and has appeared since is not replaced.
-  if (!exists && check.destination && !check.destination->known()) {
-    Discard();
-    throw IoError(DosError::DiskReadError, file_.path(), FileChangedReason);
-  }
   int linked = -1;
   for (int attempt = 0; attempt < TempNameAttempts && linked != 0; ++attempt) {
     temp_name_ = MakeTemporaryFileName();
@@ -304,21 +302,41 @@ bool PosixReplacement::LinkUnnamed(bool exists, const CommitCheck& check) {
     Fail(error, Operation::Rename);
   }
   unnamed_ = false;  // from here on the temporary file has a name to remove
+}
+
+bool PosixReplacement::LinkAsDestination(bool exists, const CommitCheck& check) {
+  if (!exists && file_.sys().LinkAt(AT_FDCWD, ProcFdPath(file_.fd()).c_str(), dir_fd_,
+                                    destination_.name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  if (!exists && errno != EEXIST) Fail(errno, Operation::Rename);
+  // A destination that was absent and has appeared since is not replaced.
+  if (check.destination) {
+    Discard();
+    throw IoError(DosError::DiskReadError, file_.path(), FileChangedReason);
+  }
   return false;
 }
 
 void PosixReplacement::Commit(const std::optional<Attributes>& attributes,
                               const CommitCheck& check) {
   PrepareContent(attributes);
-  // From this check to the rename another process could still change the
-  // destination: that window is as short as the two calls.
-  const bool exists = CheckBeforeRename(check);
   // From the link to the rename the temporary file has a name beside the
   // destination: the signals that end a run wait until it is gone.
   const SignalsHeld held;
-  if (unnamed_ && LinkUnnamed(exists, check)) {
-    FinishCommit();
-    return;
+  // The temporary file gets its name (and its record) before the check, so
+  // that only the check and the rename remain for another process to slip
+  // a change between.
+  const bool links_as_destination = LinksAsDestination(check);
+  if (unnamed_ && !links_as_destination) LinkUnderTemporaryName();
+  const bool exists = CheckBeforeRename(check);
+  if (links_as_destination) {
+    if (LinkAsDestination(exists, check)) {
+      FinishCommit();
+      return;
+    }
+    // Only a destination that is not checked gets here.
+    LinkUnderTemporaryName();
   }
   if (file_.sys().RenameAt(dir_fd_, temp_name_.c_str(), dir_fd_, destination_.name.c_str()) != 0) {
     Fail(errno, Operation::Rename);

@@ -66,9 +66,14 @@ class PosixReplacement : public OpenReplacement {
   // Throws when the destination or a source is not as the check expects;
   // returns whether the destination is there now.
   bool CheckBeforeRename(const CommitCheck& check);
-  // Links an unnamed temporary file in: under the destination's name when
-  // that is free (true: done), else under a temporary name to rename.
-  bool LinkUnnamed(bool exists, const CommitCheck& check);
+  // Whether the commit links the unnamed temporary file in under the
+  // destination's own name (the destination is absent) instead of renaming.
+  bool LinksAsDestination(const CommitCheck& check) const;
+  // Gives the unnamed temporary file a recorded temporary name.
+  void LinkUnderTemporaryName();
+  // Links the unnamed file in under the destination's name: true when done;
+  // false when an unchecked destination exists (then it is renamed over).
+  bool LinkAsDestination(bool exists, const CommitCheck& check);
   void FinishCommit();
   void Discard() noexcept;
   [[noreturn]] void Fail(int error, posix::Operation operation);

@@ -79,6 +79,11 @@ bool SameFile(SysCalls& sys, int fd, const std::string& path) {
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+// flock's errors where the file system keeps no locks at all.
+bool IsLockUnsupported(int error) {
+  return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP;
+}
+
 std::string ReadRecord(SysCalls& sys, int lock_fd) {
   std::string record(LargestRecord + 1, '\0');
   const ssize_t got = sys.PRead(lock_fd, record.data(), record.size(), 0);
@@ -97,6 +102,8 @@ WorkFiles::WorkFiles(std::string work_directory, SysCalls& sys)
 WorkFiles::~WorkFiles() {
   if (lock_fd_ < 0) return;
   ForgetRemoveOnSignal(RemoveOnSignal::WorkFile);
+  ForgetRemoveOnSignal(RemoveOnSignal::RunLock);
+  NoteRunLockHoldsRecord(false);
   // A work file that the run leaves behind keeps its lock file, so that the
   // next clean-up finds the run and deletes both.
   struct stat st;
@@ -127,10 +134,14 @@ void WorkFiles::TakeLock() {
       break;
     }
     // A clean-up may have taken the fresh file for a dead run's and
-    // deleted it before our lock: then the name is no longer ours.
-    if (sys_.Flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(sys_, fd, path)) {
+    // deleted it before our lock: then the name is no longer ours. On a
+    // file system without locks the run goes on without one, as it does
+    // for its input: no clean-up can claim the file there either.
+    const bool locked = sys_.Flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if ((locked && SameFile(sys_, fd, path)) || (!locked && IsLockUnsupported(errno))) {
       token_ = token;
       lock_fd_ = fd;
+      NoteRemoveOnSignal(RemoveOnSignal::RunLock, path.c_str());
       return;
     }
     last_error = EAGAIN;
@@ -175,6 +186,7 @@ void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::strin
     posix::ThrowHostError(errno, posix::Operation::Write, lock_path, lock_path);
   }
   lock_holds_record_ = true;
+  NoteRunLockHoldsRecord(true);
   const ssize_t wrote = sys_.PWrite(lock_fd_, record.data(), record.size(), 0);
   if (wrote != static_cast<ssize_t>(record.size())) {
     posix::ThrowHostError(wrote < 0 ? errno : ENOSPC, posix::Operation::Write, lock_path,
@@ -184,7 +196,10 @@ void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::strin
 
 void WorkFiles::ForgetTemporaryFile() noexcept {
   if (lock_fd_ >= 0 && lock_holds_record_) {
-    if (sys_.Ftruncate(lock_fd_, 0) == 0) lock_holds_record_ = false;
+    if (sys_.Ftruncate(lock_fd_, 0) == 0) {
+      lock_holds_record_ = false;
+      NoteRunLockHoldsRecord(false);
+    }
   }
 }
 

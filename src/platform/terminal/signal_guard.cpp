@@ -34,16 +34,33 @@ struct RestoreRecord {
   volatile sig_atomic_t leave_row = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continues = 0;
-  std::array<RemovalSlot, 2> removals{};
+  std::array<RemovalSlot, 3> removals{};
+  // The run's lock records a temporary file: it stays unless that file's
+  // own slot removed it.
+  volatile sig_atomic_t lock_holds_record = 0;
 };
 RestoreRecord restore_record;
 
 constexpr std::array<int, 4> EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
+RemovalSlot& SlotOf(RemoveOnSignal slot) {
+  return restore_record.removals[static_cast<std::size_t>(slot)];
+}
+
+// Removes one noted file; false when it is still there.
+bool RemoveNoted(RemovalSlot& slot) {
+  return !slot.armed || unlink(slot.path) == 0 || errno == ENOENT;
+}
+
+// The run's lock goes last, and only once nothing it would tell a later
+// run's clean-up about is left: a recorded temporary file without a slot
+// (its path too long to note) stays for that clean-up.
 void RemoveNotedFiles() {
-  for (RemovalSlot& slot : restore_record.removals) {
-    if (slot.armed) unlink(slot.path);
-  }
+  const bool work_file_gone = RemoveNoted(SlotOf(RemoveOnSignal::WorkFile));
+  RemovalSlot& replacement = SlotOf(RemoveOnSignal::ReplacementFile);
+  const bool replacement_gone =
+      RemoveNoted(replacement) && (replacement.armed || !restore_record.lock_holds_record);
+  if (work_file_gone && replacement_gone) RemoveNoted(SlotOf(RemoveOnSignal::RunLock));
 }
 
 void RestoreTerminal() {
@@ -164,7 +181,7 @@ void NoteTerminalLeaveRow(int row) {
 }
 
 bool NoteRemoveOnSignal(RemoveOnSignal slot, const char* host_path) {
-  RemovalSlot& removal = restore_record.removals[static_cast<std::size_t>(slot)];
+  RemovalSlot& removal = SlotOf(slot);
   removal.armed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   const std::size_t length = std::strlen(host_path);
@@ -176,7 +193,11 @@ bool NoteRemoveOnSignal(RemoveOnSignal slot, const char* host_path) {
 }
 
 void ForgetRemoveOnSignal(RemoveOnSignal slot) {
-  restore_record.removals[static_cast<std::size_t>(slot)].armed = 0;
+  SlotOf(slot).armed = 0;
+}
+
+void NoteRunLockHoldsRecord(bool holds_record) {
+  restore_record.lock_holds_record = holds_record ? 1 : 0;
 }
 
 bool TakeTerminalResizeNotice() {

@@ -34,13 +34,17 @@ void NoteTerminalModesRestored();
 void NoteTerminalLeaveRow(int row);
 
 // Files that an ending signal removes before the process ends: the run's
-// own work file and the named temporary file of a replacement in progress.
-// A slot holds one host path (copied, so that the handler needs no heap);
-// noting a path again replaces the slot's old one.
-enum class RemoveOnSignal : int { WorkFile = 0, ReplacementFile = 1 };
+// own work file, the named temporary file of a replacement in progress and,
+// last, the run's lock. A slot holds one host path (copied, so that the
+// handler needs no heap); noting a path again replaces the slot's old one.
+enum class RemoveOnSignal : int { WorkFile = 0, ReplacementFile = 1, RunLock = 2 };
 // False when the path is too long to keep (then nothing is noted).
 bool NoteRemoveOnSignal(RemoveOnSignal slot, const char* host_path);
 void ForgetRemoveOnSignal(RemoveOnSignal slot);
+// Whether the run's lock records a temporary file. The lock is removed
+// only when the work file and the recorded file are gone, so that a later
+// run still finds what the handler could not remove.
+void NoteRunLockHoldsRecord(bool holds_record);
 
 // True once after each resize of the terminal.
 bool TakeTerminalResizeNotice();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/windows/ending_cleanup.h"
+#include "platform/windows/scoped_handle.h"
 #include "platform/windows/system_paths.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
@@ -19,6 +20,11 @@ namespace zobrix::windows {
 namespace {
 
 constexpr int TempNameAttempts = 16;
+
+// The rename's flag (FILE_RENAME_IGNORE_READONLY_ATTRIBUTE, Windows 10 1809
+// and later) that replaces a read-only destination as it is, so that
+// nothing need clear its bit between the check and the move.
+constexpr DWORD RenameOverReadOnly = 0x00000040;
 
 // Errors of a system or file system that does not know the rename that
 // replaces an open file: the plain move is made instead.
@@ -137,7 +143,8 @@ DWORD WindowsReplacement::PrepareContent(const std::optional<Attributes>& attrib
   return wanted;
 }
 
-std::optional<DWORD> WindowsReplacement::CheckBeforeMove(const CommitCheck& check) {
+std::optional<DWORD> WindowsReplacement::CheckBeforeMove(const CommitCheck& check,
+                                                         ScopedHandle& looked_at) {
   const std::string& path = file_.path();
   if (const File* changed = check.ChangedSource()) {
     Discard();
@@ -151,9 +158,16 @@ std::optional<DWORD> WindowsReplacement::CheckBeforeMove(const CommitCheck& chec
   }
   if (check.destination) {
     const FileStamp& expected = *check.destination;
-    const bool same =
-        expected.known() ? now.has_value() && StampOfPath(calls, destination_.path).SameAs(expected)
-                         : !now.has_value();
+    bool same = !now.has_value();
+    if (expected.known()) {
+      // The handle of this last look closes after the move, so that no
+      // call comes between the two.
+      looked_at = ScopedHandle(calls.CreateFileW(destination_.path.c_str(), FILE_READ_ATTRIBUTES,
+                                                 ShareEverything, OPEN_EXISTING,
+                                                 FILE_FLAG_BACKUP_SEMANTICS));
+      same =
+          now.has_value() && looked_at.valid() && StampOfHandle(looked_at.get()).SameAs(expected);
+    }
     if (!same) {
       Discard();
       throw IoError(DosError::DiskReadError, path, FileChangedReason);
@@ -170,12 +184,13 @@ std::optional<DWORD> WindowsReplacement::CheckBeforeMove(const CommitCheck& chec
   return now;
 }
 
-bool WindowsReplacement::RenameOpenFile(bool replace) {
+bool WindowsReplacement::RenameOpenFile(bool replace, bool over_read_only) {
   const std::size_t name_bytes = destination_.path.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->Flags =
-      FILE_RENAME_FLAG_POSIX_SEMANTICS | (replace ? FILE_RENAME_FLAG_REPLACE_IF_EXISTS : 0);
+  rename->Flags = FILE_RENAME_FLAG_POSIX_SEMANTICS |
+                  (replace ? FILE_RENAME_FLAG_REPLACE_IF_EXISTS : 0) |
+                  (over_read_only ? RenameOverReadOnly : 0);
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(name_bytes);
   std::memcpy(rename->FileName, destination_.path.data(), name_bytes);
@@ -201,21 +216,36 @@ bool WindowsReplacement::ReplaceDestination(DWORD wanted) {
   return true;
 }
 
-bool WindowsReplacement::MoveOverDestination(bool exists, bool expect_absent, DWORD wanted) {
+bool WindowsReplacement::RenamedInPlace(bool replace, bool over_read_only) {
+  if (!RenameOpenFile(replace, over_read_only)) return false;
+  // The new name lasts once the file's metadata is on the disk.
+  file_.calls().FlushFileBuffers(file_.handle());
+  file_.CloseQuietly();
+  return true;
+}
+
+bool WindowsReplacement::MoveOverDestination(std::optional<DWORD> now, bool expect_absent,
+                                             DWORD wanted) {
   Win32Calls& calls = file_.calls();
+  const bool read_only = now && (*now & FILE_ATTRIBUTE_READONLY) != 0;
   // The rename of the open file replaces a destination that is open too
-  // (the run's own input, which it holds until the commit), in one step.
-  if (RenameOpenFile(!expect_absent)) {
-    // The new name lasts once the file's metadata is on the disk.
-    calls.FlushFileBuffers(file_.handle());
-    file_.CloseQuietly();
-    return true;
-  }
+  // (the run's own input, which it holds until the commit), in one step,
+  // right after the check: a read-only one included where the system can.
+  if (RenamedInPlace(!expect_absent, read_only)) return true;
   if (!IsUnknownRename(::GetLastError())) return false;
+  // A system that does not know the flag (or the rename): a read-only
+  // destination first loses its bit.
+  if (read_only) {
+    if (!calls.SetFileAttributesW(destination_.path.c_str(), *now & ~FILE_ATTRIBUTE_READONLY)) {
+      return false;
+    }
+    if (RenamedInPlace(true, false)) return true;
+    if (!IsUnknownRename(::GetLastError())) return false;
+  }
   // A system or file system without that rename: a plain move to a name
   // that is free, else the replace that a destination still open allows.
   file_.CloseQuietly();
-  if (exists) return ReplaceDestination(wanted);
+  if (now) return ReplaceDestination(wanted);
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (expect_absent ? 0 : MOVEFILE_REPLACE_EXISTING);
   return calls.MoveFileExW(temp_path_.c_str(), destination_.path.c_str(), flags) != 0;
 }
@@ -224,17 +254,14 @@ void WindowsReplacement::Commit(const std::optional<Attributes>& attributes,
                                 const CommitCheck& check) {
   const DWORD wanted = PrepareContent(attributes);
   // From this check to the move another process could still change the
-  // destination: that window is as short as the calls between.
-  const std::optional<DWORD> now = CheckBeforeMove(check);
+  // destination: the move is the next call (where the system knows the
+  // rename of an open file).
+  ScopedHandle looked_at;
+  const std::optional<DWORD> now = CheckBeforeMove(check, looked_at);
   const bool expect_absent = check.destination && !check.destination->known();
-  Win32Calls& calls = file_.calls();
-  const bool read_only = now && (*now & FILE_ATTRIBUTE_READONLY) != 0;
-  if (read_only &&
-      !calls.SetFileAttributesW(destination_.path.c_str(), *now & ~FILE_ATTRIBUTE_READONLY)) {
-    Fail(::GetLastError(), Operation::Rename);
-  }
-  if (!MoveOverDestination(now.has_value(), expect_absent, wanted)) {
+  if (!MoveOverDestination(now, expect_absent, wanted)) {
     const DWORD error = ::GetLastError();
+    Win32Calls& calls = file_.calls();
     if (now) calls.SetFileAttributesW(destination_.path.c_str(), *now);
     // A destination that was absent and has appeared since is not replaced.
     if (expect_absent && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {

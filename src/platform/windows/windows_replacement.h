@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/replacement_file.h"
+#include "platform/windows/scoped_handle.h"
 #include "platform/windows/win32_calls.h"
 #include "platform/windows/win32_errors.h"
 #include "platform/windows/windows_open_file.h"
@@ -56,15 +57,20 @@ class WindowsReplacement : public OpenReplacement {
   // Before the move: flushed and given its attributes, which it returns.
   DWORD PrepareContent(const std::optional<Attributes>& attributes);
   // Throws when the destination or a source is not as the check expects;
-  // the destination's attributes now, when it is there.
-  std::optional<DWORD> CheckBeforeMove(const CommitCheck& check);
+  // the destination's attributes now, when it is there. looked_at: the
+  // handle of the last look at the destination, to close after the move.
+  std::optional<DWORD> CheckBeforeMove(const CommitCheck& check, ScopedHandle& looked_at);
   // Puts the temporary file in the destination's place; false (with the
-  // error code set) when the system refused. exists: the destination is
-  // there; expect_absent: it must not be; wanted: the new attributes.
-  bool MoveOverDestination(bool exists, bool expect_absent, DWORD wanted);
+  // error code set) when the system refused. now: the destination's
+  // attributes, when it is there; expect_absent: it must not be; wanted:
+  // the new attributes.
+  bool MoveOverDestination(std::optional<DWORD> now, bool expect_absent, DWORD wanted);
   // The open temporary file takes the destination's name, replacing it
-  // (when told) even while it is open.
-  bool RenameOpenFile(bool replace);
+  // (when told) even while it is open, and read-only (when told).
+  bool RenameOpenFile(bool replace, bool over_read_only);
+  // The rename of the open file, then its flush and close: false when
+  // the system refused the rename.
+  bool RenamedInPlace(bool replace, bool over_read_only);
   // ReplaceFileW over a destination that exists, for systems without that
   // rename; the result ends with the wanted attributes.
   bool ReplaceDestination(DWORD wanted);

@@ -11,7 +11,9 @@
 #include <ostream>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +23,8 @@
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/temporary_file_record.h"
 #include "rom_builder.h"
+#include "support/failing_sys_calls.h"
+#include "support/rewrite_cases.h"
 #include "support/shared_drive_machine.h"
 #include "support/temp_dir.h"
 
@@ -244,6 +248,38 @@ TEST(WorkFilesTest, CleanUpDeletesAWorkFileUnderTheBareName) {
   run.files.GetAttributes(WorkFileName);  // the exit clean-up's probe
   run.files.DeleteAbandonedWorkFiles();
   EXPECT_FALSE(testing::PathExists(bare));
+}
+
+// A file system that knows no locks (network and some FUSE file systems)
+// refuses every flock: a writing command goes on without a lock there, as
+// it does for its input, and leaves nothing in the work drive.
+TEST(WorkFilesTest, WorkDriveWithoutLocksLetsEveryCommandWriteAndLeavesNothing) {
+  const std::vector<testing::RewriteCase> all = testing::RewriteCasesWithVariants();
+  for (const int error : {ENOLCK, EINVAL, EOPNOTSUPP}) {
+    for (const bool named : {false, true}) {
+      for (const char* name : {"add", "rename", "checksum_output", "ips_patch"}) {
+        const testing::RewriteCase c = testing::RewriteCaseNamed(all, name);
+        const std::string where =
+            std::string(name) + " " + std::strerror(error) + (named ? " named" : " unnamed");
+        TempDir work, dir;
+        c.Prepare(dir.path());
+        const std::vector<std::string> names = ListDirectory(dir.path());
+        testing::FailingSysCalls sys;
+        for (int nth = 1; nth <= 64; ++nth)
+          sys.FailNth(testing::FailingSysCalls::Call::Flock, nth, error);
+        if (named) sys.FailOpensWithFlags(O_TMPFILE, EOPNOTSUPP);
+        {
+          testing::SharedDriveMachine m(c.ArgumentsIn(dir.path()), work.path(), sys);
+          m.PushKeys(c.keys);
+          EXPECT_EQ(RunZobrix(m), 0) << where << ": " << m.Report();
+        }
+        EXPECT_GT(sys.Triggered(), 0) << where;
+        EXPECT_TRUE(testing::SameBytes(ReadFile(dir.File(c.destination)), c.expected)) << where;
+        EXPECT_EQ(ListDirectory(dir.path()), names) << where;
+        EXPECT_TRUE(ListDirectory(work.path()).empty()) << where;
+      }
+    }
+  }
 }
 
 }  // namespace

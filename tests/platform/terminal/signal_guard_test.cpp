@@ -179,5 +179,48 @@ TEST(SignalGuardTest, ForgottenSlotIsNotRemoved) {
   EXPECT_EQ(stat(kept.c_str(), &st), 0);
 }
 
+// The run's lock goes with the signal, but not while it records a
+// temporary file that the handler has no path for: a later run's clean-up
+// still needs that record.
+TEST(SignalGuardTest, RunLockGoesUnlessItRecordsAFileTheHandlerCannotRemove) {
+  struct LockCase {
+    const char* name;
+    bool holds_record;
+    bool replacement_noted;
+    bool lock_removed;
+  };
+  const LockCase cases[] = {
+      {"empty lock", false, false, true},
+      {"record of a noted file", true, true, true},
+      {"record of a file without a slot", true, false, false},
+  };
+  for (const LockCase& c : cases) {
+    testing::TempDir dir;
+    const std::string lock = dir.path() + "/run.lock";
+    const std::string temp = dir.path() + "/.temp.tmp";
+    for (const std::string& path : {lock, temp}) {
+      const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+      ASSERT_GE(fd, 0);
+      close(fd);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGHUP, SIG_DFL);
+      InstallSignalGuard(-1);
+      NoteRemoveOnSignal(RemoveOnSignal::RunLock, lock.c_str());
+      if (c.replacement_noted) NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, temp.c_str());
+      NoteRunLockHoldsRecord(c.holds_record);
+      raise(SIGHUP);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << c.name;
+    EXPECT_EQ(testing::PathExists(lock), !c.lock_removed) << c.name;
+    EXPECT_EQ(testing::PathExists(temp), !c.replacement_noted) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zobrix
