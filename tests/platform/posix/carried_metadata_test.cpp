@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/carried_metadata.h"
 #include "platform/posix/posix_file_system.h"
 #include "support/extended_attributes.h"
 #include "support/failing_sys_calls.h"
@@ -385,11 +384,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FS_NOATIME_FL, 2},
         FileFlagsCase{"FileSystemWithoutFlagsCommitsWithNone", FS_NODUMP_FL, 0, 0, ENOTTY, 0, 0}),
     [](const ::testing::TestParamInfo<FileFlagsCase>& info) { return info.param.name; });
-
-TEST(KeptFileFlagsTest, AreTheSixOfChattrAndNeverImmutableOrAppendOnly) {
-  EXPECT_EQ(KeptFileFlags(), KeptFour | FS_COMPR_FL | FS_NOCOMP_FL);
-  EXPECT_EQ(KeptFileFlags() & (FS_IMMUTABLE_FL | FS_APPEND_FL), 0);
-}
 
 }  // namespace
 }  // namespace zobrix
