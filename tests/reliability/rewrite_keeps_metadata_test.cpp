@@ -1,10 +1,14 @@
 // What a file carries besides its content survives every rewriting
 // command: owner and group, the ACL and every extended attribute, run
-// in-process and as the real binary, as root and as an unprivileged user.
+// in-process and as the real binary, as root and as an unprivileged user;
+// the flags of chattr that a rewrite keeps, where the file system takes them.
 // A shared file whose owner the user could not keep is refused with
 // nothing written; a hard link is split, the other name keeping the old
 // content.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -308,6 +312,95 @@ TEST_P(SharedFileRefusalTest, RunEndsWithError5AndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(ReliabilityMetadata, SharedFileRefusalTest,
                          ::testing::ValuesIn(RefusalRuns()),
                          [](const auto& info) { return RefusalName(info.param); });
+
+// The flags of a file through ioctl, as lsattr and chattr read and set
+// them; nothing where the file system knows none.
+std::optional<int> FileFlagsOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  int flags = 0;
+  const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  if (!read) return std::nullopt;
+  return flags;
+}
+
+bool AddFileFlags(const std::string& path, int flags) {
+  const std::optional<int> current = FileFlagsOf(path);
+  if (!current) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int wanted = *current | flags;
+  const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &wanted) == 0;
+  ::close(fd);
+  return set && FileFlagsOf(path) == wanted;
+}
+
+// The flags a rewrite keeps (no dump, no access time, no copy on write,
+// synchronous updates, compress, do not compress: chattr's d A C S c m)
+// that this directory's file system takes on a file of its own.
+int KeptFlagsTakenIn(const std::string& directory) {
+  const std::string probe = directory + "/flags-probe";
+  int taken = 0;
+  for (const int flag :
+       {FS_NODUMP_FL, FS_NOATIME_FL, FS_NOCOW_FL, FS_SYNC_FL, FS_COMPR_FL, FS_NOCOMP_FL}) {
+    WriteFile(probe, "");
+    if (AddFileFlags(probe, flag)) taken |= flag;
+    ::unlink(probe.c_str());
+  }
+  // Compress and do not compress exclude each other: compress is kept.
+  if ((taken & FS_COMPR_FL) != 0) taken &= ~FS_NOCOMP_FL;
+  return taken;
+}
+
+class FileFlagsTest : public ::testing::TestWithParam<MetadataRun> {
+ protected:
+  TempDir dir_;
+  TempDir state_;
+};
+
+// Set on the file before the run, every kept flag the file system takes is
+// there after it; nothing else about the flags changes.
+TEST_P(FileFlagsTest, KeptFlagsThatTheFileSystemTakesSurviveTheRewrite) {
+  const int taken = KeptFlagsTakenIn(dir_.path());
+  if (taken == 0) {
+    GTEST_SKIP() << "NOT RUN: the file system of " << dir_.path()
+                 << " takes none of the flags d A C S c m (chattr); the seam tests "
+                    "(CarriedFileFlagsTest) carry the copying";
+  }
+  const RewriteCase& c = GetParam().rewrite;
+  c.Prepare(dir_.path());
+  const std::string destination = dir_.File(c.destination);
+  // The new file's own flags, as the directory gives them, besides the kept ones.
+  WriteFile(dir_.File("new.gb"), "a new file");
+  const std::optional<int> new_file_flags = FileFlagsOf(dir_.File("new.gb"));
+  ASSERT_TRUE(new_file_flags);
+  ASSERT_TRUE(AddFileFlags(destination, taken));
+
+  if (GetParam().runner == Runner::Binary) {
+    ProgramOptions options;
+    options.arguments = c.ArgumentsIn(dir_.path());
+    options.keys = c.keys;
+    options.state_home = state_.path();
+    const ProgramResult result = RunProgram(options);
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << result.errors;
+  } else {
+    TestMachine m(c.ArgumentsIn(dir_.path()));
+    m.PushKeys(c.keys);
+    EXPECT_EQ(RunZobrix(m), 0) << m.RuntimeErrorReport();
+  }
+  EXPECT_TRUE(SameBytes(ReadFile(destination), c.expected));
+  EXPECT_EQ(FileFlagsOf(destination), *new_file_flags | taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReliabilityMetadata, FileFlagsTest,
+                         ::testing::ValuesIn(RunsOf(MetadataCases(),
+                                                    {Runner::InProcess, Runner::Binary}, {false})),
+                         [](const auto& info) {
+                           return info.param.rewrite.name + (info.param.runner == Runner::InProcess
+                                                                 ? "_InProcess"
+                                                                 : "_Binary");
+                         });
 
 // A rewrite gives the name a new file: a second name of the old file keeps
 // the old content, and each has one link left.

@@ -1,11 +1,13 @@
-// Owner, group and extended attributes taken from a replaced file and given
-// to its replacement.
+// Owner, group, extended attributes and file flags taken from a replaced
+// file and given to its replacement.
 #include "platform/posix/carried_metadata.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -21,6 +23,17 @@ using posix::Operation;
 
 constexpr const char* AccessAclName = "system.posix_acl_access";
 constexpr int SizeAttempts = 8;
+
+constexpr std::array<int, 6> KeptFileFlagBits = {FS_NODUMP_FL, FS_NOATIME_FL, FS_NOCOW_FL,
+                                                 FS_SYNC_FL,   FS_COMPR_FL,   FS_NOCOMP_FL};
+
+// The kept flags of the file open as fd; none where they cannot be read
+// (a file system without flags, a descriptor opened only for its path).
+int ReadKeptFileFlags(SysCalls& sys, int fd) {
+  int flags = 0;
+  if (sys.GetFileFlags(fd, &flags) != 0) return 0;
+  return flags & KeptFileFlags();
+}
 
 bool IsSecurityAttribute(const std::string& name) {
   return name.rfind("security.", 0) == 0;
@@ -209,6 +222,7 @@ CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_pa
   carried.owner = replaced.st_uid;
   carried.group = replaced.st_gid;
   carried.attributes = ReadAttributes(AttributeSource(sys, fd, path_only), program_path, host_path);
+  if (!path_only) carried.file_flags = ReadKeptFileFlags(sys, fd);
   return carried;
 }
 
@@ -237,7 +251,26 @@ std::optional<IoError> GiveCarriedMetadata(SysCalls& sys, int fd, const std::str
     if (IsSecurityAttribute(attribute.name)) continue;
     return KeepFailure(errno, program_path, "the extended attribute " + attribute.name);
   }
+  GiveCarriedFileFlags(sys, fd, carried.file_flags);
   return std::nullopt;
+}
+
+int KeptFileFlags() {
+  int mask = 0;
+  for (const int bit : KeptFileFlagBits) mask |= bit;
+  return mask;
+}
+
+void GiveCarriedFileFlags(SysCalls& sys, int fd, int carried_flags) {
+  int flags = 0;
+  if (sys.GetFileFlags(fd, &flags) != 0) return;  // a file system without flags
+  const int wanted = (flags & ~KeptFileFlags()) | (carried_flags & KeptFileFlags());
+  if (wanted == flags || sys.SetFileFlags(fd, wanted) == 0) return;
+  // Refused: one flag at a time, so that one refused takes no other along.
+  for (const int bit : KeptFileFlagBits) {
+    if ((wanted & bit) == (flags & bit)) continue;
+    if (sys.SetFileFlags(fd, flags ^ bit) == 0) flags ^= bit;
+  }
 }
 
 }  // namespace zobrix

@@ -1,5 +1,6 @@
-// What a replacement carries over from the file it replaces: owner, group
-// and every extended attribute, POSIX ACLs included.
+// What a replacement carries over from the file it replaces: owner, group,
+// every extended attribute (POSIX ACLs included) and the file flags that
+// describe how the file is kept.
 #pragma once
 
 #include <sys/stat.h>
@@ -24,7 +25,15 @@ struct CarriedMetadata {
   uid_t owner = 0;
   gid_t group = 0;
   std::vector<ExtendedAttribute> attributes;  // every one this run can see
+  int file_flags = 0;                         // those of KeptFileFlags the file has
 };
+
+// The flags of chattr(1) that a rewrite keeps: no dump (d), no access time
+// (A), no copy on write (C), synchronous updates (S), compress (c) and
+// do not compress (m). Immutable (i) and append only (a) refuse the
+// rewrite itself; the others belong to how the file system stores this
+// one file (extents, encryption, inline data) and are the new file's own.
+int KeptFileFlags();
 
 // Throws IoError(AccessDenied) when the replacement open as temp_fd, with
 // no byte in it yet, cannot get the owner and group of `replaced`: it has
@@ -40,13 +49,22 @@ void RequireOwnershipKept(SysCalls& sys, const std::string& program_path, int te
 CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_path,
                                     const std::string& host_path, const struct stat& replaced);
 
-// Gives the replacement open as fd the carried owner, group and extended
-// attributes, and takes away what it got from its directory alone (an
-// inherited default ACL). A security.* attribute that the system refuses is
-// left to the system, which labels a new file itself. The permission bits
-// are the caller's to set afterwards, since setting an ACL changes them.
-// Returns the error that stops the commit.
+// Gives the replacement open as fd the carried owner, group, extended
+// attributes and file flags, and takes away what it got from its directory
+// alone (an inherited default ACL, an inherited flag). A security.*
+// attribute that the system refuses is left to the system, which labels a
+// new file itself. A flag that the file system refuses is left off and the
+// commit goes on (GiveCarriedFileFlags). The permission bits are the
+// caller's to set afterwards, since setting an ACL changes them. Returns
+// the error that stops the commit.
 std::optional<IoError> GiveCarriedMetadata(SysCalls& sys, int fd, const std::string& program_path,
                                            const CarriedMetadata& carried);
+
+// The kept flags of the replacement open as fd made those carried, the
+// others left as they are. Every flag the file system refuses (btrfs takes
+// no copy on write only on an empty file; some file systems know none) is
+// left off on its own, and nothing fails: a flag is a hint for backups,
+// access times and storage, never the file's content or who may use it.
+void GiveCarriedFileFlags(SysCalls& sys, int fd, int carried_flags);
 
 }  // namespace zobrix

@@ -2,8 +2,10 @@
 #include "platform/posix/sys_calls.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -188,6 +190,14 @@ int SysCalls::Fsetxattr(int fd, const char* name, const void* value, size_t size
 
 int SysCalls::Fremovexattr(int fd, const char* name) {
   return ::fremovexattr(fd, name);
+}
+
+int SysCalls::GetFileFlags(int fd, int* flags) {
+  return RetryOnInterrupt([&] { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); });
+}
+
+int SysCalls::SetFileFlags(int fd, int flags) {
+  return RetryOnInterrupt([&] { return ::ioctl(fd, FS_IOC_SETFLAGS, &flags); });
 }
 
 SysCalls& SysCalls::Posix() {

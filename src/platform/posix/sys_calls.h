@@ -65,6 +65,11 @@ class SysCalls {
   virtual int Fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
   virtual int Fremovexattr(int fd, const char* name);
 
+  // ioctl(2) FS_IOC_GETFLAGS and FS_IOC_SETFLAGS: the flags that chattr(1)
+  // sets (FS_NODUMP_FL and the others of <linux/fs.h>).
+  virtual int GetFileFlags(int fd, int* flags);
+  virtual int SetFileFlags(int fd, int flags);
+
   // The real calls; the default for every file layer.
   static SysCalls& Posix();
 };

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/windows/console_output_gate.h"
 #include "platform/windows/console_sequence_player.h"
 #include "platform/windows/ending_cleanup.h"
 
@@ -15,9 +16,10 @@ namespace {
 // the one piece of static state: the console to write the restore bytes
 // to, where to leave the cursor, the modes to bring back. Everything else
 // of a run lives in the machine object. The lock keeps the handler apart
-// from a display write and from modes that are going away.
+// from modes that are going away, the gate from a display write.
 struct RestoreRecord {
   SRWLOCK lock = SRWLOCK_INIT;
+  ConsoleOutputGate output_gate;
   HANDLE output = INVALID_HANDLE_VALUE;
   ConsoleModes* modes = nullptr;
   std::atomic<bool> plays_sequences{false};
@@ -29,11 +31,6 @@ struct RestoreRecord {
   std::atomic<bool> handler_installed{false};
 };
 RestoreRecord restore_record;
-
-// A display write that hangs (a console paused by a selection) must not
-// keep the run from ending: after this long the handler goes on.
-constexpr int LockAttempts = 100;
-constexpr DWORD LockAttemptMilliseconds = 5;
 
 void WriteRestoreBytes(HANDLE output) {
   char bytes[sizeof TerminalRestoreBytes + 32];
@@ -57,13 +54,10 @@ BOOL WINAPI EndRunOnConsoleEvent(DWORD event) {
     default:
       return FALSE;
   }
-  bool locked = false;
-  for (int attempt = 0; attempt < LockAttempts && !locked; ++attempt) {
-    locked = ::TryAcquireSRWLockExclusive(&restore_record.lock) != 0;
-    if (!locked) ::Sleep(LockAttemptMilliseconds);
-  }
-  // The lock stays held: the process ends here, and no display write may
-  // follow the restore bytes.
+  // The lock stays held: the process ends here. A second event waits for
+  // it until then.
+  ::AcquireSRWLockExclusive(&restore_record.lock);
+  StopConsoleOutput();
   RestoreConsoleForEnding();
   ::ExitProcess(ControlCExitCode);
 }
@@ -75,9 +69,18 @@ void InstallConsoleCtrlGuard(HANDLE console_output) {
   restore_record.output = console_output;
   restore_record.plays_sequences.store(false);
   ::ReleaseSRWLockExclusive(&restore_record.lock);
+  restore_record.output_gate.Open();
   if (!restore_record.handler_installed.exchange(true)) {
     ::SetConsoleCtrlHandler(EndRunOnConsoleEvent, TRUE);
   }
+}
+
+void StopConsoleOutput() {
+  restore_record.output_gate.Close();
+}
+
+int CountWaitingAtConsoleOutput() {
+  return restore_record.output_gate.waiting();
 }
 
 void RestoreConsoleForEnding() {
@@ -124,11 +127,11 @@ void NoteConsoleLeaveRow(int row) {
 }
 
 GuardedConsoleWrite::GuardedConsoleWrite() {
-  ::AcquireSRWLockExclusive(&restore_record.lock);
+  restore_record.output_gate.EnterWrite();
 }
 
 GuardedConsoleWrite::~GuardedConsoleWrite() {
-  ::ReleaseSRWLockExclusive(&restore_record.lock);
+  restore_record.output_gate.LeaveWrite();
 }
 
 }  // namespace zobrix::windows

@@ -14,14 +14,24 @@ namespace zobrix::windows {
 constexpr UINT ControlCExitCode = 0xC000013A;
 
 // Installs the console control handler (once; a later call only names the
-// console anew). console_output is the console the page is drawn on, or
-// INVALID_HANDLE_VALUE when output goes to a pipe or a file (then no bytes
-// are written on the way out).
+// console anew and lets display writes through again). console_output is
+// the console the page is drawn on, or INVALID_HANDLE_VALUE when output
+// goes to a pipe or a file (then no bytes are written on the way out).
 //
 // Ctrl+C, Ctrl+Break, the console closed, logoff and shutdown: the handler
-// (on a thread of its own) restores the console and removes the noted
-// files (ending_cleanup.h), then ends the process with ControlCExitCode.
+// (on a thread of its own) stops the display's output, restores the
+// console and removes the noted files (ending_cleanup.h), then ends the
+// process with ControlCExitCode.
 void InstallConsoleCtrlGuard(HANDLE console_output);
+
+// What the handler does first: waits for the display's write in progress
+// (GuardedConsoleWrite), however long it takes, and lets no later one
+// start; the thread that writes stops at its next write.
+void StopConsoleOutput();
+
+// How many wait for the display's output to be theirs: writes held back
+// by another or by the stop, and a stop behind a write. For tests.
+int CountWaitingAtConsoleOutput();
 
 // What the handler does before the process ends: input mode noted by a
 // key wait back, the noted console modes restored, the restore bytes and
@@ -47,8 +57,10 @@ void NoteConsoleInputModeRestored();
 // less: the cursor stays where it is.
 void NoteConsoleLeaveRow(int row);
 
-// Held while the display writes to the console, so that the handler's
-// restore bytes never land inside a sequence of the page.
+// Held while the display writes its output, so that the handler's restore
+// bytes never land inside a sequence of the page nor before one. Waits
+// while another write is in progress, and for good once the output is
+// stopped.
 class GuardedConsoleWrite {
  public:
   GuardedConsoleWrite();

@@ -12,6 +12,12 @@ namespace {
 // About 60 redraws a second at most while work goes on.
 constexpr auto MinimumDrawInterval = std::chrono::milliseconds(16);
 
+// The probe writes to the console too.
+bool ProbeShowsSequencesAsText(HANDLE output) {
+  const GuardedConsoleWrite guard;
+  return ConsoleShowsSequencesAsText(output);
+}
+
 }  // namespace
 
 bool QueryConsoleWindowSize(HANDLE output, TerminalSize& size) {
@@ -26,7 +32,7 @@ bool QueryConsoleWindowSize(HANDLE output, TerminalSize& size) {
 
 ConsoleDisplay::ConsoleDisplay(HANDLE input, HANDLE output, ColourMode colours)
     : modes_(input, output), output_(output), renderer_(colours, QuerySize()) {
-  if (ConsoleShowsSequencesAsText(output)) {
+  if (ProbeShowsSequencesAsText(output)) {
     player_.emplace(output);
     NoteConsolePlaysSequences(player_->default_attribute());
   }
@@ -39,6 +45,7 @@ ConsoleDisplay::~ConsoleDisplay() {
   if (taken_over_ && !finished_) {
     const GuardedConsoleWrite guard;
     Write(TerminalRestoreBytes);
+    if (player_) player_->LeaveDefaultColours();
   }
   NoteConsoleModes(nullptr);
 }
@@ -69,7 +76,12 @@ void ConsoleDisplay::Finish(const TextPage& page, bool taken_over) {
   finished_ = true;
   if (!taken_over_ && !taken_over) return;
   FollowResize();
-  Send(renderer_.RenderFinish(page), page);
+  {
+    const GuardedConsoleWrite guard;
+    NoteConsoleLeaveRow(renderer_.LastShownRow(page));
+    Write(renderer_.RenderFinish(page));
+    if (player_) player_->LeaveDefaultColours();
+  }
   // The cursor stands where the run left it.
   NoteConsoleLeaveRow(0);
 }

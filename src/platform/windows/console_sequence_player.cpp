@@ -138,6 +138,12 @@ void ConsoleSequencePlayer::Play(std::string_view bytes) {
   FlushText();
 }
 
+void ConsoleSequencePlayer::LeaveDefaultColours() {
+  if (broken_) return;
+  LeaveDefaultColoursAtCursor(output_, default_attribute_);
+  applied_attribute_ = default_attribute_;
+}
+
 std::size_t ConsoleSequencePlayer::PlayEscape(std::string_view bytes, std::size_t start) {
   std::size_t j = start + 1;
   if (j < bytes.size() && bytes[j] != '[') return j;  // no CSI: dropped
@@ -291,20 +297,29 @@ WORD ConsoleSequencePlayer::CurrentAttribute() const {
   return static_cast<WORD>((background << 4) | foreground);
 }
 
+void LeaveDefaultColoursAtCursor(HANDLE output, WORD default_attribute) {
+  ::SetConsoleTextAttribute(output, default_attribute);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (::GetConsoleScreenBufferInfo(output, &info) == 0) return;
+  DWORD done = 0;
+  ::FillConsoleOutputAttribute(output, default_attribute, 1, info.dwCursorPosition, &done);
+}
+
 void RestorePlayedConsole(HANDLE output, WORD default_attribute, int leave_row) {
   ::SetConsoleTextAttribute(output, default_attribute);
   CONSOLE_CURSOR_INFO cursor{};
   if (::GetConsoleCursorInfo(output, &cursor) == 0) cursor.dwSize = 25;
   cursor.bVisible = TRUE;
   ::SetConsoleCursorInfo(output, &cursor);
-  if (leave_row <= 0) return;
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (::GetConsoleScreenBufferInfo(output, &info) == 0) return;
-  const int row =
-      std::min(info.srWindow.Top + leave_row - 1, static_cast<int>(info.srWindow.Bottom));
-  ::SetConsoleCursorPosition(output, COORD{info.srWindow.Left, static_cast<SHORT>(row)});
-  DWORD written = 0;
-  ::WriteConsoleW(output, L"\r\n", 2, &written, nullptr);
+  if (leave_row > 0 && ::GetConsoleScreenBufferInfo(output, &info) != 0) {
+    const int row =
+        std::min(info.srWindow.Top + leave_row - 1, static_cast<int>(info.srWindow.Bottom));
+    ::SetConsoleCursorPosition(output, COORD{info.srWindow.Left, static_cast<SHORT>(row)});
+    DWORD written = 0;
+    ::WriteConsoleW(output, L"\r\n", 2, &written, nullptr);
+  }
+  LeaveDefaultColoursAtCursor(output, default_attribute);
 }
 
 }  // namespace zobrix::windows

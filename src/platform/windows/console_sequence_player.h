@@ -26,6 +26,9 @@ class ConsoleSequencePlayer {
  public:
   explicit ConsoleSequencePlayer(HANDLE output);
   void Play(std::string_view bytes);
+  // For the end of the page: the console and its terminal in the colours
+  // the console had (LeaveDefaultColoursAtCursor).
+  void LeaveDefaultColours();
   WORD default_attribute() const { return default_attribute_; }
 
  private:
@@ -49,6 +52,13 @@ class ConsoleSequencePlayer {
   std::string pending_;  // the start of a sequence cut off by the end of the bytes
   bool broken_ = false;
 };
+
+// Wine's console sends a colour to its terminal only with a cell drawn in
+// it, so a colour set last stays on the terminal after the run, and the
+// shell's prompt takes it. The console's text takes the given colours, and
+// so does the cell under the cursor (where the prompt goes next): the
+// terminal is left in them while the run still owns the console.
+void LeaveDefaultColoursAtCursor(HANDLE output, WORD default_attribute);
 
 // What the console control handler does on such a console instead of the
 // restore bytes: colours as they were, cursor shown, and with row > 0 the

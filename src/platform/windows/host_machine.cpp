@@ -32,8 +32,10 @@ class HostMachine : public Machine {
   using Machine::Machine;
 
  protected:
-  // Nothing to do if even that fails.
+  // Nothing to do if even that fails. Standard error may be the console
+  // too: after Ctrl+C no report follows the restore.
   void WriteStandardError(std::string_view line) override {
+    const windows::GuardedConsoleWrite guard;
     windows::HandleOutput(::GetStdHandle(STD_ERROR_HANDLE)).Send(line);
   }
 };

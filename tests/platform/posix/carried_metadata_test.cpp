@@ -1,10 +1,13 @@
-// Tests that a replacement keeps the owner, group, ACL and extended
-// attributes of the file it replaces, or is refused before it begins.
+// Tests that a replacement keeps the owner, group, ACL, extended
+// attributes and file flags of the file it replaces, or is refused before
+// it begins.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <ostream>
 #include <string>
@@ -272,6 +275,115 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnershipCase{"OwnFileInAGroupTheUserIsNotIn", false, true, 0666,
                                     "its group is not one of this user's"}),
     [](const ::testing::TestParamInfo<OwnershipCase>& info) { return info.param.name; });
+
+// The flags of chattr as a file system keeps them, one set for each file
+// (by inode): a new file starts with those its directory gives, and a call
+// that would change a refused flag fails whole, as the kernel's does.
+class FileFlagsSysCalls : public SysCalls {
+ public:
+  void GiveFlags(const std::string& path, int flags) { flags_[InodeOf(path)] = flags; }
+  int FlagsOf(const std::string& path) { return FlagsOfInode(InodeOf(path)); }
+
+  int new_file_flags = 0;  // what the directory gives a new file
+  int refused = 0;         // flags that the file system will not change
+  int read_error = 0;      // the errno of every read of the flags; 0: none
+  int sets = 0;            // calls that set flags
+
+  int GetFileFlags(int fd, int* flags) override {
+    if (read_error != 0) {
+      errno = read_error;
+      return -1;
+    }
+    *flags = FlagsOfInode(InodeOf(fd));
+    return 0;
+  }
+  int SetFileFlags(int fd, int flags) override {
+    ++sets;
+    const ino_t inode = InodeOf(fd);
+    if (((flags ^ FlagsOfInode(inode)) & refused) != 0) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+    flags_[inode] = flags;
+    return 0;
+  }
+
+ private:
+  static ino_t InodeOf(int fd) {
+    struct stat st {};
+    ::fstat(fd, &st);
+    return st.st_ino;
+  }
+  static ino_t InodeOf(const std::string& path) { return StatusOf(path).st_ino; }
+  int FlagsOfInode(ino_t inode) { return flags_.try_emplace(inode, new_file_flags).first->second; }
+
+  std::map<ino_t, int> flags_;
+};
+
+struct FileFlagsCase {
+  std::string name;
+  int old_flags;
+  int new_file_flags;  // those the directory gives
+  int refused;
+  int read_error;
+  int expected;       // the flags of the file after the commit
+  int expected_sets;  // calls that set flags
+};
+
+void PrintTo(const FileFlagsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CarriedFileFlagsTest : public ::testing::TestWithParam<FileFlagsCase> {};
+
+// Every case commits: a flag is never a reason to lose the new content.
+TEST_P(CarriedFileFlagsTest, CommitKeepsTheKeptFlagsAndGoesOnWhereOneIsRefused) {
+  const FileFlagsCase& c = GetParam();
+  TempDir work;
+  TempDir dir;
+  DriveTable drives(work.path());
+  FileFlagsSysCalls sys;
+  PosixFileSystem files(drives, sys);
+  const std::string destination = dir.File("rom.gb");
+  WriteFile(destination, OldContent);
+  sys.GiveFlags(destination, c.old_flags);
+  sys.new_file_flags = c.new_file_flags;
+  sys.refused = c.refused;
+  sys.read_error = c.read_error;
+
+  EXPECT_EQ(TryReplace(files, destination), "committed");
+  EXPECT_EQ(ReadFile(destination), NewContent);
+  EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"rom.gb"});
+  sys.read_error = 0;
+  EXPECT_EQ(sys.FlagsOf(destination), c.expected);
+  EXPECT_EQ(sys.sets, c.expected_sets);
+}
+
+constexpr int Extents = FS_EXTENT_FL;  // how ext4 stores a file: the new file's own
+constexpr int KeptFour = FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOW_FL | FS_SYNC_FL;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CarriedFileFlagsTest,
+    ::testing::Values(
+        FileFlagsCase{"NoDumpNoAtimeNoCowAndSyncAreCopied", Extents | KeptFour, Extents, 0, 0,
+                      Extents | KeptFour, 1},
+        FileFlagsCase{"CompressionHintIsCopied", FS_COMPR_FL, 0, 0, 0, FS_COMPR_FL, 1},
+        FileFlagsCase{"NoCompressionHintIsCopied", FS_NOCOMP_FL, 0, 0, 0, FS_NOCOMP_FL, 1},
+        FileFlagsCase{"FlagsTheDirectoryAloneGaveAreTakenAway", Extents,
+                      Extents | FS_NOATIME_FL | FS_NODUMP_FL, 0, 0, Extents, 1},
+        FileFlagsCase{"HowTheOldFileWasStoredIsNotCopied",
+                      FS_EXTENT_FL | FS_INDEX_FL | FS_NODUMP_FL, FS_INLINE_DATA_FL, 0, 0,
+                      FS_INLINE_DATA_FL | FS_NODUMP_FL, 1},
+        FileFlagsCase{"SameFlagsNeedNoCall", Extents | FS_NODUMP_FL, Extents | FS_NODUMP_FL, 0, 0,
+                      Extents | FS_NODUMP_FL, 0},
+        // The whole set refused, then one flag at a time: C alone stays off.
+        FileFlagsCase{"RefusedFlagIsLeftOffAndTheOthersKept",
+                      FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOW_FL, 0, FS_NOCOW_FL, 0,
+                      FS_NODUMP_FL | FS_NOATIME_FL, 4},
+        FileFlagsCase{"RefusedFlagThatTheDirectoryGaveStays", 0, FS_NOATIME_FL, FS_NOATIME_FL, 0,
+                      FS_NOATIME_FL, 2},
+        FileFlagsCase{"FileSystemWithoutFlagsCommitsWithNone", FS_NODUMP_FL, 0, 0, ENOTTY, 0, 0}),
+    [](const ::testing::TestParamInfo<FileFlagsCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zobrix

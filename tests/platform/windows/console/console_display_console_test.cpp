@@ -71,6 +71,27 @@ TEST_F(ConsoleDisplayOnAConsoleTest, PageLandsInTheConsolesCellsAndTheCursorWher
   EXPECT_EQ(info.dwCursorPosition.Y - info.srWindow.Top + 1, 5);
 }
 
+// Where the console carries the sequences out through its own calls
+// (Wine), a colour reaches its terminal only with a cell drawn in it: the
+// finish draws the cell under the cursor, where the prompt goes, in the
+// console's own colours, and the terminal is left in them.
+TEST_F(ConsoleDisplayOnAConsoleTest, FinishDrawsTheCellUnderTheCursorInTheConsolesColours) {
+  if (!ConsoleShowsSequencesAsText(output_)) {
+    GTEST_SKIP() << "NOT RUN: this console acts on the sequences itself (Windows 10), so the "
+                    "reset reaches the terminal as it is";
+  }
+  TextPage page;
+  PutText(page, 1, 6, "    ", 0x2F);
+  page.MoveCursor(1, 6);
+  {
+    ConsoleDisplay display(INVALID_HANDLE_VALUE, output_, ColourMode::TrueColour);
+    display.TakeOver(page);
+    display.Finish(page, true);
+  }
+  EXPECT_EQ(CellAt(1, 6).Attributes & 0xFF, 0x07);
+  EXPECT_EQ(CellAt(2, 6).Attributes & 0xFF, 0x2F);
+}
+
 TEST_F(ConsoleDisplayOnAConsoleTest, ModesAndCodePageComeBackWhenTheDisplayGoes) {
   {
     ConsoleDisplay display(INVALID_HANDLE_VALUE, output_, ColourMode::TrueColour);

@@ -135,6 +135,22 @@ TEST_F(ConsoleSequencePlayerTest, RestoreShowsTheCursorResetsColoursAndLeavesBel
   EXPECT_EQ(CellAt(1, 4).second, 0x07);
 }
 
+// Wine's console sends a colour to its terminal only with a cell drawn in
+// it: the restore draws the cell where the prompt goes in the console's own
+// colours, or the terminal keeps the page's last colour for the prompt.
+TEST_F(ConsoleSequencePlayerTest, RestoreDrawsTheCellWhereThePromptGoesInTheConsolesColours) {
+  ConsoleSequencePlayer player(output_);
+  player.Play("\x1b[0m\x1b[H\x1b[2J\x1b[4;1H\x1b[92m    \x1b[3;5HXY");
+  ASSERT_EQ(CellAt(1, 4).second, 0x0A);
+  RestorePlayedConsole(output_, 0x07, 3);
+  EXPECT_EQ(CursorInWindow().X, 1);
+  EXPECT_EQ(CursorInWindow().Y, 4);
+  EXPECT_EQ(CellAt(1, 4), (std::pair<wchar_t, WORD>{L' ', 0x07}));
+  // The page itself keeps its colours.
+  EXPECT_EQ(CellAt(2, 4), (std::pair<wchar_t, WORD>{L' ', 0x0A}));
+  EXPECT_EQ(CellAt(5, 3), (std::pair<wchar_t, WORD>{L'X', 0x0A}));
+}
+
 bool RunsUnderWine() {
   const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
   return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;

@@ -84,6 +84,16 @@ expect_row_holds() {
   row "$1" | grep -qF -- "$2" || fail "row $1 does not hold '$2': $(row "$1")"
 }
 
+# Colours reset: the prompt carries no colour but the defaults (39, 49).
+# The terminal must be in them before the run ends; the console's own
+# reset when it goes comes too late for the shell's prompt.
+expect_prompt_uncoloured() {
+  local prompt_row prompt_escapes
+  prompt_row="$(cursor_row)"
+  prompt_escapes="$(row_with_escapes "$prompt_row" | sed 's/\x1b\[39m//g; s/\x1b\[49m//g; s/\x1b\[0\?m//g')"
+  [ "$prompt_escapes" = '$' ] || fail "the prompt is coloured: $(row_with_escapes "$prompt_row" | cat -v)"
+}
+
 # The files of the work drive (%LOCALAPPDATA%\zobrix in the prefix).
 work_drive_files() {
   find "$prefix"/drive_c/users/*/AppData/Local/zobrix -type f 2>/dev/null | sort || true
@@ -229,6 +239,7 @@ check_title_editor() {
   tmux -L "$socket" send-keys Enter
   wait_for_text "ROM title renamed"
   wait_for_prompt
+  expect_prompt_uncoloured
   local expected
   expected="$(simulate_title_edit "$(title_of "$roms/PlantBoy.gb")" "${named[@]}")"
   [ "$(title_of "$work/game.gb")" = "$expected" ] ||
@@ -268,10 +279,7 @@ check_ctrl_c_in_editor() {
   for ((r = 1; r < prompt_row; r++)); do [ -n "$(row $r)" ] && last_page_row=$r; done
   [ $last_page_row -gt 0 ] || fail "the page is gone"
   row "$last_page_row" | grep -qF "┘" || fail "the prompt is not below the page's frame"
-  # Colours reset: the prompt carries no colour but the defaults (39, 49).
-  local prompt_escapes
-  prompt_escapes="$(row_with_escapes "$prompt_row" | sed 's/\x1b\[39m//g; s/\x1b\[49m//g; s/\x1b\[0\?m//g')"
-  [ "$prompt_escapes" = '$' ] || fail "the prompt is coloured: $(row_with_escapes "$prompt_row" | cat -v)"
+  expect_prompt_uncoloured
   # 0xC000013A, as Wine hands its low byte to the shell.
   [ "$(cat "$work/rc")" = $((0xC000013A & 0xFF)) ] || fail "exit status $(cat "$work/rc")"
   cmp -s "$roms/PlantBoy.gb" "$work/game.gb" || fail "the image changed"

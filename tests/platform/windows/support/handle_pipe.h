@@ -29,6 +29,21 @@ class HandlePipe {
     DWORD written = 0;
     ::WriteFile(write_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   }
+  // How many bytes wait to be read.
+  DWORD Available() const {
+    DWORD available = 0;
+    ::PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr);
+    return available;
+  }
+  // The bytes that wait to be read, the write end left open.
+  std::string ReadAvailable() {
+    std::string text(Available(), '\0');
+    DWORD count = 0;
+    if (!text.empty())
+      ::ReadFile(read_, text.data(), static_cast<DWORD>(text.size()), &count, nullptr);
+    text.resize(count);
+    return text;
+  }
   // Closes the write end, then reads everything that was written.
   std::string ReadAll() {
     CloseWriteEnd();
