@@ -40,6 +40,8 @@ constexpr std::uint32_t OldLicensee = 0x014B;
 constexpr std::uint32_t Version = 0x014C;
 constexpr std::uint32_t HeaderChecksum = 0x014D;
 constexpr std::uint32_t GlobalChecksum = 0x014E;  // high byte; low byte at 0x014F
+// The first byte behind the cartridge header.
+constexpr std::uint32_t HeaderEnd = 0x0150;
 }  // namespace rom_offset
 
 constexpr std::uint32_t TitleLength = 16;
