@@ -69,10 +69,13 @@ EditorOutcome RunTitleEditor(Machine& machine, TitleEditor& editor) {
   EndProgram(session);
 }
 
-// The new title on a green bar of 21 cells, and the box's new label.
-void ShowRenamedTitle(Machine& machine, const TitleBuffer& title) {
+// The new title on a green bar of 21 cells, and the box's new label. A
+// Color image's flag is shown as a blank, as while it was edited.
+void ShowRenamedTitle(Machine& machine, const TitleEditor& editor) {
   machine.SetColours(colour::LightGreen, colour::Black);
-  const std::string text(title.begin(), title.begin() + LastTitleCell);
+  const TitleBuffer& title = editor.buffer();
+  std::string text(title.begin(), title.begin() + editor.last_cell());
+  text.resize(LastTitleCell, ' ');
   WriteAt(machine, TitleFieldColumn, TitleFieldRow, text, colour::White, colour::Green);
   WriteAt(machine, TitleFieldColumn + LastTitleCell, TitleFieldRow, std::string(5, ' '),
           colour::White, colour::Green);
@@ -144,7 +147,7 @@ void RenameRomTitle(Session& session) {
   CopyInBlocks(session.machine.copy_buffers(), input.file, work, PlainBlockSize, {});
   ReplaceInput(session, input, work, ReadOnlyDestination::Refuse, PlainBlockSize, {});
 
-  ShowRenamedTitle(machine, editor.buffer());
+  ShowRenamedTitle(machine, editor);
 }
 
 }  // namespace zobrix

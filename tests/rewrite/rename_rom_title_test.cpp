@@ -106,11 +106,19 @@ bool HeaderChecksumIsRight(const std::string& file, std::size_t shift) {
   return static_cast<std::uint8_t>(file[0x14D + shift]) == BootHeaderChecksum(file, shift);
 }
 
-// The file after typing a new title: the title bytes replaced and the
-// header checksum recomputed when it was right before, else kept.
+// True when byte 0x143 marks a Game Boy Color game (80h or C0h).
+bool HasColorFlag(const std::string& file, std::size_t shift) {
+  const auto flag = static_cast<std::uint8_t>(file[0x143 + shift]);
+  return flag == 0x80 || flag == 0xC0;
+}
+
+// The file after typing a new title: the title bytes replaced (the first
+// 15 of title16 on a Color image, whose flag stays) and the header
+// checksum recomputed when it was right before, else kept.
 std::string Renamed(const std::string& file, std::size_t shift, const std::string& title16) {
   std::string expected = file;
-  expected.replace(0x134 + shift, 16, title16);
+  const std::size_t width = HasColorFlag(file, shift) ? 15 : 16;
+  expected.replace(0x134 + shift, width, title16.substr(0, width));
   if (HeaderChecksumIsRight(file, shift)) {
     expected[0x14D + shift] = static_cast<char>(BootHeaderChecksum(expected, shift));
   }
@@ -163,6 +171,86 @@ TEST(RewriteRenameTest, RealImagesKeepARightHeaderChecksum) {
   // Every real image the repository ships but the one with a logo of its own.
   EXPECT_GE(renamed, 9);
 }
+
+// The first offset at which two files differ (their common length when
+// one is a prefix of the other), or npos: images are too large to print.
+std::size_t FirstDifference(const std::string& a, const std::string& b) {
+  const auto [in_a, in_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (in_a == a.end() && in_b == b.end()) return std::string::npos;
+  return static_cast<std::size_t>(in_a - a.begin());
+}
+
+// Every real image that carries the Color flag, plain and behind a copier
+// header: the title is 15 cells, the flag at 0x143 stays, the header
+// checksum follows the new title, and the closing screen shows the 15
+// characters and a blank on the green bar. The Analogue Pocket build
+// carries the flag but a logo of its own: it is no image to rename.
+struct ColorImageCase {
+  const char* name;
+  const char* file;
+  bool headered;
+  bool is_image;
+  friend void PrintTo(const ColorImageCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RewriteRenameColorTitleTest : public ::testing::TestWithParam<ColorImageCase> {};
+
+TEST_P(RewriteRenameColorTitleTest, FifteenCellsAreWrittenAndTheColorFlagStays) {
+  const ColorImageCase& c = GetParam();
+  const std::string real = ReadFile(std::string(ZOBRIX_TEST_DATA_DIR) + "/roms/" + c.file);
+  const std::string image = c.headered ? tools::WithCopierHeader(real) : real;
+  const std::size_t shift = c.headered ? 512 : 0;
+  ASSERT_TRUE(HasColorFlag(image, shift));
+  ASSERT_EQ(HasLogoAt(image, 0x104 + shift), c.is_image);
+  ASSERT_TRUE(HeaderChecksumIsRight(image, shift));
+  const struct {
+    const char* keys;
+    std::string title15;
+  } scripts[] = {
+      {"CITY\r", "CITY" + std::string(11, ' ')},
+      {"ABCDEFGHIJKLMNOPQ\r", "ABCDEFGHIJKLMNO"},
+      {"\x7F\r", std::string(15, ' ')},
+  };
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(script.keys);
+    TempDir dir;
+    const std::string path = dir.File("color.gbc");
+    WriteFile(path, image);
+    TestMachine m({"e", path});
+    m.PushKeys(script.keys);
+    EXPECT_EQ(RunZobrix(m), 0);
+    const std::string after = ReadFile(path);
+    if (!c.is_image) {
+      EXPECT_EQ(m.TextAt(1, 9, 27), "ERROR: Incorrect file size!");
+      EXPECT_EQ(FirstDifference(after, image), std::string::npos);
+      continue;
+    }
+    std::string expected = image;
+    expected.replace(0x134 + shift, 15, script.title15);
+    expected[0x14D + shift] = static_cast<char>(BootHeaderChecksum(expected, shift));
+    EXPECT_EQ(FirstDifference(after, expected), std::string::npos);
+    EXPECT_EQ(after.substr(0x134 + shift, 16), script.title15 + image[0x143 + shift]);
+    EXPECT_TRUE(HeaderChecksumIsRight(after, shift));
+    ExpectRenamedDisplay(m, script.title15 + " ");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealImages, RewriteRenameColorTitleTest,
+    ::testing::Values(
+        ColorImageCase{"OpcodeScroll", "64boy-opcode-scroll.gb", false, true},
+        ColorImageCase{"OpcodeScrollHeadered", "64boy-opcode-scroll.gb", true, true},
+        ColorImageCase{"DuskyDungeon", "DuskyDungeon-0.2.0.gb", false, true},
+        ColorImageCase{"DuskyDungeonHeadered", "DuskyDungeon-0.2.0.gb", true, true},
+        ColorImageCase{"DuskyDungeonPocket", "DuskyDungeon-0.2.0.pocket", false, false},
+        ColorImageCase{"DuskyDungeonPocketHeadered", "DuskyDungeon-0.2.0.pocket", true, false},
+        ColorImageCase{"Rebound", "Rebound.gbc", false, true},
+        ColorImageCase{"ReboundHeadered", "Rebound.gbc", true, true},
+        ColorImageCase{"Libbet", "libbet.gb", false, true},
+        ColorImageCase{"LibbetHeadered", "libbet.gb", true, true},
+        ColorImageCase{"Ucity", "ucity.gbc", false, true},
+        ColorImageCase{"UcityHeadered", "ucity.gbc", true, true}),
+    NameOfParam{});
 
 TEST(RewriteRenameTest, HeaderChecksumFollowsTheTitleOnlyWhenItWasRight) {
   std::string right = PlainRom(32768, 9);
