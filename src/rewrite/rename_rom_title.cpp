@@ -10,6 +10,7 @@
 #include "cartridge/checksums.h"
 #include "cartridge/rom_classification.h"
 #include "platform/exact_read.h"
+#include "platform/idle_key_count.h"
 #include "rewrite/command_input.h"
 #include "rewrite/title_editor.h"
 #include "rewrite/work_file.h"
@@ -50,10 +51,14 @@ void ShowRenameBox(Machine& machine) {
 
 EditorOutcome RunTitleEditor(Machine& machine, TitleEditor& editor) {
   CursorOn(machine);
+  IdleKeyCount idle(machine.KeysFromTerminal());
   for (;;) {
     editor.Draw(machine);
+    const TitleEditor before = editor;
     const EditorOutcome outcome = editor.HandleKey(machine.WaitForKey());
     if (outcome != EditorOutcome::Editing) return outcome;
+    // Endless input that no longer edits anything ends as Esc does.
+    if (idle.NoteKey(editor != before)) return EditorOutcome::Aborted;
   }
 }
 

@@ -299,6 +299,46 @@ INSTANTIATE_TEST_SUITE_P(ReliabilitySpecialFiles, SpecialInputTest,
 
 // A file that the user may not read: the program runs as an unprivileged
 // user when the tests run as root, since root may read anything.
+// Standard input that never ends with keys that do nothing (/dev/zero: NUL
+// bytes, unknown keys without end): the title editor and the listing's
+// prompt end as on Esc and on a closed input, instead of spinning for ever.
+// The time limit only guards against a hang; nothing is timed.
+struct EndlessInputCase {
+  const char* name;
+  const char* command;
+  const char* message;
+  friend void PrintTo(const EndlessInputCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class EndlessInputTest : public ::testing::TestWithParam<EndlessInputCase> {};
+
+TEST_P(EndlessInputTest, EndsOnDevZeroAndWritesNothing) {
+  TempDir dir, state, cwd;
+  const std::string image = TitledRom(ImageTitle);
+  WriteFile(dir.File("game.gb"), image);
+  ProgramOptions options;
+  options.arguments = {GetParam().command,
+                       GetParam().command == std::string("e") ? dir.File("game.gb") : dir.path()};
+  options.state_home = state.path();
+  options.working_directory = cwd.path();
+  options.input_path = "/dev/zero";
+  options.time_limit = 120s;
+  const ProgramResult result = RunProgram(options);
+  ASSERT_FALSE(result.timed_out) << "still running on endless input";
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_NE(result.output.find(GetParam().message), std::string::npos) << result.output;
+  EXPECT_EQ(ReadFile(dir.File("game.gb")), image);
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"game.gb"}));
+  EXPECT_TRUE(ListDirectory(cwd.path()).empty());  // no ZOBLIST.DOC
+}
+
+INSTANTIATE_TEST_SUITE_P(ReliabilityEndlessInput, EndlessInputTest,
+                         ::testing::Values(EndlessInputCase{"TitleEditor", "e",
+                                                            "Renaming process aborted"},
+                                           EndlessInputCase{"ListingPrompt", "l", "Aborting"}),
+                         NameOfParam{});
+
 TEST(ReliabilityUnreadableFileTest, IsNotFoundByEveryCommandAndSkippedByTheListing) {
   std::optional<uid_t> user;
   if (::geteuid() == 0) {

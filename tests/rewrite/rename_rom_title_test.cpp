@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <string_view>
+#include <vector>
 
 #include "cartridge/rom_classification.h"
 #include "rewrite/rewrite_fixture.h"
@@ -353,6 +356,92 @@ TEST(RewriteRenameTest, EndOfKeysIsEscAndAborts) {
   EXPECT_EQ(ReadFile(path), image);
   EXPECT_EQ(m.TextAt(1, 13, 24), "Renaming process aborted");
 }
+
+// Keys from a pipe or a file that change nothing end the editor after
+// 4,096 of them in a row, as Esc does; a key that changes something starts
+// the count again, and from a terminal nothing is counted.
+struct IdleEditorCase {
+  const char* name;
+  bool from_terminal;
+  std::vector<Key> keys;
+  std::optional<std::string> title;  // written back; none: aborted
+  friend void PrintTo(const IdleEditorCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RewriteRenameIdleKeysTest : public ::testing::TestWithParam<IdleEditorCase> {};
+
+TEST_P(RewriteRenameIdleKeysTest, EndlessKeysThatChangeNothingEndAsEsc) {
+  const IdleEditorCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("zelda.gb");
+  const std::string image = TitledRom();
+  WriteFile(path, image);
+  TestMachine m({"e", path});
+  if (!c.from_terminal) m.script().MarkAsStream();
+  for (const Key& key : c.keys) m.PushKey(key);
+  EXPECT_EQ(RunZobrix(m), 0);
+  if (!c.title) {
+    EXPECT_EQ(ReadFile(path), image);
+    EXPECT_EQ(m.TextAt(1, 13, 24), "Renaming process aborted");
+    EXPECT_TRUE(WorkFilesLeft(m).empty());
+    EXPECT_GT(m.script().keys_left(), 0u);  // it ended before the keys did
+    return;
+  }
+  std::string expected = image;
+  expected.replace(0x134, 16, *c.title);
+  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_EQ(m.TextAt(5, 9, 17), "ROM title renamed");
+  EXPECT_EQ(m.script().keys_left(), 0u);
+}
+
+std::vector<Key> Typed(std::string_view text) {
+  std::vector<Key> keys;
+  for (char c : text) keys.push_back(CharKey(static_cast<std::uint8_t>(c)));
+  return keys;
+}
+
+// count NUL bytes, as /dev/zero gives them: unknown extended keys.
+std::vector<Key> Nuls(int count) {
+  return std::vector<Key>(static_cast<std::size_t>(count), ExtendedKey(scan::Unknown));
+}
+
+// count keys that do nothing with the cursor behind the last cell: a
+// character dropped, Right, Delete and a NUL byte, in turn.
+std::vector<Key> IdleBehindTheTitle(int count) {
+  const Key idle[] = {CharKey('X'), ExtendedKey(scan::Right), ExtendedKey(scan::Delete),
+                      ExtendedKey(scan::Unknown)};
+  std::vector<Key> keys;
+  for (int i = 0; i < count; ++i) keys.push_back(idle[i % 4]);
+  return keys;
+}
+
+std::vector<Key> Then(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::string AB = "AB" + std::string(14, ' ');
+const std::string Typed16 = "ABCDEFGHIJKLMNOP";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RewriteRenameIdleKeysTest,
+    ::testing::Values(
+        IdleEditorCase{"StreamAtTheLimitEnds", false,
+                       Then(Then(Typed("A"), Nuls(4096)), Typed("B\r")), std::nullopt},
+        IdleEditorCase{"StreamOneBelowTheLimitGoesOn", false,
+                       Then(Then(Typed("A"), Nuls(4095)), Typed("B\r")), AB},
+        IdleEditorCase{
+            "AChangeStartsTheCountAgain", false,
+            Then(Then(Then(Then(Typed("A"), Nuls(4095)), Typed("B")), Nuls(4095)), Typed("\r")),
+            AB},
+        IdleEditorCase{"EveryKindOfIdleKeyCounts", false,
+                       Then(Then(Typed(Typed16), IdleBehindTheTitle(4096)), Typed("\r")),
+                       std::nullopt},
+        IdleEditorCase{"EveryKindOneBelowTheLimit", false,
+                       Then(Then(Typed(Typed16), IdleBehindTheTitle(4095)), Typed("\r")), Typed16},
+        IdleEditorCase{"TerminalNeverEnds", true, Then(Then(Typed("A"), Nuls(10000)), Typed("B\r")),
+                       AB}),
+    NameOfParam{});
 
 TEST(RewriteRenameTest, ReadOnlyInputEndsWithAccessDeniedAtTheCommitAndStaysIntact) {
   TempDir dir;
