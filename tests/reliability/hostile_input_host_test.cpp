@@ -339,6 +339,28 @@ INSTANTIATE_TEST_SUITE_P(ReliabilityEndlessInput, EndlessInputTest,
                                            EndlessInputCase{"ListingPrompt", "l", "Aborting"}),
                          NameOfParam{});
 
+// Keys typed at a terminal are never counted: 5,000 NUL keys between two
+// letters do not end the editor. The terminal is in non-canonical mode from
+// the start, so that no byte waits for a line end between the key waits.
+TEST(ReliabilityEndlessInputTest, NulKeysTypedAtATerminalAreNeverCounted) {
+  TempDir dir, state;
+  WriteFile(dir.File("game.gb"), TitledRom(ImageTitle));
+  ProgramOptions options;
+  options.arguments = {"e", dir.File("game.gb")};
+  options.state_home = state.path();
+  options.time_limit = 120s;
+  termios modes = CookedTerminalModes();
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  TerminalProgram program(options, modes);
+  ASSERT_TRUE(program.WaitForOutput("Rename ROM title", 60s));
+  program.Type("A" + std::string(5000, '\0') + "B\r");
+  const ProgramResult result = program.Wait();
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.output.find("ROM title renamed"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.File("game.gb")).substr(0x134, 16), "AB" + std::string(14, ' '));
+}
+
 TEST(ReliabilityUnreadableFileTest, IsNotFoundByEveryCommandAndSkippedByTheListing) {
   std::optional<uid_t> user;
   if (::geteuid() == 0) {
