@@ -28,8 +28,9 @@ void DrawCell(Machine& machine, int cell, std::uint8_t byte, std::uint8_t foregr
 
 TitleEditor::TitleEditor(const TitleBuffer& title)
     : buffer_(title),
-      last_cell_(IsColorFlag(title[LastTitleCell - 1]) ? static_cast<int>(ColorTitleLength)
-                                                       : LastTitleCell) {}
+      last_cell_(IsColorFlag(title[rom_offset::ColorFlag - rom_offset::Title])
+                     ? static_cast<int>(ColorTitleLength)
+                     : LastTitleCell) {}
 
 EditorOutcome TitleEditor::HandleKey(const Key& key) {
   EditorOutcome outcome = EditorOutcome::Editing;
