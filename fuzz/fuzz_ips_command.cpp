@@ -7,7 +7,8 @@
 //
 // What must hold, for every input:
 // - the run ends with exit code 0 and no run-time error report;
-// - a patch that the plain reference apply refuses changes nothing: the
+// - a patch that the plain reference apply refuses, or whose truncation
+//   size cuts into the cartridge header (below 0150h), changes nothing: the
 //   ROM (content and permission bits) and an existing output file stay as
 //   they were, and no output file appears;
 // - an accepted patch leaves exactly the reference image in the target
@@ -60,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           std::to_string(exit_code) + " " + machine.RuntimeErrorReport());
   Require(HoldsOnlyRunLocks(machine.WorkDirectory()), "a work file was left on the work drive");
 
-  const ReferenceOutcome reference = ApplyReferenceIps(patch, rom);
+  ReferenceOutcome reference = ApplyReferenceIps(patch, rom);
+  // What is left of an image cut inside its header is no image at all.
+  if (reference.truncation && *reference.truncation < 0x0150) reference.accepted = false;
   std::vector<std::string> names_expected = names_before;
   if (reference.accepted && named_output && !output_exists) {
     names_expected.push_back("out.gb");

@@ -78,9 +78,10 @@ inline std::uint32_t BigEndianAt(const Bytes& bytes, std::size_t at, int width) 
 
 // The outcome of the plain reference apply.
 struct ReferenceOutcome {
-  bool is_ips = false;    // "PATCH" at the start
-  bool accepted = false;  // a sound patch
-  Bytes image;            // the patched image when accepted
+  bool is_ips = false;                      // "PATCH" at the start
+  bool accepted = false;                    // a sound patch
+  std::optional<std::uint32_t> truncation;  // the size after "EOF", when there is one
+  Bytes image;                              // the patched image when accepted
 };
 
 // IPS as the format is written down: "PATCH", then records wherever at
@@ -130,6 +131,7 @@ inline ReferenceOutcome ApplyReferenceIps(const Bytes& patch, const Bytes& rom) 
   if (std::memcmp(patch.data() + pos, "EOF", 3) != 0) return outcome;
   std::optional<std::uint32_t> truncation;
   if (rest == 6) truncation = BigEndianAt(patch, pos + 3, 3);
+  outcome.truncation = truncation;
 
   Bytes image = rom;
   for (const Record& record : records) {

@@ -13,7 +13,8 @@
 // - Esc (or no Enter) leaves the image byte for byte as it was and shows
 //   "Renaming process aborted";
 // - Enter leaves the image with the 16 title bytes that a plain model of
-//   the editor's key rules gives and every other byte as it was; the one
+//   the editor's key rules gives (15 when byte 0x0143 holds the Color flag
+//   80h or C0h, which stays) and every other byte as it was; the one
 //   exception: a header checksum at 0x014D that was right before may take
 //   the value recomputed over the new title, and nothing else;
 // - the closing display shows the new title and "ROM title renamed";
@@ -36,46 +37,54 @@ using TitleCells = std::array<std::uint8_t, 18>;
 struct EditOutcome {
   bool accepted = false;
   TitleCells cells{};
+  int last = 16;  // the last title cell
 };
 
+// Cell 16 is the Color flag, no title, when it holds 80h or C0h.
+int LastTitleCell(const TitleCells& cells) {
+  return cells[16] == 0x80 || cells[16] == 0xC0 ? 15 : 16;
+}
+
 void ApplyExtendedKey(TitleCells& cells, int& cursor, std::uint8_t scan_code) {
+  const int last = LastTitleCell(cells);
   if (scan_code == scan::Left) {
     cursor = std::max(cursor - 1, 1);
   } else if (scan_code == scan::Right) {
-    cursor = std::min(cursor + 1, 17);
+    cursor = std::min(cursor + 1, last + 1);
   } else if (scan_code == scan::Delete) {
-    for (int cell = cursor; cell <= 15; ++cell) cells[cell] = cells[cell + 1];
-    if (cursor <= 16) cells[16] = ' ';
+    for (int cell = cursor; cell <= last - 1; ++cell) cells[cell] = cells[cell + 1];
+    if (cursor <= last) cells[last] = ' ';
   }
 }
 
-void BlankTitle(TitleCells& cells) {
-  for (int cell = 1; cell <= 16; ++cell) cells[cell] = ' ';
+void BlankTitle(TitleCells& cells, int last) {
+  for (int cell = 1; cell <= last; ++cell) cells[cell] = ' ';
 }
 
 // The key rules of the title editor, written down one by one.
 EditOutcome ModelEdit(TitleCells cells, const std::vector<Key>& script) {
+  const int last = LastTitleCell(cells);
   int cursor = 1;
   bool fresh = true;
   for (const Key& key : script) {
     if (key.extended) {
       ApplyExtendedKey(cells, cursor, key.code);
     } else if (key.code == keys::Enter) {
-      return {true, cells};
+      return {true, cells, last};
     } else if (key.code == keys::Escape) {
-      return {false, cells};
+      return {false, cells, last};
     } else if (key.code == keys::Backspace) {
       if (cursor > 1) cells[--cursor] = ' ';
     } else if (key.code >= 0x20 && key.code <= 0x7E) {
-      if (fresh) BlankTitle(cells);
-      if (cursor <= 16) cells[cursor++] = key.code;
+      if (fresh) BlankTitle(cells, last);
+      if (cursor <= last) cells[cursor++] = key.code;
     } else if (key.code == keys::CtrlBackspace) {
-      BlankTitle(cells);
+      BlankTitle(cells, last);
       cursor = 1;
     }
     fresh = false;
   }
-  return {false, cells};  // the script ran out: Esc
+  return {false, cells, last};  // the script ran out: Esc
 }
 
 std::vector<Key> ParseScript(const std::uint8_t* data, std::size_t size, bool enter_at_end) {
@@ -155,7 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckAcceptedImage(image, *after, outcome.cells, shift);
   Require(machine.TextAt(5, 9, 17) == "ROM title renamed", "no closing message");
-  const std::string shown(outcome.cells.begin() + 1, outcome.cells.begin() + 17);
+  // A Color flag shows as a blank.
+  std::string shown(outcome.cells.begin() + 1, outcome.cells.begin() + 1 + outcome.last);
+  shown.resize(16, ' ');
   Require(machine.TextAt(3, 10, 16) == shown, "the closing display shows another title");
   return 0;
 }

@@ -31,6 +31,7 @@ constexpr std::uint32_t HeaderShift(RomKind kind) {
 namespace rom_offset {
 constexpr std::uint32_t Logo = 0x0104;
 constexpr std::uint32_t Title = 0x0134;
+constexpr std::uint32_t ColorFlag = 0x0143;  // the title's last byte on older cartridges
 constexpr std::uint32_t NewLicensee = 0x0144;
 constexpr std::uint32_t CartridgeType = 0x0147;
 constexpr std::uint32_t RomSize = 0x0148;
@@ -40,9 +41,19 @@ constexpr std::uint32_t OldLicensee = 0x014B;
 constexpr std::uint32_t Version = 0x014C;
 constexpr std::uint32_t HeaderChecksum = 0x014D;
 constexpr std::uint32_t GlobalChecksum = 0x014E;  // high byte; low byte at 0x014F
+// The first byte behind the cartridge header.
+constexpr std::uint32_t HeaderEnd = 0x0150;
 }  // namespace rom_offset
 
 constexpr std::uint32_t TitleLength = 16;
+// Every Game Boy Color cartridge marks itself at 0143h: 80h (runs on the
+// older consoles too) or C0h (Color only). Its title is then the 15 bytes
+// before the flag; a title written over the flag turns the game into one
+// for the older consoles.
+constexpr std::uint32_t ColorTitleLength = 15;
+constexpr bool IsColorFlag(std::uint8_t byte) {
+  return byte == 0x80 || byte == 0xC0;
+}
 constexpr std::uint32_t MinimumRomFileSize = 820;  // end of the logo behind a copier header
 
 // The reason of the disk read error for an image whose file ends before

@@ -99,6 +99,8 @@ class Machine {
 
   // Keyboard: the page is drawn before the wait.
   Key WaitForKey();
+  // Whether someone types the keys (see KeySource::FromTerminal).
+  bool KeysFromTerminal() const { return keys_->FromTerminal(); }
 
   // The run ends: final draw and terminal restored. Safe to call twice.
   void Finish();

@@ -9,6 +9,7 @@
 
 #include "cartridge/rom_classification.h"
 #include "platform/gathered_writer.h"
+#include "platform/idle_key_count.h"
 #include "report/listing_passes.h"
 #include "report/listing_progress.h"
 #include "report/listing_record.h"
@@ -82,25 +83,36 @@ void ShowSortPrompt(Machine& machine) {
   machine.ClearToEndOfRow();
 }
 
+[[noreturn]] void AbortListing(Session& session) {
+  session.machine.WriteLine("Aborting");
+  session.machine.WriteLine();
+  EndProgram(session);
+}
+
+// The choice a key makes at the prompt, if any.
+const SortChoice* ChoiceOf(const Key& key) {
+  if (key.extended) return nullptr;
+  const auto upper = static_cast<std::uint8_t>(UpperCaseLetter(static_cast<char>(key.code)));
+  for (const SortChoice& choice : SortChoices) {
+    if (choice.key == upper) return &choice;
+  }
+  return nullptr;
+}
+
 // Waits until a key of the prompt is pressed and echoes its word; Esc
 // ends the program before anything is written.
 SortKey AskSortKey(Session& session) {
   Machine& machine = session.machine;
+  IdleKeyCount idle(machine.KeysFromTerminal());
   while (true) {
     const Key key = machine.WaitForKey();
-    if (key.extended) continue;
-    if (key.code == keys::Escape) {
-      machine.WriteLine("Aborting");
-      machine.WriteLine();
-      EndProgram(session);
+    if (!key.extended && key.code == keys::Escape) AbortListing(session);
+    if (const SortChoice* choice = ChoiceOf(key)) {
+      machine.WriteLine(choice->echo);
+      return choice->sort_key;
     }
-    const auto upper = static_cast<std::uint8_t>(UpperCaseLetter(static_cast<char>(key.code)));
-    for (const SortChoice& choice : SortChoices) {
-      if (choice.key == upper) {
-        machine.WriteLine(choice.echo);
-        return choice.sort_key;
-      }
-    }
+    // Endless input that chooses nothing ends as a closed input does.
+    if (idle.NoteKey(false)) AbortListing(session);
   }
 }
 

@@ -110,6 +110,13 @@ std::string ReportedName(Machine& machine, const std::string& path) {
   EndProgram(session);
 }
 
+// A truncation size that cuts into the cartridge header can only destroy
+// the image: what is left of it is no ROM image at all. Only plain images
+// are patched, so the header ends at 0150h.
+bool CutsIntoTheHeader(const IpsPatch& patch) {
+  return patch.truncation && *patch.truncation < rom_offset::HeaderEnd;
+}
+
 // Reads and checks the whole patch; refuses it unless it is sound.
 IpsPatch ReadCheckedPatch(Session& session, File& patch_file, const std::string& patch_path,
                           const std::string& patch_name) {
@@ -121,7 +128,9 @@ IpsPatch ReadCheckedPatch(Session& session, File& patch_file, const std::string&
     ReportFileChanged(patch_path);
   }
   if (IsSignatureProblem(check.problem)) RefusePatch(session, patch_name, NotIpsPatchText);
-  if (!check.ok()) RefusePatch(session, patch_name, DamagedPatchText);
+  if (!check.ok() || CutsIntoTheHeader(check.patch)) {
+    RefusePatch(session, patch_name, DamagedPatchText);
+  }
   return std::move(check.patch);
 }
 

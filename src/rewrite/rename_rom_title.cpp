@@ -10,6 +10,7 @@
 #include "cartridge/checksums.h"
 #include "cartridge/rom_classification.h"
 #include "platform/exact_read.h"
+#include "platform/idle_key_count.h"
 #include "rewrite/command_input.h"
 #include "rewrite/title_editor.h"
 #include "rewrite/work_file.h"
@@ -50,10 +51,14 @@ void ShowRenameBox(Machine& machine) {
 
 EditorOutcome RunTitleEditor(Machine& machine, TitleEditor& editor) {
   CursorOn(machine);
+  IdleKeyCount idle(machine.KeysFromTerminal());
   for (;;) {
     editor.Draw(machine);
+    const TitleEditor before = editor;
     const EditorOutcome outcome = editor.HandleKey(machine.WaitForKey());
     if (outcome != EditorOutcome::Editing) return outcome;
+    // Endless input that no longer edits anything ends as Esc does.
+    if (idle.NoteKey(editor != before)) return EditorOutcome::Aborted;
   }
 }
 
@@ -69,10 +74,13 @@ EditorOutcome RunTitleEditor(Machine& machine, TitleEditor& editor) {
   EndProgram(session);
 }
 
-// The new title on a green bar of 21 cells, and the box's new label.
-void ShowRenamedTitle(Machine& machine, const TitleBuffer& title) {
+// The new title on a green bar of 21 cells, and the box's new label. A
+// Color image's flag is shown as a blank, as while it was edited.
+void ShowRenamedTitle(Machine& machine, const TitleEditor& editor) {
   machine.SetColours(colour::LightGreen, colour::Black);
-  const std::string text(title.begin(), title.begin() + LastTitleCell);
+  const TitleBuffer& title = editor.buffer();
+  std::string text(title.begin(), title.begin() + editor.last_cell());
+  text.resize(LastTitleCell, ' ');
   WriteAt(machine, TitleFieldColumn, TitleFieldRow, text, colour::White, colour::Green);
   WriteAt(machine, TitleFieldColumn + LastTitleCell, TitleFieldRow, std::string(5, ' '),
           colour::White, colour::Green);
@@ -145,7 +153,7 @@ void RenameRomTitle(Session& session) {
   CopyInBlocks(session.machine.copy_buffers(), input.file, work, PlainBlockSize, {});
   ReplaceInput(session, input, work, ReadOnlyDestination::Refuse, PlainBlockSize, {});
 
-  ShowRenamedTitle(machine, editor.buffer());
+  ShowRenamedTitle(machine, editor);
 }
 
 }  // namespace zobrix

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "cartridge/rom_classification.h"
 #include "shell/screen.h"
 
 namespace zobrix {
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::uint8_t Blank = 0x20;
 constexpr std::uint8_t LightShade = 0xB0;
-constexpr int CellPastTitle = TitleBufferCells;
 
 bool IsPrintable(std::uint8_t character) {
   return character >= 0x20 && character <= 0x7E;
@@ -25,6 +25,12 @@ void DrawCell(Machine& machine, int cell, std::uint8_t byte, std::uint8_t foregr
 }
 
 }  // namespace
+
+TitleEditor::TitleEditor(const TitleBuffer& title)
+    : buffer_(title),
+      last_cell_(IsColorFlag(title[rom_offset::ColorFlag - rom_offset::Title])
+                     ? static_cast<int>(ColorTitleLength)
+                     : LastTitleCell) {}
 
 EditorOutcome TitleEditor::HandleKey(const Key& key) {
   EditorOutcome outcome = EditorOutcome::Editing;
@@ -47,7 +53,7 @@ void TitleEditor::HandleExtendedKey(std::uint8_t scan_code) {
       if (cursor_ > 1) --cursor_;
       break;
     case scan::Right:
-      if (cursor_ < CellPastTitle) ++cursor_;
+      if (cursor_ <= last_cell_) ++cursor_;
       break;
     case scan::Delete:
       DeleteAtCursor();
@@ -69,7 +75,7 @@ void TitleEditor::HandleCharacter(std::uint8_t character) {
   } else if (IsPrintable(character)) {
     // The first key typed replaces the old title instead of editing it.
     if (fresh_) ClearTitle();
-    if (cursor_ <= LastTitleCell) {
+    if (cursor_ <= last_cell_) {
       CellRef(cursor_) = character;
       ++cursor_;
     }
@@ -77,17 +83,17 @@ void TitleEditor::HandleCharacter(std::uint8_t character) {
 }
 
 void TitleEditor::DeleteAtCursor() {
-  if (cursor_ > LastTitleCell) return;
-  for (int cell = cursor_; cell < LastTitleCell; ++cell) CellRef(cell) = Cell(cell + 1);
-  CellRef(LastTitleCell) = Blank;
+  if (cursor_ > last_cell_) return;
+  for (int cell = cursor_; cell < last_cell_; ++cell) CellRef(cell) = Cell(cell + 1);
+  CellRef(last_cell_) = Blank;
 }
 
 void TitleEditor::ClearTitle() {
-  for (int cell = 1; cell <= LastTitleCell; ++cell) CellRef(cell) = Blank;
+  for (int cell = 1; cell <= last_cell_; ++cell) CellRef(cell) = Blank;
 }
 
 void TitleEditor::Draw(Machine& machine) const {
-  for (int cell = 1; cell <= LastTitleCell; ++cell) {
+  for (int cell = 1; cell <= last_cell_; ++cell) {
     if (fresh_) {
       DrawCell(machine, cell, Cell(cell), colour::White, colour::Green);
     } else if (cell == cursor_) {
@@ -96,8 +102,12 @@ void TitleEditor::Draw(Machine& machine) const {
       DrawCell(machine, cell, Cell(cell), colour::LightGreen, colour::Black);
     }
   }
+  // The Color flag is no part of the title: its cell is the box's blank.
+  for (int cell = last_cell_ + 1; cell <= LastTitleCell; ++cell) {
+    DrawCell(machine, cell, Blank, colour::LightGrey, colour::Black);
+  }
   // Trailing blanks show as light shade, so the title's real end is seen.
-  for (int cell = LastTitleCell; cell >= 1 && Cell(cell) == Blank; --cell) {
+  for (int cell = last_cell_; cell >= 1 && Cell(cell) == Blank; --cell) {
     DrawCell(machine, cell, LightShade, colour::LightGreen, colour::Black);
   }
   machine.MoveCursor(cursor_ + TitleFieldColumn - 1, TitleFieldRow);

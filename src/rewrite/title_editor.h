@@ -12,7 +12,8 @@
 namespace zobrix {
 
 // Cells 1 to 16 hold the title; cell 17 is the byte after it, carried
-// through unchanged.
+// through unchanged. On a Game Boy Color image cell 16 is the Color flag:
+// the title is cells 1 to 15 and cell 16 is carried through too.
 constexpr int TitleBufferCells = 17;
 constexpr int LastTitleCell = 16;
 using TitleBuffer = std::array<std::uint8_t, TitleBufferCells>;
@@ -25,7 +26,7 @@ enum class EditorOutcome {
 
 class TitleEditor {
  public:
-  explicit TitleEditor(const TitleBuffer& title) : buffer_(title) {}
+  explicit TitleEditor(const TitleBuffer& title);
 
   // Applies one key; the fresh state ends with the first key of any kind.
   EditorOutcome HandleKey(const Key& key);
@@ -38,6 +39,10 @@ class TitleEditor {
   std::uint8_t Cell(int cell) const { return buffer_[cell - 1]; }
   int cursor() const { return cursor_; }
   bool fresh() const { return fresh_; }
+  // The last cell the editor changes: 16, or 15 on a Color image.
+  int last_cell() const { return last_cell_; }
+
+  friend bool operator==(const TitleEditor&, const TitleEditor&) = default;
 
  private:
   void HandleExtendedKey(std::uint8_t scan_code);
@@ -47,6 +52,7 @@ class TitleEditor {
   std::uint8_t& CellRef(int cell) { return buffer_[cell - 1]; }
 
   TitleBuffer buffer_;
+  int last_cell_;
   int cursor_ = 1;
   bool fresh_ = true;
 };

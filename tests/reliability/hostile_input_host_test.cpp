@@ -299,6 +299,68 @@ INSTANTIATE_TEST_SUITE_P(ReliabilitySpecialFiles, SpecialInputTest,
 
 // A file that the user may not read: the program runs as an unprivileged
 // user when the tests run as root, since root may read anything.
+// Standard input that never ends with keys that do nothing (/dev/zero: NUL
+// bytes, unknown keys without end): the title editor and the listing's
+// prompt end as on Esc and on a closed input, instead of spinning for ever.
+// The time limit only guards against a hang; nothing is timed.
+struct EndlessInputCase {
+  const char* name;
+  const char* command;
+  const char* message;
+  friend void PrintTo(const EndlessInputCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class EndlessInputTest : public ::testing::TestWithParam<EndlessInputCase> {};
+
+TEST_P(EndlessInputTest, EndsOnDevZeroAndWritesNothing) {
+  TempDir dir, state, cwd;
+  const std::string image = TitledRom(ImageTitle);
+  WriteFile(dir.File("game.gb"), image);
+  ProgramOptions options;
+  options.arguments = {GetParam().command,
+                       GetParam().command == std::string("e") ? dir.File("game.gb") : dir.path()};
+  options.state_home = state.path();
+  options.working_directory = cwd.path();
+  options.input_path = "/dev/zero";
+  options.time_limit = 120s;
+  const ProgramResult result = RunProgram(options);
+  ASSERT_FALSE(result.timed_out) << "still running on endless input";
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0) << result.errors;
+  EXPECT_NE(result.output.find(GetParam().message), std::string::npos) << result.output;
+  EXPECT_EQ(ReadFile(dir.File("game.gb")), image);
+  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"game.gb"}));
+  EXPECT_TRUE(ListDirectory(cwd.path()).empty());  // no ZOBLIST.DOC
+}
+
+INSTANTIATE_TEST_SUITE_P(ReliabilityEndlessInput, EndlessInputTest,
+                         ::testing::Values(EndlessInputCase{"TitleEditor", "e",
+                                                            "Renaming process aborted"},
+                                           EndlessInputCase{"ListingPrompt", "l", "Aborting"}),
+                         NameOfParam{});
+
+// Keys typed at a terminal are never counted: 5,000 NUL keys between two
+// letters do not end the editor. The terminal is in non-canonical mode from
+// the start, so that no byte waits for a line end between the key waits.
+TEST(ReliabilityEndlessInputTest, NulKeysTypedAtATerminalAreNeverCounted) {
+  TempDir dir, state;
+  WriteFile(dir.File("game.gb"), TitledRom(ImageTitle));
+  ProgramOptions options;
+  options.arguments = {"e", dir.File("game.gb")};
+  options.state_home = state.path();
+  options.time_limit = 120s;
+  termios modes = CookedTerminalModes();
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  TerminalProgram program(options, modes);
+  ASSERT_TRUE(program.WaitForOutput("Rename ROM title", 60s));
+  program.Type("A" + std::string(5000, '\0') + "B\r");
+  const ProgramResult result = program.Wait();
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.output.find("ROM title renamed"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.File("game.gb")).substr(0x134, 16), "AB" + std::string(14, ' '));
+}
+
 TEST(ReliabilityUnreadableFileTest, IsNotFoundByEveryCommandAndSkippedByTheListing) {
   std::optional<uid_t> user;
   if (::geteuid() == 0) {

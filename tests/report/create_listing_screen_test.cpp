@@ -76,6 +76,50 @@ TEST_F(CreateListingTest, EscAbortsBeforeAnythingIsWritten) {
   EXPECT_EQ(m.script().keys_left(), 1u);
 }
 
+// Keys from a pipe or a file that choose nothing end the prompt after
+// 4,096 of them, as a closed input does; from a terminal they never do.
+struct IdlePromptCase {
+  const char* name;
+  bool from_terminal;
+  int ignored_keys;
+  bool aborted;
+  friend void PrintTo(const IdlePromptCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CreateListingIdleKeysTest : public CreateListingTest,
+                                  public ::testing::WithParamInterface<IdlePromptCase> {};
+
+TEST_P(CreateListingIdleKeysTest, EndlessIgnoredKeysFromAStreamEndThePrompt) {
+  const IdlePromptCase& c = GetParam();
+  PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
+  WriteFile(ListingPath(), "an older listing");
+  TestMachine m({"l", roms_.path()});
+  if (!c.from_terminal) m.script().MarkAsStream();
+  // Ignored keys of every kind: NUL bytes (unknown extended keys), an
+  // arrow, a digit and Enter.
+  const Key ignored[] = {ExtendedKey(scan::Unknown), ExtendedKey(scan::Right), CharKey('1'),
+                         CharKey(keys::Enter)};
+  for (int i = 0; i < c.ignored_keys; ++i) m.PushKey(ignored[i % 4]);
+  m.PushKeys("t");
+  EXPECT_EQ(RunZobrix(m), 0);
+  if (c.aborted) {
+    EXPECT_EQ(m.TextAt(56, 9, 9), "Aborting ");
+    EXPECT_EQ(ReadFile(ListingPath()), "an older listing");
+    EXPECT_EQ(m.script().keys_left(), 1u);  // the t was never read
+  } else {
+    EXPECT_EQ(m.TextAt(56, 9, 10), "ROM Title ");
+    EXPECT_EQ(RowNames(ListingLines()), (std::vector<std::string>{"GAME"}));
+    EXPECT_EQ(m.script().keys_left(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CreateListingIdleKeysTest,
+    ::testing::Values(IdlePromptCase{"StreamAtTheLimitEnds", false, 4096, true},
+                      IdlePromptCase{"StreamOneBelowTheLimitGoesOn", false, 4095, false},
+                      IdlePromptCase{"TerminalNeverEnds", true, 10000, false}),
+    [](const ::testing::TestParamInfo<IdlePromptCase>& info) { return info.param.name; });
+
 // Records every percentage the progress meter shows while the command
 // works, with the label beside it. The page is looked at after each change;
 // a meter is drawn row by row, so a state counts once its bottom row (with

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -456,6 +457,74 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedPatchCase{"BytesAfterTheEndMarker", IpsFile(DataRecord(0x150, "abc"), "EOF\x01\x02"),
                          Damaged}),
     [](const ::testing::TestParamInfo<RefusedPatchCase>& info) { return info.param.name; });
+
+// Truncation sizes at the end of the cartridge header: one that leaves the
+// whole header is applied, one that cuts into it can only destroy the image
+// and is refused as damaged. An image behind a copier header is never
+// patched, whatever the truncation.
+enum class TruncationOutcome { Patched, Damaged, NotRom };
+
+std::string Padded(const std::string& message) {
+  return message + std::string(80 - message.size(), ' ');
+}
+
+struct TruncationCase {
+  const char* name;
+  bool headered;
+  std::uint32_t truncation;
+  TruncationOutcome outcome;
+  friend void PrintTo(const TruncationCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ApplyIpsPatchTruncationTest : public ApplyIpsPatchTest,
+                                    public ::testing::WithParamInterface<TruncationCase> {};
+
+TEST_P(ApplyIpsPatchTruncationTest, CutIntoTheHeaderIsRefusedAndNothingWritten) {
+  const TruncationCase& c = GetParam();
+  const std::string plain = PlainRom(32768);
+  const std::string rom = c.headered ? tools::WithCopierHeader(plain) : plain;
+  const std::string patch = IpsFile(DataRecord(0x140, "ab"), EndWithTruncation(c.truncation));
+  for (const bool in_place : {true, false}) {
+    SCOPED_TRACE(in_place ? "in place" : "with an output file");
+    WriteFile("game.gb", rom);
+    WriteFile("fix.ips", patch);
+    std::vector<std::string> arguments = {"fix.ips", "game.gb"};
+    if (!in_place) arguments.push_back("out.gb");
+    sys.opened_for_writing.clear();
+    EXPECT_EQ(Run(arguments), 0);
+    const std::string written = in_place ? "game.gb" : "out.gb";
+    switch (c.outcome) {
+      case TruncationOutcome::Patched:
+        EXPECT_EQ(ReadFile(written), std::string(plain).replace(0x140, 2, "ab").substr(0, 0x150));
+        ExpectMeter(*m, 100, SuccessLabel);
+        break;
+      case TruncationOutcome::Damaged:
+        EXPECT_EQ(m->RowText(9), Padded("ERROR: fix.ips is a damaged IPS Patch file!"));
+        EXPECT_EQ(m->CursorRow(), 10);
+        break;
+      case TruncationOutcome::NotRom:
+        EXPECT_EQ(m->RowText(9), Padded("ERROR: game.gb is not a Gameboy ROM!"));
+        EXPECT_EQ(m->CursorRow(), 11);
+        break;
+    }
+    if (c.outcome != TruncationOutcome::Patched) {
+      EXPECT_EQ(ReadFile("game.gb"), rom);
+      EXPECT_FALSE(std::filesystem::exists("out.gb"));
+      ExpectNothingWritten();
+    }
+    std::filesystem::remove("out.gb");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyIpsPatchTruncationTest,
+    ::testing::Values(TruncationCase{"PlainToNothing", false, 0, TruncationOutcome::Damaged},
+                      TruncationCase{"PlainTo014F", false, 0x14F, TruncationOutcome::Damaged},
+                      TruncationCase{"PlainTo0150", false, 0x150, TruncationOutcome::Patched},
+                      TruncationCase{"HeaderedTo014F", true, 0x14F, TruncationOutcome::Damaged},
+                      TruncationCase{"HeaderedTo034F", true, 0x34F, TruncationOutcome::NotRom},
+                      TruncationCase{"HeaderedTo0350", true, 0x350, TruncationOutcome::NotRom}),
+    [](const ::testing::TestParamInfo<TruncationCase>& info) { return info.param.name; });
 
 TEST_F(ApplyIpsPatchTest, DamagedPatchIsRefusedBeforeTheRomIsLookedAt) {
   WriteFile("fix.ips", IpsFile(DataRecord(0x200, "ab") + DataRecord(0x150, "cd")));

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <string_view>
+#include <vector>
 
 #include "cartridge/rom_classification.h"
 #include "rewrite/rewrite_fixture.h"
@@ -106,11 +109,19 @@ bool HeaderChecksumIsRight(const std::string& file, std::size_t shift) {
   return static_cast<std::uint8_t>(file[0x14D + shift]) == BootHeaderChecksum(file, shift);
 }
 
-// The file after typing a new title: the title bytes replaced and the
-// header checksum recomputed when it was right before, else kept.
+// True when byte 0x143 marks a Game Boy Color game (80h or C0h).
+bool HasColorFlag(const std::string& file, std::size_t shift) {
+  const auto flag = static_cast<std::uint8_t>(file[0x143 + shift]);
+  return flag == 0x80 || flag == 0xC0;
+}
+
+// The file after typing a new title: the title bytes replaced (the first
+// 15 of title16 on a Color image, whose flag stays) and the header
+// checksum recomputed when it was right before, else kept.
 std::string Renamed(const std::string& file, std::size_t shift, const std::string& title16) {
   std::string expected = file;
-  expected.replace(0x134 + shift, 16, title16);
+  const std::size_t width = HasColorFlag(file, shift) ? 15 : 16;
+  expected.replace(0x134 + shift, width, title16.substr(0, width));
   if (HeaderChecksumIsRight(file, shift)) {
     expected[0x14D + shift] = static_cast<char>(BootHeaderChecksum(expected, shift));
   }
@@ -163,6 +174,86 @@ TEST(RewriteRenameTest, RealImagesKeepARightHeaderChecksum) {
   // Every real image the repository ships but the one with a logo of its own.
   EXPECT_GE(renamed, 9);
 }
+
+// The first offset at which two files differ (their common length when
+// one is a prefix of the other), or npos: images are too large to print.
+std::size_t FirstDifference(const std::string& a, const std::string& b) {
+  const auto [in_a, in_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (in_a == a.end() && in_b == b.end()) return std::string::npos;
+  return static_cast<std::size_t>(in_a - a.begin());
+}
+
+// Every real image that carries the Color flag, plain and behind a copier
+// header: the title is 15 cells, the flag at 0x143 stays, the header
+// checksum follows the new title, and the closing screen shows the 15
+// characters and a blank on the green bar. The Analogue Pocket build
+// carries the flag but a logo of its own: it is no image to rename.
+struct ColorImageCase {
+  const char* name;
+  const char* file;
+  bool headered;
+  bool is_image;
+  friend void PrintTo(const ColorImageCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RewriteRenameColorTitleTest : public ::testing::TestWithParam<ColorImageCase> {};
+
+TEST_P(RewriteRenameColorTitleTest, FifteenCellsAreWrittenAndTheColorFlagStays) {
+  const ColorImageCase& c = GetParam();
+  const std::string real = ReadFile(std::string(ZOBRIX_TEST_DATA_DIR) + "/roms/" + c.file);
+  const std::string image = c.headered ? tools::WithCopierHeader(real) : real;
+  const std::size_t shift = c.headered ? 512 : 0;
+  ASSERT_TRUE(HasColorFlag(image, shift));
+  ASSERT_EQ(HasLogoAt(image, 0x104 + shift), c.is_image);
+  ASSERT_TRUE(HeaderChecksumIsRight(image, shift));
+  const struct {
+    const char* keys;
+    std::string title15;
+  } scripts[] = {
+      {"CITY\r", "CITY" + std::string(11, ' ')},
+      {"ABCDEFGHIJKLMNOPQ\r", "ABCDEFGHIJKLMNO"},
+      {"\x7F\r", std::string(15, ' ')},
+  };
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(script.keys);
+    TempDir dir;
+    const std::string path = dir.File("color.gbc");
+    WriteFile(path, image);
+    TestMachine m({"e", path});
+    m.PushKeys(script.keys);
+    EXPECT_EQ(RunZobrix(m), 0);
+    const std::string after = ReadFile(path);
+    if (!c.is_image) {
+      EXPECT_EQ(m.TextAt(1, 9, 27), "ERROR: Incorrect file size!");
+      EXPECT_EQ(FirstDifference(after, image), std::string::npos);
+      continue;
+    }
+    std::string expected = image;
+    expected.replace(0x134 + shift, 15, script.title15);
+    expected[0x14D + shift] = static_cast<char>(BootHeaderChecksum(expected, shift));
+    EXPECT_EQ(FirstDifference(after, expected), std::string::npos);
+    EXPECT_EQ(after.substr(0x134 + shift, 16), script.title15 + image[0x143 + shift]);
+    EXPECT_TRUE(HeaderChecksumIsRight(after, shift));
+    ExpectRenamedDisplay(m, script.title15 + " ");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealImages, RewriteRenameColorTitleTest,
+    ::testing::Values(
+        ColorImageCase{"OpcodeScroll", "64boy-opcode-scroll.gb", false, true},
+        ColorImageCase{"OpcodeScrollHeadered", "64boy-opcode-scroll.gb", true, true},
+        ColorImageCase{"DuskyDungeon", "DuskyDungeon-0.2.0.gb", false, true},
+        ColorImageCase{"DuskyDungeonHeadered", "DuskyDungeon-0.2.0.gb", true, true},
+        ColorImageCase{"DuskyDungeonPocket", "DuskyDungeon-0.2.0.pocket", false, false},
+        ColorImageCase{"DuskyDungeonPocketHeadered", "DuskyDungeon-0.2.0.pocket", true, false},
+        ColorImageCase{"Rebound", "Rebound.gbc", false, true},
+        ColorImageCase{"ReboundHeadered", "Rebound.gbc", true, true},
+        ColorImageCase{"Libbet", "libbet.gb", false, true},
+        ColorImageCase{"LibbetHeadered", "libbet.gb", true, true},
+        ColorImageCase{"Ucity", "ucity.gbc", false, true},
+        ColorImageCase{"UcityHeadered", "ucity.gbc", true, true}),
+    NameOfParam{});
 
 TEST(RewriteRenameTest, HeaderChecksumFollowsTheTitleOnlyWhenItWasRight) {
   std::string right = PlainRom(32768, 9);
@@ -265,6 +356,92 @@ TEST(RewriteRenameTest, EndOfKeysIsEscAndAborts) {
   EXPECT_EQ(ReadFile(path), image);
   EXPECT_EQ(m.TextAt(1, 13, 24), "Renaming process aborted");
 }
+
+// Keys from a pipe or a file that change nothing end the editor after
+// 4,096 of them in a row, as Esc does; a key that changes something starts
+// the count again, and from a terminal nothing is counted.
+struct IdleEditorCase {
+  const char* name;
+  bool from_terminal;
+  std::vector<Key> keys;
+  std::optional<std::string> title;  // written back; none: aborted
+  friend void PrintTo(const IdleEditorCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RewriteRenameIdleKeysTest : public ::testing::TestWithParam<IdleEditorCase> {};
+
+TEST_P(RewriteRenameIdleKeysTest, EndlessKeysThatChangeNothingEndAsEsc) {
+  const IdleEditorCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("zelda.gb");
+  const std::string image = TitledRom();
+  WriteFile(path, image);
+  TestMachine m({"e", path});
+  if (!c.from_terminal) m.script().MarkAsStream();
+  for (const Key& key : c.keys) m.PushKey(key);
+  EXPECT_EQ(RunZobrix(m), 0);
+  if (!c.title) {
+    EXPECT_EQ(ReadFile(path), image);
+    EXPECT_EQ(m.TextAt(1, 13, 24), "Renaming process aborted");
+    EXPECT_TRUE(WorkFilesLeft(m).empty());
+    EXPECT_GT(m.script().keys_left(), 0u);  // it ended before the keys did
+    return;
+  }
+  std::string expected = image;
+  expected.replace(0x134, 16, *c.title);
+  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_EQ(m.TextAt(5, 9, 17), "ROM title renamed");
+  EXPECT_EQ(m.script().keys_left(), 0u);
+}
+
+std::vector<Key> Typed(std::string_view text) {
+  std::vector<Key> keys;
+  for (char c : text) keys.push_back(CharKey(static_cast<std::uint8_t>(c)));
+  return keys;
+}
+
+// count NUL bytes, as /dev/zero gives them: unknown extended keys.
+std::vector<Key> Nuls(int count) {
+  return std::vector<Key>(static_cast<std::size_t>(count), ExtendedKey(scan::Unknown));
+}
+
+// count keys that do nothing with the cursor behind the last cell: a
+// character dropped, Right, Delete and a NUL byte, in turn.
+std::vector<Key> IdleBehindTheTitle(int count) {
+  const Key idle[] = {CharKey('X'), ExtendedKey(scan::Right), ExtendedKey(scan::Delete),
+                      ExtendedKey(scan::Unknown)};
+  std::vector<Key> keys;
+  for (int i = 0; i < count; ++i) keys.push_back(idle[i % 4]);
+  return keys;
+}
+
+std::vector<Key> Then(std::vector<Key> a, const std::vector<Key>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const std::string AB = "AB" + std::string(14, ' ');
+const std::string Typed16 = "ABCDEFGHIJKLMNOP";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RewriteRenameIdleKeysTest,
+    ::testing::Values(
+        IdleEditorCase{"StreamAtTheLimitEnds", false,
+                       Then(Then(Typed("A"), Nuls(4096)), Typed("B\r")), std::nullopt},
+        IdleEditorCase{"StreamOneBelowTheLimitGoesOn", false,
+                       Then(Then(Typed("A"), Nuls(4095)), Typed("B\r")), AB},
+        IdleEditorCase{
+            "AChangeStartsTheCountAgain", false,
+            Then(Then(Then(Then(Typed("A"), Nuls(4095)), Typed("B")), Nuls(4095)), Typed("\r")),
+            AB},
+        IdleEditorCase{"EveryKindOfIdleKeyCounts", false,
+                       Then(Then(Typed(Typed16), IdleBehindTheTitle(4096)), Typed("\r")),
+                       std::nullopt},
+        IdleEditorCase{"EveryKindOneBelowTheLimit", false,
+                       Then(Then(Typed(Typed16), IdleBehindTheTitle(4095)), Typed("\r")), Typed16},
+        IdleEditorCase{"TerminalNeverEnds", true, Then(Then(Typed("A"), Nuls(10000)), Typed("B\r")),
+                       AB}),
+    NameOfParam{});
 
 TEST(RewriteRenameTest, ReadOnlyInputEndsWithAccessDeniedAtTheCommitAndStaysIntact) {
   TempDir dir;

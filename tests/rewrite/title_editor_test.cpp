@@ -144,6 +144,91 @@ INSTANTIATE_TEST_SUITE_P(
                    EditorOutcome::Aborted}),
     [](const ::testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
 
+// A Game Boy Color image: cell 16 holds the Color flag (80h or C0h), the
+// title is cells 1 to 15 and the cursor stops at cell 16. Every script runs
+// with both flags; the flag is never changed.
+const std::string ColorTitle = "CITY" + Blanks(4) + "BUILDER";  // 15 cells
+
+struct ColorCase {
+  const char* name;
+  std::vector<Key> script;
+  std::string title;  // the 15 title bytes afterwards
+  int cursor;
+  friend std::ostream& operator<<(std::ostream& out, const ColorCase& c) { return out << c.name; }
+};
+
+class RewriteColorTitleEditorTest : public ::testing::TestWithParam<ColorCase> {};
+
+TEST_P(RewriteColorTitleEditorTest, ScriptGivesFifteenCellsAndKeepsTheFlag) {
+  const ColorCase& c = GetParam();
+  for (const char flag : {'\x80', '\xC0'}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<std::uint8_t>(flag)));
+    TitleEditor editor(MakeBuffer(ColorTitle + flag));
+    for (const Key& key : c.script) EXPECT_EQ(editor.HandleKey(key), EditorOutcome::Editing);
+    const TitleBuffer& buffer = editor.buffer();
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 15), c.title);
+    EXPECT_EQ(buffer[15], static_cast<std::uint8_t>(flag));
+    EXPECT_EQ(buffer[16], Cell17);
+    EXPECT_EQ(editor.cursor(), c.cursor);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RewriteKeys, RewriteColorTitleEditorTest,
+    ::testing::Values(
+        ColorCase{"TypingFirstClearsFifteenCells", Chars("ABC"), "ABC" + Blanks(12), 4},
+        ColorCase{"SixteenthCharacterIsDropped", Chars("ABCDEFGHIJKLMNOPQ"), "ABCDEFGHIJKLMNO", 16},
+        ColorCase{"RightStopsAtCell16", Repeat(Right, 20) + Chars("X"), ColorTitle, 16},
+        ColorCase{"LeftFromTheStopTypesCell15",
+                  Repeat(Right, 20) + std::vector<Key>{Left} + Chars("X"),
+                  "CITY" + Blanks(4) + "BUILDEX", 16},
+        ColorCase{"BackspaceAtTheStopBlanksCell15", Repeat(Right, 20) + std::vector<Key>{Backspace},
+                  "CITY" + Blanks(4) + "BUILDE ", 15},
+        ColorCase{"DeleteAtCell1ShiftsUpToCell15", {Delete}, "ITY" + Blanks(4) + "BUILDER ", 1},
+        ColorCase{"DeleteAtCell15BlanksIt", Repeat(Right, 14) + std::vector<Key>{Delete},
+                  "CITY" + Blanks(4) + "BUILDE ", 15},
+        ColorCase{"DeleteAtTheStopChangesNothing", Repeat(Right, 15) + std::vector<Key>{Delete},
+                  ColorTitle, 16},
+        ColorCase{"CtrlBackspaceBlanksFifteenCells", std::vector<Key>{Right, CtrlBackspace},
+                  Blanks(15), 1}),
+    [](const ::testing::TestParamInfo<ColorCase>& info) { return std::string(info.param.name); });
+
+// Only 80h and C0h mark a Color image: any other byte in cell 16 is title.
+TEST(RewriteColorTitleEditorTest, OtherBytesInCell16AreTitle) {
+  for (const char other : {'\x00', '\x40', '\x81', '\xC1', '\x20'}) {
+    TitleEditor editor(MakeBuffer(ColorTitle + other));
+    editor.HandleKey(CtrlBackspace);
+    for (const Key& key : Chars("ABCDEFGHIJKLMNOPQ")) editor.HandleKey(key);
+    const TitleBuffer& buffer = editor.buffer();
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 16), "ABCDEFGHIJKLMNOP") << +other;
+    EXPECT_EQ(editor.cursor(), 17);
+  }
+}
+
+TEST(RewriteTitleEditorDrawTest, ColorFlagCellIsABlankOfTheBoxAndShadingStartsAtCell15) {
+  for (const bool fresh : {true, false}) {
+    SCOPED_TRACE(fresh ? "fresh" : "edited");
+    TestMachine m;
+    TitleEditor editor(MakeBuffer("HELLO" + Blanks(10) + "\xC0"));
+    if (!fresh) {
+      for (int i = 0; i < 20; ++i) editor.HandleKey(Right);
+    }
+    editor.Draw(m);
+    for (int cell = 1; cell <= 5; ++cell) {
+      EXPECT_EQ(m.CharAt(cell + 2, 10), static_cast<std::uint8_t>("HELLO"[cell - 1]));
+      EXPECT_EQ(m.AttributeAt(cell + 2, 10), fresh ? 0x2F : 0x0A) << cell;
+    }
+    for (int cell = 6; cell <= 15; ++cell) {
+      EXPECT_EQ(m.CharAt(cell + 2, 10), 0xB0) << cell;
+      EXPECT_EQ(m.AttributeAt(cell + 2, 10), 0x0A) << cell;
+    }
+    EXPECT_EQ(m.CharAt(18, 10), ' ');
+    EXPECT_EQ(m.AttributeAt(18, 10), 0x07);
+    EXPECT_EQ(m.CursorColumn(), fresh ? 3 : 18);
+    EXPECT_EQ(m.CursorRow(), 10);
+  }
+}
+
 TEST(RewriteTitleEditorDrawTest, FreshTitleIsHighlightedUpToItsLastNonBlank) {
   TestMachine m;
   TitleEditor editor(MakeBuffer("HELLO" + Blanks(11)));

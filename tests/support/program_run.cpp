@@ -157,6 +157,11 @@ RunningProgram::RunningProgram(const ProgramOptions& options)
   if (pid_ == 0) {
     setpgid(0, 0);
     dup2(input[0], STDIN_FILENO);
+    if (!options.input_path.empty()) {
+      const int file = open(options.input_path.c_str(), O_RDONLY);
+      if (file < 0 || dup2(file, STDIN_FILENO) < 0) _exit(126);
+      close(file);
+    }
     dup2(output[1], STDOUT_FILENO);
     dup2(errors[1], STDERR_FILENO);
     for (int fd : {input[0], input[1], output[0], output[1], errors[0], errors[1]}) close(fd);

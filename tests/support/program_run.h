@@ -17,11 +17,12 @@
 namespace zobrix::testing {
 
 struct ProgramOptions {
-  std::vector<std::string> arguments;        // after the program's name
-  std::string state_home;                    // XDG_STATE_HOME (the work drive's parent)
-  std::string working_directory;             // empty: the test's own
-  std::string keys;                          // written to standard input, which then closes
-  bool keep_input_open = false;              // standard input stays open after the keys
+  std::vector<std::string> arguments;  // after the program's name
+  std::string state_home;              // XDG_STATE_HOME (the work drive's parent)
+  std::string working_directory;       // empty: the test's own
+  std::string keys;                    // written to standard input, which then closes
+  bool keep_input_open = false;        // standard input stays open after the keys
+  std::string input_path;  // standard input read from this file instead (< path); keys unused
   std::optional<long long> file_size_limit;  // RLIMIT_FSIZE in bytes; SIGXFSZ as a shell leaves it
   std::optional<uid_t> run_as_user;          // setuid before exec (root only)
   // NAME=VALUE settings that replace the inherited ones; a bare NAME

@@ -62,6 +62,7 @@ class TerminalKeyboard : public KeySource {
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
   Key WaitForKey() override;
+  bool FromTerminal() const override { return true; }
 
  private:
   void FollowNotices();
@@ -78,6 +79,7 @@ class StreamKeys : public KeySource {
  public:
   explicit StreamKeys(int fd, std::function<void()> before_each_wait = {});
   Key WaitForKey() override { return reader_.WaitForKey(); }
+  bool FromTerminal() const override { return false; }
 
  private:
   KeyReader reader_;

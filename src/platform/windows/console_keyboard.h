@@ -37,6 +37,7 @@ class ConsoleKeyboard : public KeySource {
  public:
   explicit ConsoleKeyboard(HANDLE input, std::function<void()> redraw_if_needed = {});
   Key WaitForKey() override;
+  bool FromTerminal() const override { return true; }
 
  private:
   bool ReadEvent(INPUT_RECORD& record);
@@ -56,6 +57,7 @@ class WindowsStreamKeys : public KeySource {
  public:
   explicit WindowsStreamKeys(HANDLE input, std::function<void()> before_each_wait = {});
   Key WaitForKey() override;
+  bool FromTerminal() const override { return false; }
 
  private:
   bool WaitForBytes();
