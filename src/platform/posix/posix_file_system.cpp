@@ -16,6 +16,7 @@
 #include "platform/posix/posix_open_file.h"
 #include "platform/posix/posix_replacement.h"
 #include "platform/posix/posix_support.h"
+#include "platform/posix/symbolic_links.h"
 #include "platform/posix/work_directory.h"
 
 namespace zobrix {
@@ -24,34 +25,12 @@ namespace {
 
 using posix::Operation;
 
-constexpr int SymbolicLinkLimit = 40;
 // How often a locked open starts again because the name came to name
 // another file (each time another run has committed).
 constexpr int LockAttempts = 1000;
 
 bool IsSeparator(char c) {
   return c == '/' || c == '\\';
-}
-
-std::string JoinHostPath(const std::string& directory, const std::string& name) {
-  if (directory.empty() || directory == ".") return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-// The file a chain of symbolic links ends at; it need not exist yet.
-std::string ResolveSymbolicLinks(SysCalls& sys, const std::string& program_path,
-                                 const std::string& host_path) {
-  std::string path = host_path;
-  for (int hop = 0; hop < SymbolicLinkLimit; ++hop) {
-    struct stat st;
-    if (sys.Lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = sys.Readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) posix::ThrowHostError(errno, Operation::Create, program_path, path);
-    target.resize(static_cast<std::size_t>(length));
-    path = target[0] == '/' ? target : JoinHostPath(posix::ParentDirectory(path), target);
-  }
-  posix::ThrowHostError(ELOOP, Operation::Create, program_path, host_path);
 }
 
 [[noreturn]] void ThrowAccessDenied(const std::string& program_path, const char* reason) {
