@@ -35,6 +35,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/reliability/hostile_input_host_test.cpp: starts the Linux binary"
     "tests/reliability/hostile_links_test.cpp: POSIX symbolic links"
     "tests/reliability/hostile_names_test.cpp: starts the Linux binary"
+    "tests/reliability/own_files_host_test.cpp: starts the Linux binary"
     "tests/reliability/rewrite_faults_test.cpp: starts the Linux binary"
     "tests/reliability/rewrite_keeps_metadata_test.cpp: POSIX owners, ACLs and extended attributes"
     "tests/reliability/temp_file_kill_test.cpp: POSIX signals"
