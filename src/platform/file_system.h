@@ -96,6 +96,10 @@ class FileSystem {
   }
   // Deletes left-over work files of runs that have ended.
   virtual void DeleteAbandonedWorkFiles() = 0;
+  // True when a path the user gives names one of the files the program
+  // keeps for itself on the work drive (a work file, a run's lock), which
+  // no command may read or write on the user's behalf.
+  virtual bool IsReservedName(const std::string& path) = 0;
   // The host file behind a DOS path, for reports; the empty text for any
   // other path, or when the drive itself fails.
   virtual std::string HostFileOf(const std::string& path) = 0;

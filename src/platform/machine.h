@@ -66,6 +66,7 @@ class Machine {
   std::string CurrentDirectory() { return files_->CurrentDirectory(); }
   std::string ExpandPath(const std::string& path) { return files_->ExpandPath(path); }
   void DeleteAbandonedWorkFiles() { files_->DeleteAbandonedWorkFiles(); }
+  bool IsReservedName(const std::string& path) { return files_->IsReservedName(path); }
 
   // CD-ROM extension: the number of CD-ROM drive letters and the first of
   // them as a drive number (0 = A), as interrupt 2Fh AX = 1500h gives them.

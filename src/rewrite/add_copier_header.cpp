@@ -53,6 +53,7 @@ CopierHeader BuildCopierHeader(std::uint32_t image_size) {
 void AddCopierHeader(Session& session) {
   const std::string path = session.Argument(2);
   CommandInput input = StartCommand(session, AsksForHelp(path), HelpPage::AddHeader, path, [&] {
+    RefuseReservedNames(session.machine, {path});
     return OpenCommandInput(session.machine, path, LockWait::Wait);
   });
   if (ClassifyInput(input) != RomKind::Plain) {

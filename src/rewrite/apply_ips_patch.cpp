@@ -216,7 +216,11 @@ void ApplyIpsPatch(Session& session) {
   const std::string output_path = session.Argument(4);
   CommandInput patch_input =
       StartCommand(session, AsksForHelp(patch_path) || AsksForHelp(rom_path), HelpPage::IpsPatch,
-                   patch_path, [&] { return OpenCommandInput(machine, patch_path, std::nullopt); });
+                   patch_path, [&] {
+                     // Every name first: nothing is read before all of them are usable.
+                     RefuseReservedNames(machine, {patch_path, rom_path, output_path});
+                     return OpenCommandInput(machine, patch_path, std::nullopt);
+                   });
   const std::string patch_name = ReportedName(machine, patch_path);
   File& patch_file = patch_input.file;
 

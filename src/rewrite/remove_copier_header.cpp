@@ -31,6 +31,7 @@ void RemoveCopierHeader(Session& session) {
   // One open for the whole run, locked until the commit: the size that
   // decides is the size of the file that pass 1 copies.
   CommandInput input = StartCommand(session, AsksForHelp(path), HelpPage::RemoveHeader, path, [&] {
+    RefuseReservedNames(session.machine, {path});
     return OpenCommandInput(session.machine, path, LockWait::Wait);
   });
   if (!IsHeaderedFileSize(InputSize32(input))) {

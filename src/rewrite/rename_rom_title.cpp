@@ -123,6 +123,7 @@ void RenameRomTitle(Session& session) {
   // The user is about to sit at the editor: a file that another run is
   // changing ends the run at once instead of waiting behind it.
   CommandInput input = StartCommand(session, AsksForHelp(path), HelpPage::RenameTitle, path, [&] {
+    RefuseReservedNames(machine, {path});
     return OpenCommandInput(machine, path, LockWait::DoNotWait);
   });
 

@@ -98,6 +98,7 @@ void RepairChecksum(Session& session) {
   // file not found, not a call for help.
   CommandInput input =
       StartCommand(session, IsHelpSwitch(path), HelpPage::ChecksumRepair, path, [&] {
+        RefuseReservedNames(machine, {path, output_path});
         return OpenCommandInput(machine, path,
                                 in_place ? std::optional(LockWait::Wait) : std::nullopt);
       });

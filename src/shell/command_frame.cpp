@@ -13,6 +13,8 @@ namespace zobrix {
 
 namespace {
 
+constexpr const char* ReservedNameReason = "the name is reserved for ZOBRIX's own files";
+
 constexpr std::array<std::string_view, 9> HelpSwitches = {"?",     "/?", "-?", "HELP", "/HELP",
                                                           "-HELP", "H",  "/H", "-H"};
 
@@ -44,6 +46,15 @@ void ShowFileNotFound(Session& session, const std::string& name) {
   WriteGlyphs(machine, "ERROR: File not found '" + UpperCase(name) + "'");
   machine.WriteLine();
   EndProgram(session);
+}
+
+void RefuseReservedNames(Machine& machine, std::initializer_list<std::string_view> paths) {
+  for (const std::string_view path : paths) {
+    const std::string name(path);
+    if (!name.empty() && machine.IsReservedName(name)) {
+      throw IoError(DosError::AccessDenied, name, ReservedNameReason);
+    }
+  }
 }
 
 void CheckNotOnCdrom(Session& session, const std::string& path) {

@@ -2,6 +2,7 @@
 // the two error screens and the CD-ROM write guard.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,12 @@ bool FileExists(Machine& machine, const std::string& path);
 // Shows the CD-ROM screen and ends the program when path is on the CD-ROM
 // drive; otherwise does nothing.
 void CheckNotOnCdrom(Session& session, const std::string& path);
+
+// Ends the run with run-time error 5 naming the first of the paths that
+// names one of the program's own files on the work drive (a work file, a
+// run's lock): what a user names is never taken for one of them, nor
+// written under such a name, where a later clean-up would delete it.
+void RefuseReservedNames(Machine& machine, std::initializer_list<std::string_view> paths);
 
 // How every command on a file starts: its help page when wants_help, else
 // the file that open gives (an optional); the file-not-found screen naming

@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/posix/drive_table.h"
 #include "platform/posix/kept_names.h"
+#include "platform/posix/reserved_names.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/work_files.h"
 
@@ -41,6 +42,9 @@ class PosixFileSystem : public FileSystem {
   CdromDrives QueryCdromDrives() const override;
   bool MayBeCdromDrive(char letter) const override { return drives_.MayBeCdromDrive(letter); }
   void DeleteAbandonedWorkFiles() override;
+  bool IsReservedName(const std::string& path) override {
+    return IsReservedWorkDriveName(sys_, drives_, path);
+  }
   std::string HostFileOf(const std::string& path) override;
 
   // The host path behind a path as the program names it; a file in the

@@ -104,17 +104,21 @@ WorkFiles::~WorkFiles() {
   ForgetRemoveOnSignal(RemoveOnSignal::WorkFile);
   ForgetRemoveOnSignal(RemoveOnSignal::RunLock);
   NoteRunLockHoldsRecord(false);
-  // A work file that the run leaves behind keeps its lock file, so that the
-  // next clean-up finds the run and deletes both.
-  struct stat st;
-  const bool left_over =
-      work_file_named_ && sys_.Lstat(InDirectory(WorkFileName(token_)).c_str(), &st) == 0;
+  // However the run ends, its work file goes: the input is never touched
+  // before the commit, so the work file is never the only copy. Only a
+  // work file that cannot be deleted keeps its lock, for a later clean-up.
+  const std::string work_file = InDirectory(WorkFileName(token_));
+  const bool left_over = work_file_named_ && sys_.Unlink(work_file.c_str()) != 0 && errno != ENOENT;
   if (!left_over) sys_.Unlink(InDirectory(LockFileName(token_)).c_str());
   sys_.Close(lock_fd_);
 }
 
 bool WorkFiles::IsWorkFileName(std::string_view dos_file_name) {
   return IsWorkFileDosName(dos_file_name);
+}
+
+bool WorkFiles::IsRunFileName(std::string_view name) {
+  return IsWorkFileDosName(name) || !TokenOfRunFile(name).empty();
 }
 
 std::string WorkFiles::InDirectory(const std::string& name) const {
@@ -152,7 +156,11 @@ void WorkFiles::TakeLock() {
 }
 
 void WorkFiles::HoldLock() {
-  if (lock_fd_ < 0) TakeLock();
+  if (lock_fd_ >= 0) return;
+  TakeLock();
+  // Before this run writes anything, what ended runs left goes: a full
+  // work drive has room again.
+  DeleteAbandoned();
 }
 
 std::string WorkFiles::HostPathOfWorkFile() {
@@ -203,38 +211,35 @@ void WorkFiles::ForgetTemporaryFile() noexcept {
   }
 }
 
-// Holds the lock of a run that has ended, or fails when the run is alive
-// or another clean-up holds it. A work file whose lock file has gone gets
-// a fresh one, so that two clean-ups never race over it.
+// Holds the lock of a run that has ended, or fails when the run is alive,
+// another clean-up holds it, or the name is no lock of a run: a link, no
+// regular file, or one larger than any record a run writes (an image).
 int WorkFiles::ClaimEndedRun(const std::string& token) {
   const std::string path = InDirectory(LockFileName(token));
-  int fd = sys_.Open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (fd < 0 && errno == ENOENT) {
-    fd = sys_.Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  }
+  const int fd = sys_.Open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return -1;
-  if (sys_.Flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(sys_, fd, path)) return fd;
+  struct stat st;
+  if (sys_.Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::size_t>(st.st_size) <= LargestRecord &&
+      sys_.Flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(sys_, fd, path)) {
+    return fd;
+  }
   sys_.Close(fd);
   return -1;
 }
 
 void WorkFiles::DeleteAbandoned() {
-  const std::vector<std::string> names = ListNames(sys_, work_directory_);
+  // An ended run is known by its lock alone; a name that no lock names is
+  // no file of a run, whatever its pattern.
   std::set<std::string> tokens;
-  for (const std::string& name : names) {
-    if (name == WorkFileDosName) sys_.Unlink(InDirectory(name).c_str());
+  for (const std::string& name : ListNames(sys_, work_directory_)) {
     const std::string token = TokenOfRunFile(name);
-    if (!token.empty() && token != token_) tokens.insert(token);
+    if (name.starts_with(LockPrefix) && !token.empty() && token != token_) tokens.insert(token);
   }
   for (const std::string& token : tokens) {
     const int fd = ClaimEndedRun(token);
     if (fd < 0) continue;
-    // A regular file, as it is opened without following a link: only
-    // then is what it records the ended run's own.
-    struct stat st;
-    if (sys_.Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      RemoveRecordedTemporaryFile(sys_, ReadRecord(sys_, fd));
-    }
+    RemoveRecordedTemporaryFile(sys_, ReadRecord(sys_, fd));
     // Deleting needs only the directory's permission: read-only work files
     // go as well.
     sys_.Unlink(InDirectory(WorkFileName(token)).c_str());

@@ -16,23 +16,26 @@ namespace zobrix {
 class WorkFiles : public TemporaryFileRecord {
  public:
   WorkFiles(std::string work_directory, SysCalls& sys);
-  ~WorkFiles() override;  // releases the lock
+  // Deletes the run's work file, then its lock: every ending leaves none.
+  ~WorkFiles() override;
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;
 
   // True for the work file's name (in any letter case, as on DOS).
   static bool IsWorkFileName(std::string_view dos_file_name);
+  // True for a name in the work directory that runs keep for their own
+  // files: the work file's (in any letter case), a run's work file or lock.
+  static bool IsRunFileName(std::string_view name);
   // The host name of this run's work file once the run holds its lock;
   // before that, the bare work-file name (no run has made it).
   std::string HostPathOfWorkFile();
-  // Takes the lock, if not yet held, so that records can be kept.
+  // Takes the lock, if not yet held, so that records can be kept, and
+  // then clears what ended runs left (DeleteAbandoned).
   void HoldLock();
-  // Deletes the work files and locks of runs that have ended (found by
-  // their own name patterns only), read-only ones included, and the
-  // temporary file that such a run's lock records; this run's own files
-  // are left alone, and so is every other name. A work file under the bare
-  // name (as a run without a name of its own left it) is held by nobody
-  // and goes too.
+  // For each run that has ended, known by its lock (a regular file of the
+  // lock pattern that no live run holds), deletes its work file, read-only
+  // or not, the temporary file its lock records, and the lock. This run's
+  // own files are left alone, and so is every name no such lock names.
   void DeleteAbandoned();
 
   void NoteTemporaryFile(const std::string& directory, const std::string& name) override;

@@ -35,6 +35,7 @@ class WindowsFileSystem : public FileSystem {
   std::string ExpandPath(const std::string& path) override;
   CdromDrives QueryCdromDrives() const override;
   void DeleteAbandonedWorkFiles() override;
+  bool IsReservedName(const std::string& path) override;
   std::string HostFileOf(const std::string& path) override;
 
   // True for the run's work file, "C:\" and the work file's name.

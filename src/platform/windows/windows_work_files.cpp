@@ -71,6 +71,16 @@ std::wstring TokenOfRunFile(std::wstring_view name) {
   return {};
 }
 
+wchar_t LowerAscii(wchar_t c) {
+  return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
+std::wstring LowerAscii(std::wstring_view text) {
+  std::wstring lower(text);
+  for (wchar_t& c : lower) c = LowerAscii(c);
+  return lower;
+}
+
 // Ends the find handle of a folder's listing.
 struct FindHandle {
   HANDLE handle;
@@ -135,18 +145,20 @@ DWORD WriteRecord(HANDLE lock, const std::string& record) {
   return wrote == record.size() ? 0 : ERROR_DISK_FULL;
 }
 
-// Holds the lock of a run that has ended, or nothing when the run is alive
-// or another clean-up holds it. A work file whose lock file has gone gets
-// a fresh one, so that two clean-ups never race over it.
+// A lock as runs write it: a plain file, opened as itself, no larger than
+// a record (an image under a lock's name is none).
+bool IsRunsLock(HANDLE lock) {
+  LARGE_INTEGER size{};
+  return IsPlainFile(lock) && ::GetFileSizeEx(lock, &size) &&
+         size.QuadPart <= static_cast<LONGLONG>(LargestRecord);
+}
+
+// Holds the lock of a run that has ended, or nothing when the run is alive,
+// another clean-up holds it, or there is no lock under the name.
 ScopedHandle ClaimEndedRun(const std::wstring& lock_path) {
   constexpr DWORD Access = GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES;
-  ScopedHandle lock(::CreateFileW(lock_path.c_str(), Access, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!lock.valid() && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
-    lock = ScopedHandle(::CreateFileW(lock_path.c_str(), Access, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-  }
-  return lock;
+  return ScopedHandle(::CreateFileW(lock_path.c_str(), Access, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 }  // namespace
@@ -162,17 +174,34 @@ WindowsWorkFiles::WindowsWorkFiles(std::string work_directory)
 WindowsWorkFiles::~WindowsWorkFiles() {
   if (!lock_.valid()) return;
   ForgetRemoveOnEnding(RemoveOnEnding::WorkFile);
-  // A work file that the run leaves behind keeps its lock file, so that the
-  // next clean-up finds the run and deletes both.
-  const bool left_over =
-      work_file_named_ &&
-      ::GetFileAttributesW(InDirectory(WorkFileName(token_)).c_str()) != INVALID_FILE_ATTRIBUTES;
+  // However the run ends, its work file goes: the input is never touched
+  // before the commit, so the work file is never the only copy. Only a
+  // work file that cannot be deleted keeps its lock, for a later clean-up.
+  const std::wstring work_file = InDirectory(WorkFileName(token_));
+  const bool left_over = work_file_named_ && !DeleteFileNotFollowed(work_file) &&
+                         ::GetFileAttributesW(work_file.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (!left_over) DeleteThroughHandle(lock_.get());
   lock_.Close();
 }
 
 bool WindowsWorkFiles::IsWorkFileName(std::string_view dos_file_name) {
   return IsWorkFileDosName(dos_file_name);
+}
+
+bool WindowsWorkFiles::IsRunFileName(std::wstring_view name) {
+  // The folder's names are found in any letter case.
+  const std::wstring lower = LowerAscii(name);
+  const std::wstring stem = LowerAscii(WorkFileStem());
+  if (lower == LowerAscii(BareWorkFileName())) return true;
+  for (const auto& [prefix, suffix] :
+       {std::pair{LockPrefix, LockSuffix}, std::pair{std::wstring_view(stem), WorkFileSuffix}}) {
+    if (lower.size() == prefix.size() + TokenLength + suffix.size() && lower.starts_with(prefix) &&
+        lower.ends_with(suffix) &&
+        IsToken(std::wstring_view(lower).substr(prefix.size(), TokenLength))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::wstring WindowsWorkFiles::InDirectory(std::wstring_view name) const {
@@ -223,6 +252,9 @@ void WindowsWorkFiles::HoldLock() {
   if (lock_.valid()) return;
   EnsureWorkDirectory();
   TakeLock();
+  // Before this run writes anything, what ended runs left goes: a full
+  // work drive has room again.
+  DeleteAbandoned();
 }
 
 void WindowsWorkFiles::NoteTemporaryFile(const std::string& directory, const std::string& name) {
@@ -248,9 +280,8 @@ void WindowsWorkFiles::ForgetTemporaryFile() noexcept {
 void WindowsWorkFiles::RemoveEndedRun(const std::wstring& token) {
   const std::wstring lock_path = InDirectory(LockFileName(token));
   const ScopedHandle lock = ClaimEndedRun(lock_path);
-  if (!lock.valid()) return;
-  // Only a plain file, opened as itself, holds a record of the ended run.
-  if (IsPlainFile(lock.get())) RemoveRecordedTemporaryFile(ReadRecord(lock.get()));
+  if (!lock.valid() || !IsRunsLock(lock.get())) return;
+  RemoveRecordedTemporaryFile(ReadRecord(lock.get()));
   DeleteFileNotFollowed(InDirectory(WorkFileName(token)));
   // The lock goes last, when it is closed: until then no other clean-up
   // takes the run for one whose lock has gone.
@@ -258,12 +289,14 @@ void WindowsWorkFiles::RemoveEndedRun(const std::wstring& token) {
 }
 
 void WindowsWorkFiles::DeleteAbandoned() {
-  const std::wstring bare = BareWorkFileName();
+  // An ended run is known by its lock alone; a name that no lock names is
+  // no file of a run, whatever its pattern.
   std::set<std::wstring> tokens;
   for (const std::wstring& name : ListNames(work_directory_)) {
-    if (name == bare) DeleteFileNotFollowed(InDirectory(name));
     std::wstring token = TokenOfRunFile(name);
-    if (!token.empty() && token != token_) tokens.insert(std::move(token));
+    if (name.starts_with(LockPrefix) && !token.empty() && token != token_) {
+      tokens.insert(std::move(token));
+    }
   }
   for (const std::wstring& token : tokens) RemoveEndedRun(token);
 }

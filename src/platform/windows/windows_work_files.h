@@ -16,14 +16,20 @@ class WindowsWorkFiles {
  public:
   // work_directory: absolute, in UTF-8 (WindowsWorkDirectory()).
   explicit WindowsWorkFiles(std::string work_directory);
-  // Releases the lock and removes the lock file, unless the run leaves its
-  // work file behind: then both stay for the next clean-up.
+  // Deletes the run's work file, then releases and removes the lock; only
+  // a work file that cannot be deleted keeps its lock, for a later
+  // clean-up.
   ~WindowsWorkFiles();
   WindowsWorkFiles(const WindowsWorkFiles&) = delete;
   WindowsWorkFiles& operator=(const WindowsWorkFiles&) = delete;
 
   // True for the work file's DOS name (in any letter case, as on DOS).
   static bool IsWorkFileName(std::string_view dos_file_name);
+  // True for a name in the work folder that runs keep for their own files,
+  // in any letter case: the work file's, a run's work file or lock.
+  static bool IsRunFileName(std::wstring_view name);
+  // The work folder, as given.
+  const std::wstring& directory() const { return work_directory_; }
   // The host path of this run's work file once the run holds its lock;
   // before that, the work folder's file under the bare name (no run has
   // made it). The run's own is noted for removal when the run is stopped.
@@ -33,13 +39,14 @@ class WindowsWorkFiles {
   void EnsureWorkDirectory();
   // Makes the work folder and takes the run's lock, if not yet held: a
   // lock file of the run's own, open without sharing for as long as the
-  // process lives, however it ends. Throws IoError when it cannot.
+  // process lives, however it ends. Then clears what ended runs left
+  // (DeleteAbandoned). Throws IoError when it cannot take the lock.
   void HoldLock();
-  // Deletes the work files and locks of runs that have ended (found by
-  // their own name patterns only), read-only ones included, and the
-  // temporary file that such a run's lock records; this run's own files
-  // are left alone, and so is every other name. A work file under the bare
-  // name is held by nobody and goes too. Quiet.
+  // For each run that has ended, known by its lock (a plain file of the
+  // lock pattern, no larger than a record, that no live run holds open),
+  // deletes its work file, read-only or not, the temporary file its lock
+  // records, and the lock. This run's own files are left alone, and so is
+  // every name no such lock names. Quiet.
   void DeleteAbandoned();
 
   // Records the replacement's temporary file in the lock, before the file

@@ -27,6 +27,7 @@
 #include "support/rewrite_cases.h"
 #include "support/shared_drive_machine.h"
 #include "support/temp_dir.h"
+#include "support/test_images.h"
 
 namespace zobrix {
 namespace {
@@ -56,6 +57,33 @@ struct ProgramRun {
     return content;
   }
 };
+
+// Runs in a child process that make their work files (read-only ones
+// where told) and are then killed: no destructor and no clean-up runs,
+// their lock files stay (unlocked).
+void LeaveKilledRuns(const std::string& work_directory, const std::vector<std::string>& contents,
+                     const std::vector<bool>& read_only = {}) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      std::vector<std::unique_ptr<ProgramRun>> runs;
+      for (std::size_t i = 0; i < contents.size(); ++i) {
+        runs.push_back(std::make_unique<ProgramRun>(work_directory));
+        runs.back()->WriteWorkFile(contents[i]);
+        if (i < read_only.size() && read_only[i]) {
+          runs.back()->files.SetAttributes(WorkFileName, Attributes{attribute::ReadOnly, 0});
+        }
+      }
+      _exit(0);  // no destructor runs: as SIGKILL leaves it
+    } catch (...) {
+      _exit(1);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 std::vector<std::string> NamesWith(const std::string& directory, const std::string& part) {
   std::vector<std::string> names;
@@ -154,16 +182,7 @@ TEST(WorkFilesTest, ReadOnlyWorkFileIsClearedAndCreatedAgain) {
 TEST(WorkFilesTest, CleanUpDeletesWorkFilesOfEndedRunsOnly) {
   TempDir work;
   WriteFile(work.File("notes.txt"), "not ours");
-  {
-    ProgramRun ended(work.path());
-    ended.WriteWorkFile("left over");
-  }
-  {
-    ProgramRun ended_read_only(work.path());
-    ended_read_only.WriteWorkFile("left over, read-only");
-    ASSERT_TRUE(
-        ended_read_only.files.SetAttributes(WorkFileName, Attributes{attribute::ReadOnly, 0}));
-  }
+  LeaveKilledRuns(work.path(), {"left over", "left over, read-only"}, {false, true});
   ASSERT_EQ(NamesWith(work.path(), ".$$$").size(), 2u);
 
   ProgramRun live(work.path());
@@ -178,6 +197,47 @@ TEST(WorkFilesTest, CleanUpDeletesWorkFilesOfEndedRunsOnly) {
   EXPECT_EQ(ReadFile(work.File("notes.txt")), "not ours");
   // The ended runs' lock files went with their work files.
   EXPECT_EQ(ListDirectory(work.path()).size(), 5u);  // 2 work files, 2 locks, notes
+}
+
+// However a run ends in-process (a chosen end, a run-time error, any
+// exception), the machine goes and takes the run's work file, read-only
+// or not, and its lock along.
+TEST(WorkFilesTest, RunThatEndsWithItsWorkFileLeavesNothing) {
+  for (const bool read_only : {false, true}) {
+    TempDir work;
+    {
+      ProgramRun run(work.path());
+      run.WriteWorkFile("a whole copy of the image");
+      if (read_only) {
+        ASSERT_TRUE(run.files.SetAttributes(WorkFileName, Attributes{attribute::ReadOnly, 0}));
+      }
+      ASSERT_EQ(ListDirectory(work.path()).size(), 2u);
+    }
+    EXPECT_EQ(ListDirectory(work.path()), std::vector<std::string>{}) << read_only;
+  }
+}
+
+// A run that writes clears what ended runs left as soon as it takes its
+// lock, before its own work file exists: a full work drive has room again.
+TEST(WorkFilesTest, TakingTheLockClearsWhatEndedRunsLeft) {
+  TempDir work, dir;
+  LeaveKilledRuns(work.path(), {"left over"});
+  const std::vector<std::string> left = ListDirectory(work.path());
+  ASSERT_EQ(left.size(), 2u);
+  // The killed run's lock records a temporary file beside an image.
+  const std::string temp = ".zobrix-00112233445566ff.tmp";
+  WriteFile(dir.File(temp), "half a commit");
+  WriteFile(dir.File("game.gb"), "image");
+  const std::string lock = NamesWith(work.path(), "run.").at(0);
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath(dir.path().c_str(), real), nullptr);
+  WriteFile(work.File(lock), std::string(real) + '\0' + temp + '\0');
+
+  WorkFiles run(work.path(), SysCalls::Posix());
+  run.HoldLock();
+  EXPECT_EQ(ListDirectory(work.path()).size(), 1u) << "only the new run's lock";
+  for (const std::string& name : left) EXPECT_FALSE(testing::PathExists(work.File(name))) << name;
+  EXPECT_EQ(ListDirectory(dir.path()), std::vector<std::string>{"game.gb"});
 }
 
 TEST(WorkFilesTest, RunThatEndsWithoutAWorkFileLeavesNothing) {
@@ -225,29 +285,29 @@ TEST(WorkFilesTest, WorkFileOfAKilledRunIsDeletedOnlyAfterItDied) {
   EXPECT_TRUE(ListDirectory(work.path()).empty());
 }
 
-TEST(WorkFilesTest, CleanUpTakesOverAWorkFileWhoseLockFileIsGone) {
+// An ended run is known by its lock alone: a file under a work file's name
+// that no lock names (its lock gone, or the bare name, which no run makes)
+// is nobody's work file, and no clean-up deletes it.
+TEST(WorkFilesTest, CleanUpLeavesAWorkFileNameThatNoLockNames) {
   TempDir work;
-  {
-    ProgramRun ended(work.path());
-    ended.WriteWorkFile("left over");
-  }
+  LeaveKilledRuns(work.path(), {"left over"});
   for (const std::string& name : NamesWith(work.path(), ".lock")) {
     ASSERT_EQ(unlink(work.File(name).c_str()), 0);
   }
-  ProgramRun cleaner(work.path());
-  cleaner.files.DeleteAbandonedWorkFiles();
-  EXPECT_TRUE(ListDirectory(work.path()).empty());
-}
-
-TEST(WorkFilesTest, CleanUpDeletesAWorkFileUnderTheBareName) {
-  TempDir work;
+  const std::vector<std::string> unnamed = ListDirectory(work.path());
+  ASSERT_EQ(unnamed.size(), 1u);
   const std::string bare = work.File(WorkFileName.substr(3));
-  WriteFile(bare, "left by a run without a name of its own");
+  WriteFile(bare, "not made by a run");
   ASSERT_EQ(chmod(bare.c_str(), 0444), 0);
-  ProgramRun run(work.path());
-  run.files.GetAttributes(WorkFileName);  // the exit clean-up's probe
-  run.files.DeleteAbandonedWorkFiles();
-  EXPECT_FALSE(testing::PathExists(bare));
+  {
+    ProgramRun run(work.path());
+    run.files.GetAttributes(WorkFileName);  // the exit clean-up's probe
+    run.WriteWorkFile("own");
+    run.files.DeleteAbandonedWorkFiles();
+  }
+  EXPECT_EQ(ReadFile(work.File(unnamed[0])), "left over");
+  EXPECT_EQ(ReadFile(bare), "not made by a run");
+  EXPECT_EQ(ListDirectory(work.path()).size(), 2u);
 }
 
 // A file system that knows no locks (network and some FUSE file systems)
@@ -339,6 +399,33 @@ TEST(WorkFilesCleanUpTest, DeletesOnlyNamesOfTheWorkFileAndLockPatterns) {
   std::vector<std::string> expected = kept;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ListDirectory(work.path()), expected);
+}
+
+// A file under a lock's name that is no lock (an image copied there, a
+// link, a folder) names no ended run: it stays, and so does the work file
+// of its token.
+TEST(WorkFilesCleanUpTest, KeepsANameOfTheLockPatternThatIsNoLock) {
+  TempDir work, elsewhere;
+  const std::string image = testing::PatternBytes(32768, 9);
+  const std::string tokens[] = {"0123456789abcdef", "1123456789abcdef", "2123456789abcdef"};
+  WriteFile(work.File("run." + tokens[0] + ".lock"), image);
+  WriteFile(elsewhere.File("target"), "target");
+  ASSERT_EQ(
+      ::symlink(elsewhere.File("target").c_str(), work.File("run." + tokens[1] + ".lock").c_str()),
+      0);
+  ASSERT_EQ(::mkdir(work.File("run." + tokens[2] + ".lock").c_str(), 0700), 0);
+  for (const std::string& token : tokens) {
+    WriteFile(work.File("ZOBRIX\xFF\xFF." + token + ".$$$"), "user's " + token);
+  }
+  const std::vector<std::string> before = ListDirectory(work.path());
+  WorkFiles cleaner(work.path(), SysCalls::Posix());
+  cleaner.DeleteAbandoned();
+  EXPECT_EQ(ListDirectory(work.path()), before);
+  EXPECT_EQ(ReadFile(work.File("run." + tokens[0] + ".lock")), image);
+  EXPECT_EQ(ReadFile(elsewhere.File("target")), "target");
+  for (const std::string& token : tokens) {
+    EXPECT_EQ(ReadFile(work.File("ZOBRIX\xFF\xFF." + token + ".$$$")), "user's " + token);
+  }
 }
 
 // The record an ended run's lock holds is believed only for a regular

@@ -220,6 +220,47 @@ TEST(WindowsChecksumCommandTest, RepairsIntoAnOutputFileWithArchiveAndClearsTheI
   EXPECT_EQ(DosBitsOnDisk(input), 0);
 }
 
+// The names the program keeps for its own files in the work folder: as a
+// path the user gives, in any letter case, through the work file's DOS
+// name or the folder's own path; every other name is the user's.
+TEST(WindowsReservedNameTest, TheWorkFoldersRunFilesAreReservedAndNothingElse) {
+  WindowsTestMachine machine;
+  ScratchFolder elsewhere(L"reserved-elsewhere");
+  const std::string work = machine.WorkDirectory();
+  const std::string reserved[] = {
+      std::string("C:\\ZOBRIX\xFF\xFF.$$$", 15), std::string("c:\\zobrix\xFF\xFF.$$$", 15),
+      work + "\\run.0123456789abcdef.lock",      work + "\\RUN.0123456789ABCDEF.LOCK",
+      work + "\\ZOBRIX  .0123456789abcdef.$$$",  work + "\\sub\\..\\run.0123456789abcdef.lock"};
+  for (const std::string& path : reserved)
+    EXPECT_TRUE(machine.files().IsReservedName(path)) << path;
+  const std::string users[] = {work + "\\FIXED.GB", work + "\\run.0123456789abcdef.lock.gb",
+                               Utf8Path(elsewhere.PathOf(L"run.0123456789abcdef.lock")),
+                               "C:\\run.0123456789abcdef.lock"};
+  for (const std::string& path : users) EXPECT_FALSE(machine.files().IsReservedName(path)) << path;
+}
+
+// The run of the work file's own name as an output: refused with run-time
+// error 5 before anything is read or written.
+TEST(WindowsReservedNameTest, OutputUnderTheWorkFilesNameIsRefused) {
+  ScratchFolder folder(L"reserved-output");
+  const std::string image = TestImage("libbet.gb");
+  const std::string wrong = WithGlobalChecksum(image, GlobalChecksumOf(image) ^ 0x0101);
+  const std::wstring input = folder.PathOf(L"game.gb");
+  ASSERT_TRUE(WriteWholeFile(input, wrong));
+  const std::string output("C:\\ZOBRIX\xFF\xFF.$$$", 15);
+  WindowsTestMachine machine({"c", Utf8Path(input), output});
+  EXPECT_EQ(RunZobrix(machine), 5);
+  EXPECT_NE(machine.StandardError().find("run-time error 5"), std::string::npos)
+      << machine.StandardError();
+  EXPECT_NE(machine.StandardError().find("the name is reserved for ZOBRIX's own files"),
+            std::string::npos)
+      << machine.StandardError();
+  EXPECT_EQ(FirstDifference(ReadWholeFile(input), wrong), "same");
+  EXPECT_EQ(testing::NamesInFolder(folder.path()), std::set<std::wstring>{L"game.gb"});
+  EXPECT_EQ(testing::NamesInFolder(windows::WideFromUtf8(machine.WorkDirectory())),
+            std::set<std::wstring>{});
+}
+
 TEST(WindowsPatchCommandTest, PatchesAReadOnlyImageInPlaceAndLeavesNoAttributes) {
   ScratchFolder folder(L"patch");
   const std::string image = TestImage("libbet.gb");

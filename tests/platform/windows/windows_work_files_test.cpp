@@ -11,7 +11,9 @@
 
 #include "platform/dos_errors.h"
 #include "platform/windows/ending_cleanup.h"
+#include "platform/windows/scoped_handle.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/windows_temporary_file_record.h"
 #include "platform/windows/windows_temporary_name.h"
 #include "support/case_names.h"
 #include "work_files_scratch.h"
@@ -48,6 +50,14 @@ std::string TokenOfWorkFile(const std::string& folder, const std::string& path) 
 
 std::string LockName(const std::string& token) {
   return "run." + token + ".lock";
+}
+
+// The file held open without leave to delete it, as another program may
+// hold a work file: no run can delete it while this lives.
+ScopedHandle HoldOpen(const std::string& path) {
+  return ScopedHandle(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr));
 }
 
 struct NameCase {
@@ -121,16 +131,53 @@ TEST(WindowsWorkFilesTest, RunThatEndsWithoutAWorkFileLeavesNothing) {
   EXPECT_EQ(ListFolder(scratch.path()), std::vector<std::string>{});
 }
 
-TEST(WindowsWorkFilesTest, WorkFileLeftBehindKeepsItsLockUntilTheNextCleanUp) {
+// However a run ends in-process, its work file goes with it, read-only or
+// not, and its lock after it.
+TEST(WindowsWorkFilesTest, RunThatEndsWithItsWorkFileLeavesNothing) {
+  for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_READONLY}}) {
+    ScratchFolder scratch;
+    {
+      WindowsWorkFiles run(scratch.path());
+      run.HoldLock();
+      WriteFile(run.HostPathOfWorkFile(), "a whole copy of the image", attributes);
+      EXPECT_EQ(ListFolder(scratch.path()).size(), 2u);
+    }
+    EXPECT_EQ(ListFolder(scratch.path()), std::vector<std::string>{}) << attributes;
+  }
+}
+
+// A run that writes clears what ended runs left as soon as it takes its
+// lock, before its own work file exists.
+TEST(WindowsWorkFilesTest, TakingTheLockClearsWhatEndedRunsLeft) {
+  ScratchFolder scratch, destination;
+  const std::string token = "0123456789abcdef";
+  const std::string temporary = MakeTemporaryFileName();
+  WriteFile(destination.File(temporary), "half a commit");
+  const std::string record = EncodeTemporaryFileRecord(destination.path(), temporary);
+  ASSERT_FALSE(record.empty());
+  WriteFile(scratch.File(LockName(token)), record);
+  WriteFile(scratch.File(WorkFileStem + token + ".$$$"), "left over", FILE_ATTRIBUTE_READONLY);
+  WindowsWorkFiles run(scratch.path());
+  run.HoldLock();
+  EXPECT_EQ(ListFolder(scratch.path()).size(), 1u) << "only the new run's lock";
+  EXPECT_FALSE(Exists(scratch.File(LockName(token))));
+  EXPECT_FALSE(Exists(destination.File(temporary)));
+}
+
+TEST(WindowsWorkFilesTest, WorkFileThatCannotBeDeletedKeepsItsLockUntilTheNextCleanUp) {
   ScratchFolder scratch;
   std::string token;
+  ScopedHandle held;
   {
     WindowsWorkFiles run(scratch.path());
     run.HoldLock();
     const std::string path = run.HostPathOfWorkFile();
     token = TokenOfWorkFile(scratch.path(), path);
     WriteFile(path, "left over", FILE_ATTRIBUTE_READONLY);
+    held = HoldOpen(path);
+    ASSERT_TRUE(held.valid());
   }
+  held.Close();
   const std::vector<std::string> left{WorkFileStem + token + ".$$$", LockName(token)};
   EXPECT_EQ(ListFolder(scratch.path()), left);
   // Read-only locks go as well.
@@ -148,8 +195,13 @@ TEST(WindowsWorkFilesTest, WorkFileIsRemovedWhenTheRunIsStoppedWhileItMayExist) 
     WindowsWorkFiles ended(scratch.path());
     ended.HoldLock();
     forgotten = ended.HostPathOfWorkFile();
-    WriteFile(forgotten, "kept");
+    WriteFile(forgotten, "work");
   }
+  // The run that ended no longer has its work file noted: a file under its
+  // name now is another's.
+  WriteFile(forgotten, "kept");
+  RemoveNotedFiles();
+  EXPECT_TRUE(Exists(forgotten));
   WindowsWorkFiles run(scratch.path());
   run.HoldLock();
   const std::string path = run.HostPathOfWorkFile();
@@ -157,7 +209,6 @@ TEST(WindowsWorkFilesTest, WorkFileIsRemovedWhenTheRunIsStoppedWhileItMayExist) 
   // What the console's control handler does when Ctrl+C ends the run.
   RemoveNotedFiles();
   EXPECT_FALSE(Exists(path));
-  // The run that ended first no longer had its work file noted.
   EXPECT_TRUE(Exists(forgotten));
 }
 
@@ -182,13 +233,20 @@ TEST(WindowsWorkFilesCleanUpTest, DeletesEndedRunsFilesOnlyAndLeavesLiveRunsAndO
   ScratchFolder scratch, destination;
   const std::string work = scratch.path();
   for (const std::string& name : OtherNames()) WriteFile(scratch.File(name), name);
-  // A work file whose lock has gone, and one under the bare name.
-  WriteFile(scratch.File(WorkFileStem + "fedcba9876543210.$$$"), "lone", FILE_ATTRIBUTE_READONLY);
-  WriteFile(scratch.File(WorkFileStem + "$$$"), "bare");
+  // A work file whose lock has gone, and one under the bare name: no lock
+  // names them, so they are nobody's work files and stay.
+  const std::vector<std::string> unnamed{WorkFileStem + "$$$",
+                                         WorkFileStem + "fedcba9876543210.$$$"};
+  WriteFile(scratch.File(unnamed[1]), "lone", FILE_ATTRIBUTE_READONLY);
+  WriteFile(scratch.File(unnamed[0]), "bare");
   {
-    WindowsWorkFiles ended(work);
-    ended.HoldLock();
-    WriteFile(ended.HostPathOfWorkFile(), "ended");
+    ScopedHandle held;
+    {
+      WindowsWorkFiles ended(work);
+      ended.HoldLock();
+      WriteFile(ended.HostPathOfWorkFile(), "ended");
+      held = HoldOpen(ended.HostPathOfWorkFile());
+    }
   }
   WindowsWorkFiles live(work);
   live.HoldLock();
@@ -201,6 +259,7 @@ TEST(WindowsWorkFilesCleanUpTest, DeletesEndedRunsFilesOnlyAndLeavesLiveRunsAndO
   WindowsWorkFiles cleaner(work);
   cleaner.DeleteAbandoned();
   std::vector<std::string> expected = OtherNames();
+  expected.insert(expected.end(), unnamed.begin(), unnamed.end());
   const std::string live_token = TokenOfWorkFile(work, live_path);
   expected.push_back(WorkFileStem + live_token + ".$$$");
   expected.push_back(LockName(live_token));
@@ -226,11 +285,13 @@ TEST(WindowsWorkFilesCleanUpTest, AForgottenTemporaryFileIsNotRemoved) {
   ScratchFolder scratch, destination;
   const std::string temporary = MakeTemporaryFileName();
   {
+    ScopedHandle held;
     WindowsWorkFiles ended(scratch.path());
     ended.NoteTemporaryFile(destination.path(), temporary);
     WriteFile(destination.File(temporary), "committed meanwhile");
     ended.ForgetTemporaryFile();
     WriteFile(ended.HostPathOfWorkFile(), "left over");
+    held = HoldOpen(ended.HostPathOfWorkFile());
   }
   WindowsWorkFiles next(scratch.path());
   next.DeleteAbandoned();
@@ -244,6 +305,7 @@ TEST(WindowsWorkFilesCleanUpTest, ANewRecordReplacesTheOldOneWhole) {
   const std::string first = MakeTemporaryFileName();
   const std::string second = MakeTemporaryFileName();
   {
+    ScopedHandle held;
     WindowsWorkFiles ended(scratch.path());
     ended.NoteTemporaryFile(deep, first);
     WriteFile(deep + "\\" + first, "renamed meanwhile");
@@ -251,6 +313,7 @@ TEST(WindowsWorkFilesCleanUpTest, ANewRecordReplacesTheOldOneWhole) {
     ended.NoteTemporaryFile(destination.path(), second);
     WriteFile(destination.File(second), "temporary");
     WriteFile(ended.HostPathOfWorkFile(), "left over");
+    held = HoldOpen(ended.HostPathOfWorkFile());
   }
   WindowsWorkFiles next(scratch.path());
   next.DeleteAbandoned();
@@ -269,6 +332,46 @@ TEST(WindowsWorkFilesCleanUpTest, AFolderUnderALockNameKeepsItsRunsFiles) {
   const std::vector<std::string> kept{WorkFileStem + token + ".$$$", LockName(token)};
   EXPECT_EQ(ListFolder(scratch.path()), kept);
 }
+
+// An image under a lock's name is no lock: it stays, and so does the work
+// file of its token.
+TEST(WindowsWorkFilesCleanUpTest, AnImageUnderALockNameKeepsItsRunsFiles) {
+  ScratchFolder scratch;
+  const std::string token = "0123456789abcdef";
+  const std::string image(256 * 1024, '\x5A');
+  WriteFile(scratch.File(LockName(token)), image);
+  WriteFile(scratch.File(WorkFileStem + token + ".$$$"), "work");
+  WindowsWorkFiles cleaner(scratch.path());
+  cleaner.DeleteAbandoned();
+  const std::vector<std::string> kept{WorkFileStem + token + ".$$$", LockName(token)};
+  EXPECT_EQ(ListFolder(scratch.path()), kept);
+  EXPECT_EQ(ReadFile(scratch.File(LockName(token))), image);
+}
+
+struct RunFileNameCase {
+  const char* name;
+  std::string file_name;
+  bool reserved;
+};
+
+class RunFileNameTest : public ::testing::TestWithParam<RunFileNameCase> {};
+
+TEST_P(RunFileNameTest, IsReservedInAnyLetterCase) {
+  EXPECT_EQ(WindowsWorkFiles::IsRunFileName(WideFromUtf8(GetParam().file_name)),
+            GetParam().reserved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RunFileNameTest,
+    ::testing::Values(RunFileNameCase{"Lock", "run.0123456789abcdef.lock", true},
+                      RunFileNameCase{"LockInCapitals", "RUN.0123456789ABCDEF.LOCK", true},
+                      RunFileNameCase{"WorkFile", WorkFileStem + "0123456789abcdef.$$$", true},
+                      RunFileNameCase{"BareWorkFile", WorkFileStem + "$$$", true},
+                      RunFileNameCase{"ShortToken", "run.0123456789abcde.lock", false},
+                      RunFileNameCase{"NoHex", "run.0123456789abcdeg.lock", false},
+                      RunFileNameCase{"Temporary", ".zobrix-0123456789abcdef.tmp", false},
+                      RunFileNameCase{"Image", "FIXED.GB", false}),
+    zobrix::testing::NameOfParam());
 
 TEST(WindowsWorkFilesTest, TemporaryFileInAMissingFolderCannotBeNoted) {
   ScratchFolder scratch;

@@ -1,0 +1,44 @@
+// Whether a path the user gives names one of the runs' own files.
+#include "platform/posix/reserved_names.h"
+
+#include <sys/stat.h>
+
+#include "platform/dos_errors.h"
+#include "platform/posix/posix_support.h"
+#include "platform/posix/symbolic_links.h"
+#include "platform/posix/work_files.h"
+
+namespace zobrix {
+
+namespace {
+
+std::string TrimTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool IsSameDirectory(SysCalls& sys, const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return sys.Stat(a.c_str(), &first) == 0 && sys.Stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
+bool IsReservedWorkDriveName(SysCalls& sys, const DriveTable& drives, const std::string& path) {
+  const std::string host = drives.ToHostPath(path);
+  if (host.empty()) return false;
+  std::string file = host;
+  try {
+    file = ResolveSymbolicLinks(sys, path, host);
+  } catch (const IoError&) {
+    // A link that cannot be followed is judged by its own name.
+  }
+  if (!WorkFiles::IsRunFileName(posix::LastComponent(file))) return false;
+  const std::string directory = posix::ParentDirectory(file);
+  const std::string work_directory = TrimTrailingSlashes(drives.WorkDirectory());
+  // A DOS path names the work directory before the run has made it.
+  return directory == work_directory || IsSameDirectory(sys, directory, work_directory);
+}
+
+}  // namespace zobrix
