@@ -17,7 +17,6 @@
 #include "platform/posix/posix_open_file.h"
 #include "platform/posix/posix_replacement.h"
 #include "platform/posix/posix_support.h"
-#include "platform/posix/symbolic_links.h"
 #include "platform/posix/work_directory.h"
 
 namespace zobrix {

@@ -5,7 +5,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/posix/posix_support.h"
-#include "platform/posix/symbolic_links.h"
+#include "platform/posix/link_following.h"
 #include "platform/posix/work_files.h"
 
 namespace zobrix {
