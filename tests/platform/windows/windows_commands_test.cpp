@@ -132,10 +132,13 @@ std::uint8_t HeaderChecksumOf(const std::string& image) {
 }
 
 // The title typed, padded with blanks; a header checksum that was right is
-// made right again for the new title.
+// made right again for the new title. A Color flag (80h or C0h) at 0143h
+// is no part of the title: there the field is 15 bytes and the flag stays.
 std::string TitledAbc(const std::string& image) {
   std::string renamed = image;
-  renamed.replace(0x134, 16, "ABC             ");
+  const auto flag = static_cast<std::uint8_t>(image[0x143]);
+  const std::size_t length = flag == 0x80 || flag == 0xC0 ? 15 : 16;
+  renamed.replace(0x134, length, std::string("ABC") + std::string(length - 3, ' '));
   if (static_cast<std::uint8_t>(image[0x14D]) == HeaderChecksumOf(image)) {
     renamed[0x14D] = static_cast<char>(HeaderChecksumOf(renamed));
   }
