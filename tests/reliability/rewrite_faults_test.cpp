@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 
+#include "platform/testing/tree_removal.h"
 #include "support/program_run.h"
 #include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
@@ -259,10 +259,7 @@ class SharedMemoryDir {
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~SharedMemoryDir() {
-    if (!path_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
+    if (!path_.empty()) RemoveTree(path_);
   }
   const std::string& path() const { return path_; }
 
