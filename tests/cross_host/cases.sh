@@ -118,6 +118,12 @@ cases_rewrites() {
     run_case "r.${image//./_}" '' "headered $image x.smc" r x.smc
     run_case "a.${image//./_}" '' "rom $image" a "$image"
   done
+  # More keys than a pipe holds, none of which a reads: the run ends as it does without them, and
+  # the exit code is the program's on both builds, not that of the keys' writer.
+  run_case a.keys_never_read "$(printf '%070000d' 0)" 'rom libbet.gb' a libbet.gb
+  local results="$work_root/results/a.keys_never_read"
+  expect_that "a.keys_never_read: exit code 0 on both builds" \
+    test "$(cat "$results/linux/exit_code" "$results/other/exit_code")" = "$(printf '0\n0')"
   run_case r.any_content_of_headered_size '' 'head -c 33280 <(yes zobrix) >x.bin' r x.bin
   run_case r.headered_odd_size '' 'headered libbet.gb x.smc; printf 1 >>x.smc' r x.smc
   for image in libbet.gb tobu.gb ucity.gbc; do

@@ -34,6 +34,9 @@ bad_checksum() {
 read_only() { chmod a-w "$@"; }
 
 # Starts a build in the current folder with the keys on standard input (a pipe that then ends).
+# The writer is a process substitution, whose status counts for nothing: a run that ends without
+# reading its keys (r and a never ask for one) kills it with SIGPIPE, which as the first command
+# of a pipeline under pipefail would become the case's exit code.
 # run_build linux|other KEYS OUT_DIR ARGS...
 run_build() {
   local host=$1 keys=$2 out=$3
@@ -42,15 +45,15 @@ run_build() {
   if [ "$host" = linux ] || [ -z "$other_runner" ]; then
     local binary=$linux_zobrix
     [ "$host" = other ] && binary=$other_zobrix
-    printf '%b' "$keys" | XDG_STATE_HOME="$work_root/state-$host" "$binary" "$@" \
+    XDG_STATE_HOME="$work_root/state-$host" "$binary" "$@" < <(printf '%b' "$keys") \
       >"$out/stdout" 2>"$out/stderr" || rc=$?
   else
     # The same folder seen through drive C: (drive_c/tmp is /tmp), entered by its logical path:
     # Wine takes PWD as the program's current folder, C:\tmp\....
     local windows_folder="$wine_prefix/drive_c${PWD}"
     # shellcheck disable=SC2086 # the runner is a command with its arguments
-    printf '%b' "$keys" | (cd "$windows_folder" && LC_ALL=C.UTF-8 $other_runner "$other_zobrix" "$@") \
-      >"$out/stdout" 2>"$out/stderr" || rc=$?
+    (cd "$windows_folder" && LC_ALL=C.UTF-8 $other_runner "$other_zobrix" "$@") \
+      < <(printf '%b' "$keys") >"$out/stdout" 2>"$out/stderr" || rc=$?
   fi
   echo "$rc" >"$out/exit_code"
   # A run-time error report ends with the host's own words for the failure, which differ

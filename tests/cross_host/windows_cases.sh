@@ -30,7 +30,8 @@ run_on_cdrom_prefix() {
   local folder=$1 keys=$2 out=$3 rc=0
   shift 3
   mkdir -p "$out"
-  printf '%b' "$keys" | (cd "$folder" && LC_ALL=C.UTF-8 $cdrom_runner "$other_zobrix" "$@") \
+  # As run_build feeds them: a writer that dies of an unread input is no failure.
+  (cd "$folder" && LC_ALL=C.UTF-8 $cdrom_runner "$other_zobrix" "$@") < <(printf '%b' "$keys") \
     >"$out/stdout" 2>"$out/stderr" || rc=$?
   echo "$rc" >"$out/exit_code"
 }

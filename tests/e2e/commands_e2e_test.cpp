@@ -59,11 +59,12 @@ TEST_F(CommandsInATerminal, TitleEditorFollowsTheKeysAndEscLeavesTheFileAlone) {
   testing::WriteFile(dir_.File("game.gb"), rom);
   RunZobrix("e game.gb");
   ASSERT_TRUE(pane_->WaitForText("Rename ROM title"));
+  // The cursor is placed once the whole page is drawn.
+  EXPECT_TRUE(pane_->WaitForCursor(3, 10))
+      << "cursor at " << pane_->CursorColumn() << "," << pane_->CursorRow();
   // The old title stands highlighted: white on green.
   EXPECT_NE(pane_->Rows()[9].find("ABCDEFGH"), std::string::npos);
   EXPECT_NE(pane_->RowWithEscapes(10).find("42m"), std::string::npos) << pane_->RowWithEscapes(10);
-  EXPECT_EQ(pane_->CursorColumn(), 3);
-  EXPECT_EQ(pane_->CursorRow(), 10);
 
   pane_->SendKeys({"Right", "Right"});
   ASSERT_TRUE(pane_->WaitForText("ABCDEFGH"));
@@ -71,9 +72,11 @@ TEST_F(CommandsInATerminal, TitleEditorFollowsTheKeysAndEscLeavesTheFileAlone) {
   ASSERT_TRUE(pane_->WaitForText("ABDEFGH"));
   pane_->SendKeys({"BSpace"});  // B becomes a blank
   ASSERT_TRUE(pane_->WaitForText("A DEFGH"));
+  // Backspace left the cursor in column 4; after the three keys it stands
+  // in column 5, which the screen's text alone does not show.
   pane_->SendKeys({"Left", "Right", "Right"});
-  ASSERT_TRUE(pane_->WaitForText("A DEFGH"));
-  EXPECT_EQ(pane_->CursorColumn(), 5);
+  EXPECT_TRUE(pane_->WaitForCursor(5, 10)) << "cursor in column " << pane_->CursorColumn();
+  EXPECT_NE(pane_->Rows()[9].find("A DEFGH"), std::string::npos);
 
   pane_->SendKeys({"Escape"});
   ASSERT_TRUE(pane_->WaitForText("Renaming process aborted"));
@@ -88,9 +91,9 @@ TEST_F(CommandsInATerminal, ListingPromptAndMeter) {
   testing::WriteFile(dir_.File("roms/a.gb"), RomWithTitle("ALPHA"));
   RunZobrix("l roms");
   ASSERT_TRUE(pane_->WaitForText("Which sorting method"));
+  EXPECT_TRUE(pane_->WaitForCursor(56, 9))
+      << "cursor at " << pane_->CursorColumn() << "," << pane_->CursorRow();
   EXPECT_EQ(pane_->Rows()[8], "Which sorting method (F)ile/(T)itle/(L)icensee/(M)Bit:");
-  EXPECT_EQ(pane_->CursorColumn(), 56);
-  EXPECT_EQ(pane_->CursorRow(), 9);
   // Brackets dark grey, key letters white.
   const std::string prompt = pane_->RowWithEscapes(9);
   EXPECT_NE(prompt.find("\x1b[90m(\x1b[97mF\x1b[90m)"), std::string::npos) << prompt;

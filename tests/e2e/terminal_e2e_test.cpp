@@ -34,7 +34,8 @@ class TerminalEndToEnd : public ::testing::Test {
 
   // Waits until the screen's rows satisfy the condition; true when they did.
   bool WaitForScreen(const std::function<bool(const std::vector<std::string>&)>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(testing::TmuxPane::WaitLimitMilliseconds);
     while (std::chrono::steady_clock::now() < deadline) {
       if (condition(pane_->Rows())) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -86,15 +86,15 @@ TEST(OrderedWorkTest, OneThreadAlternatesWorkAndTakeOnTheCallingThread) {
 }
 
 // While one thread is busy with a piece, another takes the next: each
-// piece waits until a second thread has done one (for five seconds in
-// all at most), so the test hangs neither on how fast the first thread is
-// nor on how short a sleep the system gives.
+// piece waits until a second thread has done one (for a minute in all at
+// most, against a hang), so the test depends neither on how fast the first
+// thread is nor on how short a sleep the system gives.
 TEST(OrderedWorkTest, SlowPiecesAreSharedAmongTheThreads) {
   std::mutex mutex;
   std::condition_variable another_came;
   std::set<std::thread::id> workers;
   std::size_t taken = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   RunInOrder(
       400, 4,
       [&](std::size_t) {
@@ -133,10 +133,19 @@ TEST_P(OrderedWorkFailureTest, FailingWorkComesOutInThePlaceOfItsTake) {
 }
 
 // An exception of a take ends the run there; the workers are stopped and
-// joined before it passes on.
+// joined before it passes on: every worker started has ended by then.
 TEST_P(OrderedWorkFailureTest, FailingTakeStopsTheWorkers) {
   const std::size_t threads = GetParam();
   std::atomic<std::size_t> worked{0};
+  std::atomic<std::size_t> workers_started{0};
+  std::atomic<std::size_t> workers_ended{0};
+  const WorkerStart counted = [&](std::function<void()> work) {
+    workers_started.fetch_add(1);
+    return std::thread([&workers_ended, work = std::move(work)] {
+      work();
+      workers_ended.fetch_add(1);
+    });
+  };
   std::size_t taken = 0;
   EXPECT_THROW(RunInOrder(
                    100000, threads, [&](std::size_t) { worked.fetch_add(1); },
@@ -144,14 +153,13 @@ TEST_P(OrderedWorkFailureTest, FailingTakeStopsTheWorkers) {
                      if (i == 10) throw std::logic_error("stop");
                      ++taken;
                    },
-                   StartPlainWorker),
+                   counted),
                std::logic_error);
   EXPECT_EQ(taken, 10u);
-  // Nothing works on after the return, and no work ran past the window.
-  const std::size_t after = worked.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(worked.load(), after);
-  EXPECT_LE(after, 10 + OrderedWorkWindow + threads);
+  // No worker is left to work on after the return, and no work ran past
+  // the window.
+  EXPECT_EQ(workers_ended.load(), workers_started.load());
+  EXPECT_LE(worked.load(), 10 + OrderedWorkWindow + threads);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlatformTable, OrderedWorkFailureTest, ::testing::Values(1, 2, 4),

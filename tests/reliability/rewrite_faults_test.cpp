@@ -11,11 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 
+#include "platform/testing/tree_removal.h"
 #include "support/program_run.h"
 #include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
@@ -57,6 +58,9 @@ class SignalAtEveryPhaseTest : public ::testing::TestWithParam<std::string> {};
 
 // A clean run first gives the command's duration; then runs are cut short
 // by each signal at delays spread from the start to the end of that time.
+// Whether a run ends before a delayed signal depends on the machine's speed;
+// one run for each signal is held at its start until the signal is sent, so
+// that it is cut short whatever the speed.
 TEST_P(SignalAtEveryPhaseTest, InputIsOldOrNewWholeAndNothingIsLeft) {
   const std::vector<RewriteCase> cases = RewriteCases(LargeImageSize);
   const RewriteCase& c = *std::find_if(cases.begin(), cases.end(),
@@ -71,24 +75,28 @@ TEST_P(SignalAtEveryPhaseTest, InputIsOldOrNewWholeAndNothingIsLeft) {
   ASSERT_TRUE(SameBytes(ReadFile(clean_dir.File(c.destination)), c.expected));
 
   constexpr int Delays = 6;
-  int cut_short = 0;
+  constexpr int Held = -1;
   for (int signal_number : {SIGINT, SIGTERM, SIGKILL}) {
-    for (int step = 0; step < Delays; ++step) {
-      const auto delay = duration * step / Delays;
+    for (int step = Held; step < Delays; ++step) {
+      const auto delay = duration * std::max(step, 0) / Delays;
       TempDir dir, state;
       c.Prepare(dir.path());
-      RunningProgram program(OptionsFor(c, dir.path(), state.path()));
+      ProgramOptions options = OptionsFor(c, dir.path(), state.path());
+      options.held_at_start = step == Held;
+      RunningProgram program(options);
       std::this_thread::sleep_for(delay);
       program.Signal(signal_number);
+      if (step == Held) program.Continue();
       const ProgramResult result = program.Wait();
-      const std::string where =
-          c.name + " signal " + std::to_string(signal_number) + " after " +
-          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(delay).count()) +
-          " ms";
+      const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(delay);
+      const std::string when = step == Held
+                                   ? "held at the start"
+                                   : "after " + std::to_string(milliseconds.count()) + " ms";
+      const std::string where = c.name + " signal " + std::to_string(signal_number) + " " + when;
       ASSERT_FALSE(result.timed_out) << where;
       const bool finished = result.exited && result.exit_code == 0;
+      EXPECT_FALSE(finished && step == Held) << where << ": the held run was not cut short";
       if (!finished) {
-        ++cut_short;
         // Before and after the handlers are set up, the run ends by the
         // signal itself, as a shell expects.
         EXPECT_TRUE(!result.exited && result.signal == signal_number)
@@ -114,8 +122,6 @@ TEST_P(SignalAtEveryPhaseTest, InputIsOldOrNewWholeAndNothingIsLeft) {
       ExpectNextRunCleansTheWorkDrive(state.path());
     }
   }
-  // At least the runs cut short at the start must have been cut short.
-  EXPECT_GT(cut_short, 0);
 }
 
 std::string CommandName(const ::testing::TestParamInfo<std::string>& info) {
@@ -253,10 +259,7 @@ class SharedMemoryDir {
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~SharedMemoryDir() {
-    if (!path_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
+    if (!path_.empty()) RemoveTree(path_);
   }
   const std::string& path() const { return path_; }
 

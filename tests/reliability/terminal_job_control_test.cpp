@@ -55,6 +55,8 @@ class JobControlSession {
     size.ws_col = 80;
     size.ws_row = 25;
     if (openpty(&master_, &slave_, nullptr, &modes, &size) != 0) return;
+    // Read before the run starts: it switches to raw mode at once.
+    tcgetattr(slave_, &modes_at_start_);
     int report[2];
     if (pipe(report) != 0) return;
     leader_ = fork();
@@ -98,6 +100,8 @@ class JobControlSession {
   bool started() const { return run_ > 0; }
   pid_t run() const { return run_; }
   const std::string& output() const { return output_; }
+  // The modes the terminal had before the run started.
+  const termios& ModesAtStart() const { return modes_at_start_; }
   termios Modes() const {
     termios modes{};
     tcgetattr(slave_, &modes);
@@ -153,6 +157,7 @@ class JobControlSession {
   int slave_ = -1;
   pid_t leader_ = -1;
   pid_t run_ = -1;
+  termios modes_at_start_{};
   std::string output_;
 };
 
@@ -164,7 +169,8 @@ TEST(TerminalJobControlTest, StopRestoresTheTerminalAndTheContinueDrawsThePageAg
   WriteFile(rom, tools::BuildRom(recipe));
   JobControlSession session({"e", rom}, state.path());
   ASSERT_TRUE(session.started());
-  const termios before = session.Modes();
+  const termios before = session.ModesAtStart();
+  ASSERT_TRUE(SameTerminalModes(before, CookedTerminalModes()));
   ASSERT_TRUE(session.WaitForOutput("Rename ROM title")) << session.output();
   session.Type("A");
   ASSERT_TRUE(session.WaitForOutput("A\u2591"));  // the field: A, then light shade

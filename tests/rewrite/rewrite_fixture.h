@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +20,7 @@
 #include "platform/key_source.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/testing/test_machine.h"
+#include "platform/testing/tree_removal.h"
 #include "rom_builder.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -112,10 +112,7 @@ class WatchedMachine : public Machine {
             std::make_unique<PosixFileSystem>(std::make_unique<DriveTable>(MakeDirectory()), sys),
             std::make_unique<WatchingDisplay>(std::move(watcher)),
             std::make_unique<ScriptedKeys>()) {}
-  ~WatchedMachine() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(WorkDirectory(), ignored);
-  }
+  ~WatchedMachine() override { RemoveTree(WorkDirectory()); }
   const std::string& WorkDirectory() {
     return static_cast<PosixFileSystem&>(file_system()).drives().WorkDirectory();
   }

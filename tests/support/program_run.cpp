@@ -90,8 +90,17 @@ struct ExecPlan {
   if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) {
     _exit(126);
   }
+  if (options.held_at_start) raise(SIGSTOP);
   execve(plan.argv[0], plan.argv.data(), plan.envp.data());
   _exit(127);
+}
+
+// Waits until a child held at its start stands stopped.
+void WaitUntilHeld(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, WUNTRACED) < 0 && errno == EINTR) {
+  }
+  if (!WIFSTOPPED(status)) throw std::runtime_error("the held child did not stop");
 }
 
 void SetNonBlocking(int fd) {
@@ -168,6 +177,7 @@ RunningProgram::RunningProgram(const ProgramOptions& options)
     ExecChild(options, plan);
   }
   setpgid(pid_, pid_);
+  if (options.held_at_start) WaitUntilHeld(pid_);
   close(input[0]);
   close(output[1]);
   close(errors[1]);
@@ -196,6 +206,10 @@ RunningProgram::~RunningProgram() {
 
 void RunningProgram::Signal(int signal_number) {
   if (!reaped_) kill(pid_, signal_number);
+}
+
+void RunningProgram::Continue() {
+  if (!reaped_) kill(pid_, SIGCONT);
 }
 
 void RunningProgram::SendKeys(const std::string& keys, bool close_after) {

@@ -32,6 +32,10 @@ struct ProgramOptions {
   // Standard output is read up to this many bytes and then closed, as a
   // reader like `head -c N` does (0: closed before the program starts).
   std::optional<std::size_t> output_read_limit;
+  // The child stops itself just before it becomes the program, and the
+  // constructor returns once it stands: a signal sent then is sure to
+  // reach a run that has not ended. Continue() lets it go on.
+  bool held_at_start = false;
   std::chrono::milliseconds time_limit{30000};
 };
 
@@ -54,6 +58,8 @@ class RunningProgram {
 
   pid_t pid() const { return pid_; }
   void Signal(int signal_number);
+  // Lets a run held at its start go on.
+  void Continue();
   // Writes more keys (only with keep_input_open); closes the input if asked.
   void SendKeys(const std::string& keys, bool close_after = false);
   void CloseInput();

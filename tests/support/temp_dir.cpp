@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "platform/testing/tree_removal.h"
 
 namespace zobrix::testing {
 
@@ -21,15 +22,10 @@ TempDir::TempDir() {
   path_ = pattern;
 }
 
+// Read-only folders do not stop the clean-up, and the links a test made
+// are removed without touching what they point to.
 TempDir::~TempDir() {
-  std::error_code ignored;
-  // Read-only files and directories must not stop the clean-up.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    chmod(it->path().c_str(), 0700);
-  }
-  chmod(path_.c_str(), 0700);
-  std::filesystem::remove_all(path_, ignored);
+  RemoveTree(path_);
 }
 
 std::string TempDir::File(std::string_view name) const {

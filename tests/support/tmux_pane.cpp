@@ -1,8 +1,6 @@
 // A detached tmux pane driven by tmux's own command line.
 #include "support/tmux_pane.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -45,8 +43,7 @@ bool TmuxPane::Available() {
 
 TmuxPane::TmuxPane(const std::string& working_directory,
                    const std::vector<std::string>& extra_env) {
-  static int counter = 0;
-  socket_ = "zobrix-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  socket_ = socket_folder_.File("tmux");
   std::string env = "env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=" + Quote(working_directory) +
                     " TERM=xterm-256color LANG=C.UTF-8 PS1='$ '";
   for (const std::string& setting : extra_env) env += " " + Quote(setting);
@@ -63,7 +60,7 @@ TmuxPane::~TmuxPane() {
 }
 
 std::string TmuxPane::Tmux(const std::string& arguments) {
-  return Capture("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  return Capture("tmux -S " + Quote(socket_) + " " + arguments + " 2>/dev/null");
 }
 
 void TmuxPane::Run(const std::string& command_line) {
@@ -101,6 +98,15 @@ bool TmuxPane::WaitForPrompt(int timeout_ms) {
         CursorColumn() == 3) {
       return true;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+bool TmuxPane::WaitForCursor(int column, int row, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (CursorColumn() == column && CursorRow() == row) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;

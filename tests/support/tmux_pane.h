@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace zobrix::testing {
 
 class TmuxPane {
@@ -24,10 +26,16 @@ class TmuxPane {
   // Sends tmux key names (e.g. "Left", "BSpace", "Escape", "C-c") or literal text.
   void SendKeys(const std::vector<std::string>& keys);
   void SendLiteral(const std::string& text);
+  // The waits end at the event; their time limits only keep a test from
+  // hanging, and are long enough for a loaded machine.
   // Waits until the screen holds text (or the time is up); true when found.
-  bool WaitForText(const std::string& text, int timeout_ms = 5000);
+  bool WaitForText(const std::string& text, int timeout_ms = WaitLimitMilliseconds);
   // Waits until the shell prompt is back after a command.
-  bool WaitForPrompt(int timeout_ms = 5000);
+  bool WaitForPrompt(int timeout_ms = WaitLimitMilliseconds);
+  // Waits until the cursor stands at the 1-based column and row: a page's
+  // text can show before the terminal has taken the rest of the page.
+  bool WaitForCursor(int column, int row, int timeout_ms = WaitLimitMilliseconds);
+  static constexpr int WaitLimitMilliseconds = 20000;
 
   // Screen rows as plain text (UTF-8), 25 of them.
   std::vector<std::string> Rows();
@@ -41,6 +49,7 @@ class TmuxPane {
  private:
   std::string Tmux(const std::string& arguments);
 
+  TempDir socket_folder_;  // the server's socket, inside the test's own folders
   std::string socket_;
 };
 

@@ -2,11 +2,11 @@
 #include "platform/testing/test_machine.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
+
+#include "platform/testing/tree_removal.h"
 
 namespace zobrix {
 
@@ -40,13 +40,7 @@ TestMachine::TestMachine(std::vector<std::string> arguments, SysCalls& sys,
 }
 
 TestMachine::~TestMachine() {
-  const std::string directory = drives().WorkDirectory();
-  std::error_code ignored;
-  for (auto it = std::filesystem::recursive_directory_iterator(directory, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    ::chmod(it->path().c_str(), 0700);
-  }
-  std::filesystem::remove_all(directory, ignored);
+  RemoveTree(drives().WorkDirectory());
 }
 
 void TestMachine::SetBiosData(std::uint8_t video_mode, std::uint8_t columns) {
