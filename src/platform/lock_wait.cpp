@@ -10,7 +10,7 @@
 namespace zobrix {
 
 std::string LockWaitLine(std::string_view path) {
-  return "Waiting for another ZOBRIX run to finish with " + std::string(path) + " ...";
+  return "Waiting for another ZOBRIX run to finish with " + std::string(path);
 }
 
 LockWaitNotice NoticeOnce(LockWaitNotice notice) {
