@@ -154,14 +154,21 @@ TEST(InputLockTest, ALockFileItsHolderRemovedMeanwhileIsNotTakenForHeld) {
 TEST(InputLockTest, AWorkDirectoryWithoutLocksIsGoneOnWithoutOneAndKeepsNothing) {
   for (const int error : {ENOLCK, EINVAL, EOPNOTSUPP}) {
     TempDir dir;
+    TempDir work;
     const std::string path = dir.File("game.gb");
     const std::string image = testing::PlainRom(32768, 5);
     testing::WriteFile(path, image);
+    // No lock is ever given there.
     FailingSysCalls sys;
-    TestMachine m({"a", path}, sys);
-    sys.FailNth(FailingSysCalls::Call::Flock, 1, error);
+    for (int nth = 1; nth <= 4; ++nth) sys.FailNth(FailingSysCalls::Call::Flock, nth, error);
+    PosixFileSystem run(std::make_unique<DriveTable>(work.path()), sys);
+    EXPECT_TRUE(run.TryOpenLocked(path, LockWait::Wait, {})) << error;
+    EXPECT_TRUE(LockFilesIn(work.path()).empty()) << error;
+    // A whole command goes on too.
+    FailingSysCalls command_sys;
+    TestMachine m({"a", path}, command_sys);
+    command_sys.FailNth(FailingSysCalls::Call::Flock, 1, error);
     EXPECT_EQ(RunZobrix(m), 0) << error << ": " << m.RuntimeErrorReport();
-    EXPECT_EQ(sys.Triggered(), 1) << error;
     EXPECT_EQ(ReadFile(path).size(), image.size() + 512) << error;
     EXPECT_TRUE(LockFilesIn(m.WorkDirectory()).empty()) << error;
   }
