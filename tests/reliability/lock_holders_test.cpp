@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -146,53 +147,83 @@ bool HoldsFlockOn(pid_t pid, const std::string& path) {
   return false;
 }
 
+// The first run sits at the title editor's key with the image held; the
+// test ends the edit once the run behind it has shown its line.
+class EditingRun {
+ public:
+  EditingRun(const std::string& path, const std::string& state_home) {
+    ProgramOptions editor;
+    editor.arguments = {"e", path};
+    editor.state_home = state_home;
+    editor.keep_input_open = true;
+    program_.emplace(editor);
+  }
+  // True once it holds the image's lock (false: it ended first, or never
+  // took it within the run's time limit: a hang is a failure).
+  bool WaitUntilItHolds(const std::string& lock) {
+    const auto limit = std::chrono::steady_clock::now() + ProgramOptions{}.time_limit;
+    while (!HoldsFlockOn(program_->pid(), lock)) {
+      if (program_->HasEnded() || std::chrono::steady_clock::now() > limit) return false;
+    }
+    return true;
+  }
+  ProgramResult Finish() {
+    program_->SendKeys("X\r", true);
+    return program_->Wait();
+  }
+
+ private:
+  std::optional<RunningProgram> program_;
+};
+
 TEST(ReliabilityLockHoldersTest, ARunBehindAnotherRunOfItsUserSaysSoAndGoesOnWhenThatRunEnds) {
-  TempDir dir;
-  TempDir state;
-  const std::string path = dir.File("game.gb");
-  const std::string image = RomOfSize(65536, 22);
-  WriteFile(path, image);
-  WriteFile(dir.File("fix.ips"), std::string("PATCH\x00\x01\x50\x00\x03", 10) + "abcEOF");
+  // On a pipe, before its page; on a terminal, the patch with its page shown.
+  for (const bool on_terminal : {false, true}) {
+    const char* where = on_terminal ? "terminal" : "pipe";
+    TempDir dir;
+    TempDir state;
+    const std::string path = dir.File("game.gb");
+    const std::string image = RomOfSize(65536, 22);
+    WriteFile(path, image);
+    WriteFile(dir.File("fix.ips"), std::string("PATCH\x00\x01\x50\x00\x03", 10) + "abcEOF");
+    EditingRun first(path, state.path());
+    ASSERT_TRUE(first.WaitUntilItHolds(LockFileOf(state.File("zobrix"), path))) << where;
 
-  // The first run sits at the title editor's key with the image held.
-  ProgramOptions editor;
-  editor.arguments = {"e", path};
-  editor.state_home = state.path();
-  editor.keep_input_open = true;
-  RunningProgram first(editor);
-  const std::string lock = LockFileOf(state.File("zobrix"), path);
-  while (!HoldsFlockOn(first.pid(), lock)) ASSERT_FALSE(first.HasEnded());
+    ProgramOptions behind;
+    behind.state_home = state.path();
+    ProgramResult result;
+    if (on_terminal) {
+      behind.arguments = {"p", dir.File("fix.ips"), path};
+      TerminalProgram run(behind, CookedTerminalModes());
+      // Its bottom row shows what fits of the line.
+      EXPECT_TRUE(run.WaitForOutput(LockWaitLine(path).substr(0, 79), std::chrono::seconds(30)))
+          << run.output();
+      const ProgramResult edited = first.Finish();
+      EXPECT_TRUE(edited.exited && edited.exit_code == 0) << edited.errors;
+      result = run.Wait();
+    } else {
+      behind.arguments = {"a", path};
+      RunningProgram run(behind);
+      EXPECT_TRUE(run.WaitForOutput(LockWaitLine(path) + "\n"));
+      const ProgramResult edited = first.Finish();
+      EXPECT_TRUE(edited.exited && edited.exit_code == 0) << edited.errors;
+      result = run.Wait();
+      // One line, before the page.
+      EXPECT_EQ(result.output.find(LockWaitLine(path)), 0u) << result.output;
+      EXPECT_EQ(result.output.find(LockWaitLine(path), 1), std::string::npos) << result.output;
+    }
+    EXPECT_TRUE(result.exited && result.exit_code == 0) << where << ": " << result.output;
 
-  // Behind it: one run on a pipe (before its page) and one on a terminal
-  // (the patch waits with its page shown).
-  ProgramOptions add;
-  add.arguments = {"a", path};
-  add.state_home = state.path();
-  RunningProgram on_pipe(add);
-  ASSERT_TRUE(on_pipe.WaitForOutput(LockWaitLine(path) + "\n"));
-  ProgramOptions patch;
-  patch.arguments = {"p", dir.File("fix.ips"), path};
-  patch.state_home = state.path();
-  TerminalProgram on_terminal(patch, CookedTerminalModes());
-  // Its bottom row shows what fits of the line.
-  EXPECT_TRUE(on_terminal.WaitForOutput(LockWaitLine(path).substr(0, 79), std::chrono::seconds(30)))
-      << on_terminal.output();
-
-  first.SendKeys("X\r", true);
-  const ProgramResult edited = first.Wait();
-  EXPECT_TRUE(edited.exited && edited.exit_code == 0) << edited.errors;
-  const ProgramResult added = on_pipe.Wait();
-  EXPECT_TRUE(added.exited && added.exit_code == 0) << added.errors;
-  EXPECT_EQ(added.output.find(LockWaitLine(path)), 0u) << added.output;
-  EXPECT_EQ(added.output.find(LockWaitLine(path), 1), std::string::npos) << added.output;
-  const ProgramResult patched = on_terminal.Wait();
-  EXPECT_TRUE(patched.exited && patched.exit_code == 0) << patched.output;
-
-  // Each run worked on the image the one before it left.
-  const std::string result = ReadFile(path);
-  ASSERT_EQ(result.size(), image.size() + 512);
-  EXPECT_EQ(result.compare(512 + 0x134, 2, "X "), 0);
-  EXPECT_EQ(ListDirectory(state.File("zobrix")), std::vector<std::string>{});
+    // The run behind worked on the image the editor left.
+    const std::string left = ReadFile(path);
+    const std::string plain = on_terminal ? left : left.substr(512);
+    ASSERT_EQ(plain.size(), image.size()) << where;
+    EXPECT_EQ(plain.compare(0x134, 2, "X "), 0) << where;
+    if (on_terminal) {
+      EXPECT_EQ(plain.compare(0x150, 3, "abc"), 0) << where;
+    }
+    EXPECT_EQ(ListDirectory(state.File("zobrix")), std::vector<std::string>{}) << where;
+  }
 }
 
 }  // namespace
