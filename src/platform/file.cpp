@@ -96,6 +96,7 @@ void File::Close() {
   // Closed whatever the close reports.
   const std::unique_ptr<OpenFile> closing = std::move(open_);
   closing->Close();
+  hold_.reset();
 }
 
 const File* CommitCheck::ChangedSource() const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos_errors.h"
 #include "platform/file_types.h"
@@ -16,6 +17,14 @@ namespace zobrix {
 // The reasons a run gives when its file is not its own to change.
 inline constexpr const char* FileChangedReason = "the file changed during the run";
 inline constexpr const char* FileInUseReason = "the file is in use by another ZOBRIX run";
+// Where the holder of a lock cannot be known to be a ZOBRIX run.
+inline constexpr const char* FileLockedReason = "the file is locked by another process";
+
+// Something a file keeps until it is closed (the host's lock of the file).
+class FileHold {
+ public:
+  virtual ~FileHold() = default;
+};
 
 class File {
  public:
@@ -67,6 +76,8 @@ class File {
 
   // Used by the file system that opens it.
   void RememberOpenedFile(const FileStamp& stamp) { stamp_at_open_ = stamp; }
+  // Let go of only after the file is closed.
+  void HoldUntilClosed(std::unique_ptr<FileHold> hold) { hold_ = std::move(hold); }
 
  protected:
   void RequireOpen() const;
@@ -76,6 +87,7 @@ class File {
 
  private:
   std::string path_;
+  std::unique_ptr<FileHold> hold_;  // declared first: goes after open_
   std::unique_ptr<OpenFile> open_;
   FileStamp stamp_at_open_;  // its size is the size at open (-1: not known)
 };

@@ -11,6 +11,7 @@
 #include "platform/dos_errors.h"
 #include "platform/file.h"
 #include "platform/file_types.h"
+#include "platform/lock_wait.h"
 #include "platform/replacement_file.h"
 
 namespace zobrix {
@@ -35,13 +36,15 @@ class FileSystem {
   // Quiet open for reading: nothing for a missing path, a directory, a
   // FIFO or device, or a file that cannot be opened.
   virtual std::optional<File> TryOpenRead(const std::string& path) = 0;
-  // A quiet open for reading of a file that the run will change, with its
-  // exclusive advisory lock: waits for another run that holds it, or (with
-  // LockWait::DoNotWait) throws IoError(AccessDenied) at once. When the name
-  // has come to name another file meanwhile (the other run's commit), the
-  // new file is opened and locked. The file's stamp is taken once it is
-  // locked.
-  virtual std::optional<File> TryOpenLocked(const std::string& path, LockWait wait) = 0;
+  // A quiet open for reading of a file that the run will change, with the
+  // lock that makes runs take turns on it: waits for another run that holds
+  // it (notice runs once the wait has lasted LockWaitNoticeDelay; after
+  // LockWaitLimit behind one holder it throws IoError(AccessDenied)), or
+  // (with LockWait::DoNotWait) throws at once. When the name has come to
+  // name another file meanwhile (the other run's commit), the new file is
+  // opened and locked. The file's stamp is taken once it is locked.
+  virtual std::optional<File> TryOpenLocked(const std::string& path, LockWait wait,
+                                            const LockWaitNotice& notice) = 0;
   // Open for reading; throws IoError on failure.
   virtual File OpenRead(const std::string& path) = 0;
   // Create or truncate for writing. Fails with AccessDenied over a

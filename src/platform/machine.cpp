@@ -67,6 +67,11 @@ std::string Machine::Argument(int n) const {
   return arguments_[n - 1];
 }
 
+std::optional<File> Machine::TryOpenLocked(const std::string& path, LockWait wait) {
+  return files_->TryOpenLocked(path, wait,
+                               [this, &path] { display_->ShowNotice(page_, LockWaitLine(path)); });
+}
+
 void Machine::PokeVideo(std::uint16_t segment, std::size_t offset, const std::uint8_t* bytes,
                         std::size_t count) {
   page_.Poke(segment, offset, bytes, count);

@@ -39,9 +39,8 @@ class Machine {
   std::optional<File> TryOpenRead(const std::string& path) { return files_->TryOpenRead(path); }
   File OpenRead(const std::string& path) { return files_->OpenRead(path); }
   File Create(const std::string& path) { return files_->Create(path); }
-  std::optional<File> TryOpenLocked(const std::string& path, LockWait wait) {
-    return files_->TryOpenLocked(path, wait);
-  }
+  // A run that waits for another run's lock says so on its display.
+  std::optional<File> TryOpenLocked(const std::string& path, LockWait wait);
   ReplacementFile CreateReplacement(const std::string& path,
                                     ReadOnlyDestination read_only = ReadOnlyDestination::Refuse,
                                     LinkRule links = LinkRule::Follow) {

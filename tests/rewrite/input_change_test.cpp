@@ -36,7 +36,6 @@ class ChangingSysCalls : public FailingSysCalls {
     planned_[call] = Planned{nth, std::move(change)};
   }
   const std::vector<std::string>& opened() const { return opened_; }
-  int flock_operation() const { return flock_operation_; }
 
   int Open(const char* path, int flags, mode_t mode) override {
     opened_.emplace_back(path);
@@ -66,7 +65,6 @@ class ChangingSysCalls : public FailingSysCalls {
     return FailingSysCalls::LinkAt(old_dir_fd, old_path, new_dir_fd, new_path, flags);
   }
   int Flock(int fd, int operation) override {
-    flock_operation_ = operation;
     Before(Call::Flock, fd);
     return FailingSysCalls::Flock(fd, operation);
   }
@@ -85,7 +83,6 @@ class ChangingSysCalls : public FailingSysCalls {
   std::map<Call, Planned> planned_;
   std::map<Call, int> seen_;
   std::vector<std::string> opened_;
-  int flock_operation_ = -1;
 };
 
 // A time long before any run, so that a rewrite in place always moves the
@@ -257,20 +254,19 @@ TEST(RewriteInputChangeTest, InputReplacedUnderAnOutputFileStillGivesItsWholeIma
   }
 }
 
-// Holds the lock that a run of another process would hold on a file.
+// Holds the lock that another run of the same user would hold on a file:
+// a file layer of its own over the same work directory.
 class HeldLock {
  public:
-  explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {
-    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
-  }
-  ~HeldLock() { Release(); }
-  void Release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+  HeldLock(const std::string& work_directory, const std::string& path)
+      : files_(std::make_unique<DriveTable>(work_directory)) {
+    held_ = files_.TryOpenLocked(path, LockWait::DoNotWait, {});
+    EXPECT_TRUE(held_.has_value()) << path;
   }
 
  private:
-  int fd_;
+  PosixFileSystem files_;
+  std::optional<File> held_;
 };
 
 TEST(RewriteLockTest, TitleEditorEndsAtOnceOnAFileAnotherRunHolds) {
@@ -278,8 +274,8 @@ TEST(RewriteLockTest, TitleEditorEndsAtOnceOnAFileAnotherRunHolds) {
   const std::string path = dir.File("game.gb");
   const std::string image = PlainRom(32768, 8);
   WriteFile(path, image);
-  HeldLock held(path);
   TestMachine m({"e", path});
+  HeldLock held(m.WorkDirectory(), path);
   m.PushKeys("X\r");
   EXPECT_EQ(RunZobrix(m), 5);
   EXPECT_NE(m.RuntimeErrorReport().find(FileInUseReason), std::string::npos)
@@ -329,23 +325,22 @@ TEST(RewriteLockTest, CommandsWaitForTheHolderAndThenWorkOnItsNewImage) {
     WriteFile(dir.File("game.gb"), c.input);
     if (c.locked != "game.gb") WriteFile(path, PatternBytes(5000));
     WriteFile(dir.File("fix.ips"), Patch);
-    std::optional<HeldLock> held(std::in_place, path);
     ChangingSysCalls sys;
-    bool waited = false;
-    sys.ChangeBefore(Call::Flock, 1, [&](int fd) {
-      // The run asks for the lock while the holder has it ...
-      waited = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
-               (sys.flock_operation() & LOCK_NB) == 0;
-      // ... which commits its new image and ends.
-      WriteFile(path + ".new", c.holders_image);
-      ::rename((path + ".new").c_str(), path.c_str());
-      held.reset();
-    });
     std::vector<std::string> arguments = {c.arguments.front()};
     for (std::size_t i = 1; i < c.arguments.size(); ++i) {
       arguments.push_back(dir.File(c.arguments[i]));
     }
     TestMachine m(arguments, sys);
+    std::optional<HeldLock> held(std::in_place, m.WorkDirectory(), path);
+    bool waited = false;
+    sys.ChangeBefore(Call::Flock, 1, [&](int fd) {
+      // The run asks for the lock while the holder has it ...
+      waited = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      // ... which commits its new image and ends.
+      WriteFile(path + ".new", c.holders_image);
+      ::rename((path + ".new").c_str(), path.c_str());
+      held.reset();
+    });
     EXPECT_EQ(RunZobrix(m), 0) << c.name << ": " << m.RuntimeErrorReport();
     EXPECT_TRUE(waited) << c.name;
     EXPECT_TRUE(SameBytes(ReadFile(path), c.expected)) << c.name;

@@ -87,6 +87,10 @@ std::vector<ReservedCase> ReservedCases() {
          WriteFile(work.File(TokenWorkFileName), PatternBytes(33280, 3));
        }},
       {"AddToALock", {"a", dos_lock}, PlantNothing},
+      // The lock through which a user's runs take turns on one file.
+      {"OutputNamedLikeAFilesLock",
+       {"c", "{dir}/g.gb", "C:\\file.0000000000000801.00000000000a1b2c.lock"},
+       PlantNothing},
       {"RenameTheWorkFile", {"e", bare}, PlantNothing},
   };
 }

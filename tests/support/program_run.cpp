@@ -228,12 +228,25 @@ bool RunningProgram::HasEnded() {
   return reaped_;
 }
 
+bool RunningProgram::WaitForOutput(const std::string& text) {
+  if (output_fd_ < 0) return false;
+  SetNonBlocking(output_fd_);
+  while (output_so_far_.find(text) == std::string::npos) {
+    if (output_ended_ || Clock::now() >= deadline_) return false;
+    pollfd watched = {output_fd_, POLLIN, 0};
+    poll(&watched, 1, std::min(RemainingMilliseconds(deadline_), 100));
+    output_ended_ = !Drain(output_fd_, output_so_far_);
+  }
+  return true;
+}
+
 ProgramResult RunningProgram::Wait() {
   if (result_) return *result_;
   ProgramResult result;
+  result.output = output_so_far_;
   if (output_fd_ >= 0) SetNonBlocking(output_fd_);
   SetNonBlocking(error_fd_);
-  bool output_open = output_fd_ >= 0;
+  bool output_open = output_fd_ >= 0 && !output_ended_;
   bool errors_open = true;
   while (output_open || errors_open) {
     if (Clock::now() >= deadline_) {

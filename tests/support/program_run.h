@@ -63,6 +63,9 @@ class RunningProgram {
   // Writes more keys (only with keep_input_open); closes the input if asked.
   void SendKeys(const std::string& keys, bool close_after = false);
   void CloseInput();
+  // Reads standard output until it holds text (true), or until it closes
+  // or the time limit passes (false). What it read stays for Wait.
+  bool WaitForOutput(const std::string& text);
   // Collects output until the program ends or the time limit passes.
   ProgramResult Wait();
   // True once the program has ended (without collecting it).
@@ -76,6 +79,8 @@ class RunningProgram {
   std::chrono::steady_clock::time_point deadline_;
   std::optional<std::size_t> output_read_limit_;
   std::optional<ProgramResult> result_;
+  std::string output_so_far_;  // read by WaitForOutput
+  bool output_ended_ = false;
   int status_ = 0;
   bool reaped_ = false;
 };

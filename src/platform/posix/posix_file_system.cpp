@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/dos_pattern.h"
+#include "platform/posix/input_lock.h"
 #include "platform/posix/kernel_file_systems.h"
 #include "platform/posix/link_following.h"
 #include "platform/posix/posix_directory_search.h"
@@ -24,10 +25,6 @@ namespace zobrix {
 namespace {
 
 using posix::Operation;
-
-// How often a locked open starts again because the name came to name
-// another file (each time another run has committed).
-constexpr int LockAttempts = 1000;
 
 bool IsSeparator(char c) {
   return c == '/' || c == '\\';
@@ -101,6 +98,12 @@ PosixFileSystem::PosixFileSystem(std::unique_ptr<DriveTable> drives, SysCalls& s
       drives_(*owned_drives_),
       sys_(sys),
       work_files_(drives_.WorkDirectory(), sys) {}
+
+PosixFileSystem::~PosixFileSystem() {
+  // A run that only took turns on a file (a refusal) leaves no work drive;
+  // one that holds more there (its lock, its work file) keeps it.
+  if (work_directory_new_) sys_.Rmdir(drives_.WorkDirectory().c_str());
+}
 
 std::size_t PosixFileSystem::ReaderThreads() {
   // Decided when first asked: the processor count is read from a file.
@@ -178,28 +181,6 @@ std::optional<File> PosixFileSystem::TryOpenReadAt(int dir_fd, const std::string
   const int fd = OpenExistingFile(sys_, name, false, st, dir_fd);
   if (fd < 0) posix::ThrowIfOutOfDescriptors(errno, path, name);
   return RegularFileOrNothing(sys_, fd, st, path);
-}
-
-std::optional<File> PosixFileSystem::TryOpenLocked(const std::string& path, LockWait wait) {
-  for (int attempt = 0; attempt < LockAttempts; ++attempt) {
-    std::optional<File> file = TryOpenRead(path);
-    if (!file) return file;
-    const LockResult locked = file->LockExclusive(wait);
-    if (locked == LockResult::Busy) throw IoError(DosError::AccessDenied, path, FileInUseReason);
-    // The run before may have replaced the file while this one waited: the
-    // lock counts only on the file that the name still names.
-    const FileStamp held = file->StampNow();
-    struct stat named;
-    const std::string host = HostPath(path);
-    if (sys_.Stat(host.c_str(), &named) == 0 && held.known() &&
-        held.device == static_cast<std::uint64_t>(named.st_dev) &&
-        held.inode == static_cast<std::uint64_t>(named.st_ino)) {
-      // The run starts from the file as it is now that it holds it.
-      file->RememberOpenedFile(held);
-      return file;
-    }
-  }
-  throw IoError(DosError::DiskReadError, path, FileChangedReason);
 }
 
 File PosixFileSystem::OpenRead(const std::string& path) {
@@ -300,11 +281,15 @@ void PosixFileSystem::PrepareReplacements() {
 }
 
 void PosixFileSystem::PrepareWorkDrive() {
-  if (!work_directory_made_) {
-    EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
-    work_directory_made_ = true;
-  }
+  MakeWorkDirectory();
   work_files_.HoldLock();
+}
+
+void PosixFileSystem::MakeWorkDirectory() {
+  if (work_directory_made_) return;
+  work_directory_new_ = !CheckWorkDirectoryIfPresent(drives_.WorkDirectory(), sys_);
+  EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
+  work_directory_made_ = true;
 }
 
 bool PosixFileSystem::WorkDirectoryUsable() {
@@ -379,7 +364,10 @@ void PosixFileSystem::DeleteAbandonedWorkFiles() {
   try {
     // What another user could have planted there is never acted on; a run
     // that never made the directory finds nothing to clean in its absence.
-    if (WorkDirectoryUsable()) work_files_.DeleteAbandoned();
+    if (WorkDirectoryUsable()) {
+      work_files_.DeleteAbandoned();
+      DeleteIdleInputLocks(sys_, drives_.WorkDirectory());
+    }
   } catch (const IoError&) {
     // The clean-up is quiet: what it cannot delete now, a later run will.
   }

@@ -22,9 +22,14 @@ class PosixFileSystem : public FileSystem {
   explicit PosixFileSystem(DriveTable& drives, SysCalls& sys = SysCalls::Posix());
   // Over a drive table of its own.
   explicit PosixFileSystem(std::unique_ptr<DriveTable> drives, SysCalls& sys = SysCalls::Posix());
+  // A work directory that this run made and left empty goes again.
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   std::optional<File> TryOpenRead(const std::string& path) override;
-  std::optional<File> TryOpenLocked(const std::string& path, LockWait wait) override;
+  std::optional<File> TryOpenLocked(const std::string& path, LockWait wait,
+                                    const LockWaitNotice& notice) override;
   File OpenRead(const std::string& path) override;
   File Create(const std::string& path) override;
   ReplacementFile CreateReplacement(const std::string& path,
@@ -75,11 +80,15 @@ class PosixFileSystem : public FileSystem {
   // place, by tests, expect one call at a time in the program's order).
   std::size_t ReaderThreads();
   void SetReaderThreads(std::size_t threads) { reader_threads_ = threads; }
+  // The clock of the wait for another run's lock (tests run their own).
+  void SetWaitClock(WaitClock& clock) { wait_clock_ = &clock; }
 
  private:
   // Makes the work directory (once a run) and takes the run's lock: what a
   // run needs before it creates anything there or records a temporary file.
   void PrepareWorkDrive();
+  // Makes the work directory, once a run, or throws IoError naming C:.
+  void MakeWorkDirectory();
   // Checks a work directory that a run only looks into, without making it.
   bool WorkDirectoryUsable();
 
@@ -88,9 +97,11 @@ class PosixFileSystem : public FileSystem {
   SysCalls& sys_;
   WorkFiles work_files_;
   bool work_directory_made_ = false;
+  bool work_directory_new_ = false;  // made by this run, not found
   std::string kept_pattern_;
   std::unique_ptr<KeptNames> kept_names_;
   std::size_t reader_threads_ = 0;  // 0: not decided yet
+  WaitClock* wait_clock_ = &WaitClock::System();
 };
 
 }  // namespace zobrix

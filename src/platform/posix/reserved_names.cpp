@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 
 #include "platform/dos_errors.h"
-#include "platform/posix/posix_support.h"
 #include "platform/posix/link_following.h"
+#include "platform/posix/posix_support.h"
 #include "platform/posix/work_files.h"
+#include "platform/work_file_name.h"
 
 namespace zobrix {
 
@@ -34,7 +35,8 @@ bool IsReservedWorkDriveName(SysCalls& sys, const DriveTable& drives, const std:
   } catch (const IoError&) {
     // A link that cannot be followed is judged by its own name.
   }
-  if (!WorkFiles::IsRunFileName(posix::LastComponent(file))) return false;
+  const std::string name = posix::LastComponent(file);
+  if (!WorkFiles::IsRunFileName(name) && !IsInputLockName(name)) return false;
   const std::string directory = posix::ParentDirectory(file);
   const std::string work_directory = TrimTrailingSlashes(drives.WorkDirectory());
   // A DOS path names the work directory before the run has made it.

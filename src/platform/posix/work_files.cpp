@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/input_lock.h"
 #include "platform/posix/posix_support.h"
 #include "platform/terminal/signal_guard.h"
 
@@ -161,6 +162,7 @@ void WorkFiles::HoldLock() {
   // Before this run writes anything, what ended runs left goes: a full
   // work drive has room again.
   DeleteAbandoned();
+  DeleteIdleInputLocks(sys_, work_directory_);
 }
 
 std::string WorkFiles::HostPathOfWorkFile() {

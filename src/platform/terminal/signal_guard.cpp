@@ -34,7 +34,7 @@ struct RestoreRecord {
   volatile sig_atomic_t leave_row = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continues = 0;
-  std::array<RemovalSlot, 3> removals{};
+  std::array<RemovalSlot, 4> removals{};
   // The run's lock records a temporary file: it stays unless that file's
   // own slot removed it.
   volatile sig_atomic_t lock_holds_record = 0;
@@ -56,6 +56,9 @@ bool RemoveNoted(RemovalSlot& slot) {
 // run's clean-up about is left: a recorded temporary file without a slot
 // (its path too long to note) stays for that clean-up.
 void RemoveNotedFiles() {
+  // A file's lock is held by this process alone: removed, a run waiting for
+  // it finds its name gone and takes a fresh one.
+  RemoveNoted(SlotOf(RemoveOnSignal::FileLock));
   const bool work_file_gone = RemoveNoted(SlotOf(RemoveOnSignal::WorkFile));
   RemovalSlot& replacement = SlotOf(RemoveOnSignal::ReplacementFile);
   const bool replacement_gone =

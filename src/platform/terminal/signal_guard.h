@@ -33,11 +33,12 @@ void NoteTerminalModesRestored();
 // cursor stays where it is (no page shown, or the run placed it already).
 void NoteTerminalLeaveRow(int row);
 
-// Files that an ending signal removes before the process ends: the run's
-// own work file, the named temporary file of a replacement in progress and,
-// last, the run's lock. A slot holds one host path (copied, so that the
-// handler needs no heap); noting a path again replaces the slot's old one.
-enum class RemoveOnSignal : int { WorkFile = 0, ReplacementFile = 1, RunLock = 2 };
+// Files that an ending signal removes before the process ends: the lock
+// file through which the run holds the file it changes, the run's own work
+// file, the named temporary file of a replacement in progress and, last,
+// the run's lock. A slot holds one host path (copied, so that the handler
+// needs no heap); noting a path again replaces the slot's old one.
+enum class RemoveOnSignal : int { WorkFile = 0, ReplacementFile = 1, RunLock = 2, FileLock = 3 };
 // False when the path is too long to keep (then nothing is noted).
 bool NoteRemoveOnSignal(RemoveOnSignal slot, const char* host_path);
 void ForgetRemoveOnSignal(RemoveOnSignal slot);

@@ -64,6 +64,18 @@ void TerminalDisplay::Finish(const TextPage& page, bool taken_over) {
   NoteTerminalLeaveRow(0);
 }
 
+void TerminalDisplay::ShowNotice(const TextPage& page, std::string_view line) {
+  if (finished_) return;
+  if (!taken_over_) {
+    output_.Send(NoticeAsTextLine(line));
+    return;
+  }
+  // The next draw of the page itself puts the bottom row back.
+  const TextPage shown = PageWithNotice(page, line);
+  FollowResize(TakeTerminalResizeNotice());
+  Send(renderer_.RenderUpdate(shown), shown);
+}
+
 void TerminalDisplay::LeaveForReport(const TextPage& page) {
   if (!taken_over_) return;
   output_.Send(renderer_.RenderLeaveForReport(page));

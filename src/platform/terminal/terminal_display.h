@@ -26,6 +26,7 @@ class TerminalDisplay : public Display {
   void TakeOver(const TextPage& page) override;
   void Update(const TextPage& page, bool force) override;
   void Finish(const TextPage& page, bool taken_over) override;
+  void ShowNotice(const TextPage& page, std::string_view line) override;
 
   void LeaveForReport(const TextPage& page) override;
 

@@ -36,6 +36,8 @@ class TestMachine : public Machine {
   // How many threads read the files of a search at once (see
   // PosixFileSystem::ReaderThreads).
   void SetReaderThreads(std::size_t threads) { files_->SetReaderThreads(threads); }
+  // The clock of a wait for another run's lock.
+  void SetWaitClock(WaitClock& clock) { files_->SetWaitClock(clock); }
 
   // BIOS data as a test wants it.
   void SetBiosData(std::uint8_t video_mode, std::uint8_t columns);
@@ -51,6 +53,8 @@ class TestMachine : public Machine {
   std::string_view WrittenBeforeTakeover() const {
     return null_display_->written_before_takeover();
   }
+  // The notices shown beside the page (a wait for another run), in order.
+  const std::vector<std::string>& Notices() const { return null_display_->notices(); }
   // Runs watch after every change of the page while the program runs.
   void WatchPage(std::function<void()> watch) { null_display_->WatchUpdates(std::move(watch)); }
   // Last run-time error report, if any.

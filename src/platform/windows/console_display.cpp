@@ -86,6 +86,19 @@ void ConsoleDisplay::Finish(const TextPage& page, bool taken_over) {
   NoteConsoleLeaveRow(0);
 }
 
+void ConsoleDisplay::ShowNotice(const TextPage& page, std::string_view line) {
+  if (finished_) return;
+  if (!taken_over_) {
+    const GuardedConsoleWrite guard;
+    Write(NoticeAsTextLine(line));
+    return;
+  }
+  // The next draw of the page itself puts the bottom row back.
+  const TextPage shown = PageWithNotice(page, line);
+  FollowResize();
+  Send(renderer_.RenderUpdate(shown), shown);
+}
+
 void ConsoleDisplay::LeaveForReport(const TextPage& page) {
   if (!taken_over_) return;
   const GuardedConsoleWrite guard;

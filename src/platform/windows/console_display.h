@@ -36,6 +36,7 @@ class ConsoleDisplay : public Display {
   void TakeOver(const TextPage& page) override;
   void Update(const TextPage& page, bool force) override;
   void Finish(const TextPage& page, bool taken_over) override;
+  void ShowNotice(const TextPage& page, std::string_view line) override;
   void LeaveForReport(const TextPage& page) override;
 
   // For a wait for a key: redraws the page the display was last given if

@@ -12,6 +12,7 @@
 #include "platform/windows/windows_directory_search.h"
 #include "platform/windows/windows_drives.h"
 #include "platform/windows/windows_file_info.h"
+#include "platform/windows/windows_input_lock.h"
 #include "platform/windows/windows_open_file.h"
 #include "platform/windows/windows_replacement.h"
 
@@ -111,7 +112,7 @@ void RefuseToWriteOver(DWORD attributes, bool work_file, const std::string& path
 }  // namespace
 
 WindowsFileSystem::WindowsFileSystem(std::string work_directory, Win32Calls& calls)
-    : calls_(calls), work_files_(std::move(work_directory)) {}
+    : calls_(calls), work_directory_(work_directory), work_files_(std::move(work_directory)) {}
 
 bool WindowsFileSystem::IsWorkFilePath(const std::string& path) {
   if (!IsDosPath(path) || UpperCaseLetter(path[0]) != 'C') return false;
@@ -164,13 +165,15 @@ std::optional<File> WindowsFileSystem::TryOpenRead(const std::string& path) {
   return TryOpenHostFile(host, path, IsWorkFilePath(path));
 }
 
-std::optional<File> WindowsFileSystem::TryOpenLocked(const std::string& path, LockWait wait) {
+std::optional<File> WindowsFileSystem::TryOpenLocked(const std::string& path, LockWait wait,
+                                                     const LockWaitNotice& notice) {
+  const LockWaitNotice notice_once = NoticeOnce(notice);
   for (int attempt = 0; attempt < LockAttempts; ++attempt) {
     std::optional<File> file = TryOpenRead(path);
     if (!file) return file;
-    if (file->LockExclusive(wait) == LockResult::Busy) {
-      throw IoError(DosError::AccessDenied, path, FileInUseReason);
-    }
+    MakeWorkDirectory(path);
+    std::unique_ptr<FileHold> lock = windows::TakeWindowsInputLock(
+        calls_, *wait_clock_, work_directory_, file->StampAtOpen(), wait, notice_once, path);
     // The run before may have replaced the file while this one waited: the
     // lock counts only on the file that the name still names.
     const FileStamp held = file->StampNow();
@@ -178,6 +181,7 @@ std::optional<File> WindowsFileSystem::TryOpenLocked(const std::string& path, Lo
     if (held.known() && named.known() && held.device == named.device && held.inode == named.inode) {
       // The run starts from the file as it is now that it holds it.
       file->RememberOpenedFile(held);
+      file->HoldUntilClosed(std::move(lock));
       return file;
     }
   }
@@ -304,6 +308,16 @@ void WindowsFileSystem::PrepareWorkDrive() {
     work_directory_made_ = true;
   }
   work_files_.HoldLock();
+}
+
+void WindowsFileSystem::MakeWorkDirectory(const std::string& path) {
+  if (work_directory_made_) return;
+  try {
+    work_files_.EnsureWorkDirectory();
+  } catch (const IoError& error) {
+    throw IoError(error.error(), path, error.host_reason());
+  }
+  work_directory_made_ = true;
 }
 
 void WindowsFileSystem::Delete(const std::string& path) {

@@ -19,7 +19,8 @@ class WindowsFileSystem : public FileSystem {
                              windows::Win32Calls& calls = windows::Win32Calls::System());
 
   std::optional<File> TryOpenRead(const std::string& path) override;
-  std::optional<File> TryOpenLocked(const std::string& path, LockWait wait) override;
+  std::optional<File> TryOpenLocked(const std::string& path, LockWait wait,
+                                    const LockWaitNotice& notice) override;
   File OpenRead(const std::string& path) override;
   File Create(const std::string& path) override;
   ReplacementFile CreateReplacement(const std::string& path,
@@ -40,6 +41,8 @@ class WindowsFileSystem : public FileSystem {
 
   // True for the run's work file, "C:\" and the work file's name.
   static bool IsWorkFilePath(const std::string& path);
+  // The clock of the wait for another run's lock (tests run their own).
+  void SetWaitClock(WaitClock& clock) { wait_clock_ = &clock; }
   // The host path behind a path as the program names it, as the wide file
   // functions take it: the work file is this run's own; every other path
   // is itself.
@@ -52,12 +55,17 @@ class WindowsFileSystem : public FileSystem {
                                       bool no_follow);
   // Makes the work directory and takes the run's lock.
   void PrepareWorkDrive();
+  // Makes the work directory (once a run), for the lock of path; failures
+  // are reported under path.
+  void MakeWorkDirectory(const std::string& path);
   // The file a reparse point at host leads to, for a replacement.
   std::wstring FinalPathOf(const std::wstring& host, const std::string& path);
 
   windows::Win32Calls& calls_;
+  std::string work_directory_;
   windows::WindowsWorkFiles work_files_;
   bool work_directory_made_ = false;
+  WaitClock* wait_clock_ = &WaitClock::System();
 };
 
 }  // namespace zobrix

@@ -20,6 +20,10 @@ class WindowsPipeDisplay : public Display {
   void Update(const TextPage&, bool) override {}
   // A page that was taken over is written as text; otherwise nothing.
   void Finish(const TextPage& page, bool taken_over) override;
+  // A line of its own, at once: the page comes only at the end.
+  void ShowNotice(const TextPage&, std::string_view line) override {
+    if (!finished_) output_.Send(NoticeAsTextLine(line));
+  }
 
  private:
   HandleOutput output_;

@@ -87,12 +87,12 @@ TEST(WindowsRunsTakeTurnsTest, TheRenameCommandRefusesAFileAnotherRunHolds) {
       *ReadWholeFile(windows::WideFromUtf8(std::string(ZOBRIX_TEST_DATA_DIR) + "/roms/libbet.gb"));
   const std::wstring input = folder.PathOf(L"game.gb");
   ASSERT_TRUE(WriteWholeFile(input, image));
-  testing::WorkFolder other_work;
-  WindowsFileSystem other_run(other_work.path());
-  std::optional<File> held = other_run.TryOpenLocked(Utf8Path(input), LockWait::Wait);
+  WindowsTestMachine machine({"e", Utf8Path(input)});
+  // The other run is one of the same user: it shares the work folder.
+  WindowsFileSystem other_run(machine.WorkDirectory());
+  std::optional<File> held = other_run.TryOpenLocked(Utf8Path(input), LockWait::Wait, {});
   ASSERT_TRUE(held);
 
-  WindowsTestMachine machine({"e", Utf8Path(input)});
   machine.PushKeys("ABC\r");
   EXPECT_EQ(RunZobrix(machine), 5);
   EXPECT_NE(machine.StandardError().find(FileInUseReason), std::string::npos)

@@ -304,12 +304,13 @@ TEST(WindowsFileSystemTest, ALockedOpenOfAFileAnotherRunHoldsIsRefusedAtOnceOrWa
   ScratchFolder folder(L"locked");
   ASSERT_TRUE(folder.Write(L"rom.gb", "first"));
   const std::string path = Utf8Path(folder.PathOf(L"rom.gb"));
+  // Two runs of one user share the work folder, where the lock is.
   Layer one;
-  Layer two;
-  std::optional<File> held = one.files.TryOpenLocked(path, LockWait::Wait);
+  WindowsFileSystem two{one.work.path()};
+  std::optional<File> held = one.files.TryOpenLocked(path, LockWait::Wait, {});
   ASSERT_TRUE(held);
   try {
-    two.files.TryOpenLocked(path, LockWait::DoNotWait);
+    two.TryOpenLocked(path, LockWait::DoNotWait, {});
     FAIL() << "a held file was locked twice";
   } catch (const IoError& error) {
     EXPECT_EQ(error.error(), DosError::AccessDenied);
@@ -330,7 +331,7 @@ TEST(WindowsFileSystemTest, ALockedOpenOfAFileAnotherRunHoldsIsRefusedAtOnceOrWa
     }
     held->Close();
   });
-  std::optional<File> waited = two.files.TryOpenLocked(path, LockWait::Wait);
+  std::optional<File> waited = two.TryOpenLocked(path, LockWait::Wait, {});
   holder.join();
   EXPECT_EQ(commit_error, "");
   ASSERT_TRUE(waited);
@@ -345,7 +346,7 @@ TEST(WindowsFileSystemTest, TheRunsOwnOpenInputIsReplacedInPlace) {
   ASSERT_TRUE(folder.Write(L"rom.gb", "old image"));
   const std::wstring wide = folder.PathOf(L"rom.gb");
   Layer layer;
-  std::optional<File> input = layer.files.TryOpenLocked(Utf8Path(wide), LockWait::Wait);
+  std::optional<File> input = layer.files.TryOpenLocked(Utf8Path(wide), LockWait::Wait, {});
   ASSERT_TRUE(input);
   ReplacementFile replacement =
       layer.files.CreateReplacement(Utf8Path(wide), ReadOnlyDestination::Refuse, LinkRule::Follow);

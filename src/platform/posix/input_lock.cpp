@@ -1,0 +1,124 @@
+// Lock files named by a file's identity in the work directory: taken,
+// waited for, removed by their holder, and swept when a killed run left one.
+#include "platform/posix/input_lock.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "platform/posix/posix_support.h"
+#include "platform/posix/work_directory.h"
+#include "platform/terminal/signal_guard.h"
+#include "platform/work_file_name.h"
+
+namespace zobrix {
+
+namespace {
+
+// How often a try starts again at once because the lock file it locked
+// had just been removed by its holder.
+constexpr int StaleLockRetries = 100;
+
+std::string LockFileName(const FileStamp& identity) {
+  return InputLockFileName(identity.device, identity.inode);
+}
+
+// The lock file that fd holds is still the one under its name.
+bool StillNamed(SysCalls& sys, int fd, const std::string& lock_path) {
+  struct stat held, named;
+  return sys.Fstat(fd, &held) == 0 && sys.Lstat(lock_path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool IsLockingUnsupported(int error) {
+  return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP;
+}
+
+// One try without waiting; fd: the held lock file once locked. The holder
+// of a busy lock is told by its lock file's inode: each hold has its own.
+LockTry TryLockFile(SysCalls& sys, const std::string& work_directory, const std::string& lock_path,
+                    const std::string& path, int& fd) {
+  for (int retry = 0; retry < StaleLockRetries; ++retry) {
+    fd = sys.Open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT && retry == 0) {
+      // A run that made the work directory and found it empty at its end
+      // has just removed it: made again, it serves this run.
+      EnsureWorkDirectory(work_directory, sys);
+      continue;
+    }
+    if (fd < 0) posix::ThrowHostError(errno, posix::Operation::Open, path, lock_path);
+    if (sys.Flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (StillNamed(sys, fd, lock_path)) return LockTry{LockResult::Locked, 0};
+      sys.Close(std::exchange(fd, -1));
+      continue;
+    }
+    const int error = errno;
+    struct stat st {};
+    const bool known = sys.Fstat(fd, &st) == 0;
+    if (IsLockingUnsupported(error)) sys.Unlink(lock_path.c_str());
+    sys.Close(std::exchange(fd, -1));
+    if (error == EWOULDBLOCK) {
+      return LockTry{LockResult::Busy, known ? static_cast<std::uint64_t>(st.st_ino) : 0};
+    }
+    // No locks here: the check before the commit still holds.
+    if (IsLockingUnsupported(error)) return LockTry{LockResult::Unsupported, 0};
+    posix::ThrowHostError(error, posix::Operation::Open, path, lock_path);
+  }
+  return LockTry{LockResult::Busy, 0};
+}
+
+}  // namespace
+
+InputLock::InputLock(SysCalls& sys, std::string lock_path, int fd)
+    : sys_(sys), lock_path_(std::move(lock_path)), fd_(fd) {
+  NoteRemoveOnSignal(RemoveOnSignal::FileLock, lock_path_.c_str());
+}
+
+InputLock::~InputLock() {
+  ForgetRemoveOnSignal(RemoveOnSignal::FileLock);
+  sys_.Unlink(lock_path_.c_str());
+  sys_.Close(fd_);
+}
+
+std::unique_ptr<FileHold> TakeInputLock(SysCalls& sys, WaitClock& clock,
+                                        const std::string& work_directory,
+                                        const FileStamp& identity, LockWait wait,
+                                        const LockWaitNotice& notice, const std::string& path) {
+  const std::string lock_path = work_directory + "/" + LockFileName(identity);
+  int fd = -1;
+  const LockResult result = WaitForLock(
+      clock, wait, [&] { return TryLockFile(sys, work_directory, lock_path, path, fd); }, notice,
+      path, FileInUseReason);
+  if (result != LockResult::Locked) return nullptr;
+  return std::make_unique<InputLock>(sys, lock_path, fd);
+}
+
+void DeleteIdleInputLocks(SysCalls& sys, const std::string& work_directory) {
+  std::vector<std::string> names;
+  DIR* dir = sys.OpenDir(work_directory.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = sys.ReadDir(dir)) {
+    if (IsInputLockName(entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  sys.CloseDir(dir);
+  for (const std::string& name : names) {
+    const std::string lock_path = work_directory + "/" + name;
+    const int fd = sys.Open(lock_path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) continue;
+    // Held, it is a live run's (this run's own too: a second open of it
+    // cannot lock it either).
+    if (sys.Flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(sys, fd, lock_path)) {
+      sys.Unlink(lock_path.c_str());
+    }
+    sys.Close(fd);
+  }
+}
+
+}  // namespace zobrix

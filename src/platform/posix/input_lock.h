@@ -1,0 +1,50 @@
+// The lock that makes one user's runs take turns on a file they change: a
+// lock file in the user's private work directory, named by the file's
+// device and inode. Only this user's ZOBRIX runs can open it, so no other
+// user and no other program can keep a run waiting, and a reader of the
+// file never stands in its way.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+#include "platform/file_types.h"
+#include "platform/lock_wait.h"
+#include "platform/posix/sys_calls.h"
+#include "platform/work_file_name.h"
+
+namespace zobrix {
+
+// A held lock file; it goes when the lock is let go.
+class InputLock : public FileHold {
+ public:
+  InputLock(SysCalls& sys, std::string lock_path, int fd);
+  // Removes the lock file while still holding it (a run that opened it
+  // meanwhile sees that the name no longer names what it locked), then
+  // lets go.
+  ~InputLock() override;
+  InputLock(const InputLock&) = delete;
+  InputLock& operator=(const InputLock&) = delete;
+
+ private:
+  SysCalls& sys_;
+  std::string lock_path_;
+  int fd_;
+};
+
+// Takes the lock of the file with this identity, waiting as WaitForLock
+// does (the reason, when it gives up: another ZOBRIX run holds the file);
+// nullptr where the work directory's file system has no locks, and then
+// nothing is left there. path: the file as the program names it.
+std::unique_ptr<FileHold> TakeInputLock(SysCalls& sys, WaitClock& clock,
+                                        const std::string& work_directory,
+                                        const FileStamp& identity, LockWait wait,
+                                        const LockWaitNotice& notice, const std::string& path);
+
+// Removes the lock files that no run holds: those of runs that were killed
+// while they held one.
+void DeleteIdleInputLocks(SysCalls& sys, const std::string& work_directory);
+
+}  // namespace zobrix
