@@ -24,9 +24,21 @@ failures=0
 # with the do.* files already written.
 run_case() {
   local name=$1 window=$2 starts=$3 status=$4 stdout_hex=$5 note=$6 rc=0
-  rm -f "$work/starts" "$work/stdout" "$work/stderr" "$work/notes"
-  ZOBRIX_WINE_START_WINDOW_MS=$window "$wine_run" "$work/prefix" "$work/wine" program.exe \
-    >"$work/stdout" 2>"$work/stderr" </dev/null || rc=$?
+  rm -f "$work/starts" "$work/stdout" "$work/stderr" "$work/notes" "$work/rc"
+  if [ "$mode" = files ]; then
+    ZOBRIX_WINE_START_WINDOW_MS=$window "$wine_run" "$work/prefix" "$work/wine" program.exe \
+      >"$work/stdout" 2>"$work/stderr" </dev/null || rc=$?
+  else
+    # Both outputs through pipes, read to their end.
+    {
+      {
+        ZOBRIX_WINE_START_WINDOW_MS=$window "$wine_run" "$work/prefix" "$work/wine" program.exe \
+          </dev/null
+        echo $? >"$work/rc"
+      } 2>&1 1>&3 | cat >"$work/stderr"
+    } 3>&1 | cat >"$work/stdout"
+    rc="$(cat "$work/rc")"
+  fi
   local got_starts got_hex
   got_starts="$(cat "$work/starts")"
   got_hex="$(od -An -tx1 "$work/stdout" | tr -d ' \n')"
@@ -41,40 +53,42 @@ run_case() {
     ! grep -q "wine-run:" "$work/stderr" || problems+=" a note of a new start;"
   fi
   if [ -z "$problems" ]; then
-    echo "holds: $name"
+    echo "holds: $name ($mode)"
   else
-    echo "FAILS: $name:$problems"
+    echo "FAILS: $name ($mode):$problems"
     sed 's/^/  stderr: /' "$work/stderr"
     failures=$((failures + 1))
   fi
 }
 set_starts() { rm -f "$work"/do.*; }
 
-set_starts
-echo 'exit 3' >"$work/do.1"
-printf 'printf "ran"; exit 0\n' >"$work/do.any"
-run_case "a silent run that ends at once is started again, and the log says so" 60000 2 0 \
-  72616e yes
+for mode in files pipes; do
+  set_starts
+  echo 'exit 3' >"$work/do.1"
+  printf 'printf "ran"; exit 0\n' >"$work/do.any"
+  run_case "a silent run that ends at once is started again, and the log says so" 60000 2 0 \
+    72616e yes
 
-set_starts
-echo 'exit 3' >"$work/do.any"
-run_case "a run that keeps ending at once silently counts after the third start" 60000 3 3 "" yes
+  set_starts
+  echo 'exit 3' >"$work/do.any"
+  run_case "a run that keeps ending at once silently counts after the third start" 60000 3 3 "" yes
 
-set_starts
-printf 'printf "x"; exit 3\n' >"$work/do.any"
-run_case "a run that wrote to its output counts at once" 60000 1 3 78 no
+  set_starts
+  printf 'printf "x"; exit 3\n' >"$work/do.any"
+  run_case "a run that wrote to its output counts at once" 60000 1 3 78 no
 
-set_starts
-printf 'printf "e" >&2; exit 3\n' >"$work/do.any"
-run_case "a run that wrote to its error output counts at once" 60000 1 3 "" no
+  set_starts
+  printf 'printf "e" >&2; exit 3\n' >"$work/do.any"
+  run_case "a run that wrote to its error output counts at once" 60000 1 3 "" no
 
-set_starts
-printf 'sleep 0.05; exit 3\n' >"$work/do.any"
-run_case "a silent run that lived past the start window counts" 1 1 3 "" no
+  set_starts
+  printf 'sleep 0.05; exit 3\n' >"$work/do.any"
+  run_case "a silent run that lived past the start window counts" 1 1 3 "" no
 
-set_starts
-printf 'printf "a\\000b\\n\\377"; exit 0\n' >"$work/do.any"
-run_case "the output passes byte for byte" 60000 1 0 6100620aff no
+  set_starts
+  printf 'printf "a\\000b\\n\\377"; exit 0\n' >"$work/do.any"
+  run_case "the output passes byte for byte" 60000 1 0 6100620aff no
+done
 
 # A harness that compares standard error has the note in a file of its own.
 set_starts
