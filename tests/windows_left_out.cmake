@@ -3,8 +3,6 @@
 # or listed here: the windows_left_out_check test holds the two lists to that.
 set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/app/entry_test.cpp: runs on the Linux test machine"
-    "tests/cartridge/checksums_test.cpp: uses the ROM builder of tools/, not in the Windows build"
-    "tests/cartridge/rom_classification_test.cpp: uses the ROM builder of tools/, not in the Windows build"
     "tests/e2e/closed_descriptors_e2e_test.cpp: starts the Linux binary with closed descriptors"
     "tests/e2e/commands_e2e_test.cpp: starts the Linux binary"
     "tests/e2e/pipe_e2e_test.cpp: starts the Linux binary"
