@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_pattern.h"
 #include "text/text_helpers.h"
 
 namespace zobrix {
@@ -24,16 +23,6 @@ bool HasLogoAt(std::span<const std::uint8_t> head, std::uint32_t offset) {
   return std::equal(NintendoLogo.begin(), NintendoLogo.end(), head.begin() + offset);
 }
 
-// The file's own name as its directory holds it: on the host only '/'
-// separates, so "x\\ZOBLIST.DOC" is a name of its own; a DOS path splits
-// at a backslash too.
-std::string_view OwnFileName(std::string_view path) {
-  const bool dos = IsDosPath(path);
-  const std::size_t split = dos ? path.find_last_of("\\/") : path.rfind('/');
-  if (split != std::string_view::npos) return path.substr(split + 1);
-  return dos ? path.substr(2) : path;
-}
-
 }  // namespace
 
 RomKind ClassifyImage(std::uint64_t size, std::span<const std::uint8_t> head) {
@@ -41,10 +30,6 @@ RomKind ClassifyImage(std::uint64_t size, std::span<const std::uint8_t> head) {
   if (HasLogoAt(head, rom_offset::Logo)) return RomKind::Plain;
   if (HasLogoAt(head, rom_offset::Logo + CopierHeaderSize)) return RomKind::WithCopierHeader;
   return RomKind::NotRom;
-}
-
-bool IsListingFilePath(std::string_view path) {
-  return IsListingFileName(OwnFileName(path));
 }
 
 bool IsListingFileName(std::string_view name) {

@@ -77,8 +77,5 @@ RomKind ClassifyImage(std::uint64_t size, std::span<const std::uint8_t> head);
 
 // Whether a file name (no directory) is the listing file's, in any case.
 bool IsListingFileName(std::string_view name);
-// Whether a path names the listing file: its last component as the host
-// splits it (only '/' on the host; a DOS path at '\' too) is that name.
-bool IsListingFilePath(std::string_view path);
 
 }  // namespace zobrix

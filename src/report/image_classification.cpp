@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "platform/dos_pattern.h"
+
 namespace zobrix {
 
 namespace {
@@ -37,7 +39,7 @@ RomKind ClassifyRom(Machine& machine, const std::string& path) {
 // no directory search is needed (and a name holding '*' or '?' is never
 // taken for a pattern).
 RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedImageReader& read) {
-  if (path.empty() || IsListingFilePath(path)) return RomKind::NotRom;
+  if (path.empty() || IsListingFileName(OwnFileName(path))) return RomKind::NotRom;
   // The existence test and the open for reading are one quiet open: a
   // missing, unreadable or vanished file, or a directory, is no ROM.
   return ClassifyOpenedFile(machine.TryOpenRead(path), read);

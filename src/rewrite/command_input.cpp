@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "platform/dos_pattern.h"
 #include "shell/program_end.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
@@ -31,7 +32,8 @@ std::uint32_t InputSize32(const CommandInput& input) {
 }
 
 RomKind ClassifyInput(CommandInput& input) {
-  if (IsListingFilePath(input.path) || !HasImageSize(input.size)) return RomKind::NotRom;
+  if (IsListingFileName(OwnFileName(input.path)) || !HasImageSize(input.size))
+    return RomKind::NotRom;
   std::array<std::uint8_t, ClassifiedHeadSize> head{};
   input.file.Seek(0);
   const std::uint32_t count = input.file.Read(head.data(), ClassifiedHeadSize);

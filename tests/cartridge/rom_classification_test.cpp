@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_pattern.h"
 #include "rom_builder.h"
 
 namespace zobrix {
@@ -132,7 +133,8 @@ TEST(RomClassificationTest, ListingFileNameInAnyCaseAndPlace) {
       {"C:ZOBLIST.DOC", true},
       {"C:\\GAME.GB", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsListingFilePath(c.path), c.listing) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(IsListingFileName(OwnFileName(c.path)), c.listing) << c.path;
 }
 
 }  // namespace
