@@ -57,8 +57,11 @@ if(ZOBRIX_BUILD_TESTS)
   foreach(entry IN LISTS ZOBRIX_WINDOWS_LEFT_OUT)
     message(STATUS "  ${entry}")
   endforeach()
-  add_executable(zobrix_portable_tests ${ZOBRIX_PORTABLE_TESTS})
-  target_include_directories(zobrix_portable_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # The ROM builder of tools/ makes the images the cartridge tests classify and sum, in memory.
+  add_executable(zobrix_portable_tests ${ZOBRIX_PORTABLE_TESTS}
+                                       ${CMAKE_SOURCE_DIR}/tools/rom_builder.cpp)
+  target_include_directories(zobrix_portable_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests
+                                                           ${CMAKE_SOURCE_DIR}/tools)
   target_link_libraries(zobrix_portable_tests PRIVATE zobrix_portable GTest::gtest
                                                       GTest::gtest_main)
   gtest_discover_tests(zobrix_portable_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES

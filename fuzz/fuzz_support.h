@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cartridge/rom_classification.h"
+#include "report/image_classification.h"
 #include "rewrite/ips_patch.h"
 
 namespace zobrix::fuzz {

@@ -3,9 +3,6 @@
 # or listed here: the windows_left_out_check test holds the two lists to that.
 set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/app/entry_test.cpp: runs on the Linux test machine"
-    "tests/cartridge/checksum_read_faults_test.cpp: fakes POSIX system calls"
-    "tests/cartridge/checksums_test.cpp: runs on the Linux test machine"
-    "tests/cartridge/rom_classification_test.cpp: runs on the Linux test machine"
     "tests/e2e/closed_descriptors_e2e_test.cpp: starts the Linux binary with closed descriptors"
     "tests/e2e/commands_e2e_test.cpp: starts the Linux binary"
     "tests/e2e/pipe_e2e_test.cpp: starts the Linux binary"
@@ -48,6 +45,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/reliability/terminal_job_control_test.cpp: POSIX job control"
     "tests/report/create_listing_screen_test.cpp: runs on the Linux test machine"
     "tests/report/create_listing_test.cpp: runs on the Linux test machine"
+    "tests/report/image_classification_test.cpp: runs on the Linux test machine"
     "tests/report/listing_passes_test.cpp: runs on the Linux test machine"
     "tests/report/listing_progress_test.cpp: runs on the Linux test machine"
     "tests/report/listing_replacement_test.cpp: runs on the Linux test machine"
@@ -55,6 +53,8 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/report/show_information_test.cpp: runs on the Linux test machine"
     "tests/rewrite/add_copier_header_test.cpp: runs on the Linux test machine"
     "tests/rewrite/apply_ips_patch_test.cpp: runs on the Linux test machine"
+    "tests/rewrite/checksum_read_faults_test.cpp: fakes POSIX system calls"
+    "tests/rewrite/checksum_reads_test.cpp: runs on the Linux test machine"
     "tests/rewrite/commit_window_test.cpp: fakes POSIX system calls"
     "tests/rewrite/copy_in_blocks_test.cpp: fakes POSIX system calls"
     "tests/rewrite/input_change_test.cpp: runs on the Linux test machine"

@@ -2,7 +2,9 @@
 # same files as in the Linux build (tests/platform/windows/ holds the Windows host's own).
 set(ZOBRIX_PORTABLE_TESTS
     tests/case_names_test.cpp
+    tests/cartridge/checksums_test.cpp
     tests/cartridge/header_tables_test.cpp
+    tests/cartridge/rom_classification_test.cpp
     tests/platform/cp437_test.cpp
     tests/platform/directory_search_test.cpp
     tests/platform/key_decoder_test.cpp

@@ -1,11 +1,5 @@
-// The header checksum, and reading the stored global checksum and computing
-// it over an image file.
+// The header checksum and the global checksum's sum over an image's bytes.
 #include "cartridge/checksums.h"
-
-#include <vector>
-
-#include "platform/block_reader.h"
-#include "platform/exact_read.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,37 +36,16 @@ std::uint8_t ComputeHeaderChecksum(std::span<const std::uint8_t, HeaderChecksumC
   return checksum;
 }
 
-std::uint16_t ReadStoredGlobalChecksum(File& image, RomKind kind) {
-  image.Seek(rom_offset::GlobalChecksum + HeaderShift(kind));
-  const std::vector<std::uint8_t> bytes = ReadExactly(image, 2, FileEndsInsideHeaderReason);
-  return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
-}
+GlobalChecksum::GlobalChecksum(RomKind kind)
+    : stored_high_(HeaderShift(kind) + rom_offset::GlobalChecksum), position_(HeaderShift(kind)) {}
 
-std::uint16_t ComputeGlobalChecksum(File& image, RomKind kind, const ChecksumProgress& progress) {
-  const std::uint32_t start = HeaderShift(kind);
-  const std::uint32_t stored_high = start + rom_offset::GlobalChecksum;
-  const std::uint32_t stored_low = stored_high + 1;
-  // The size as measured now is the end: bytes appended meanwhile are not
-  // part of this sum.
-  const std::uint32_t size = image.Size();
-
-  // The file is read in large pieces (a system call costs more than
-  // summing a block); progress is still reported after every block, and
-  // after a read error for exactly the blocks read before it.
-  std::uint32_t sum = 0;  // modulo 65536 at the end; wrapping is harmless
-  std::uint32_t position = start;
-  image.Seek(position);
-  BlockReader blocks(image, ChecksumBlockSize, size);
-  while (const auto block = blocks.NextBlock()) {
-    const auto length = static_cast<std::uint32_t>(block->size());
-    sum += SumOfBytes(block->data(), length);
-    for (const std::uint32_t stored : {stored_high, stored_low}) {
-      if (stored >= position && stored - position < length) sum -= (*block)[stored - position];
-    }
-    position += length;
-    if (progress) progress(position, size);
+void GlobalChecksum::Add(std::span<const std::uint8_t> bytes) {
+  const auto length = static_cast<std::uint32_t>(bytes.size());
+  sum_ += SumOfBytes(bytes.data(), length);
+  for (const std::uint32_t stored : {stored_high_, stored_high_ + 1}) {
+    if (stored >= position_ && stored - position_ < length) sum_ -= bytes[stored - position_];
   }
-  return static_cast<std::uint16_t>(sum);
+  position_ += length;
 }
 
 }  // namespace zobrix

@@ -1,21 +1,14 @@
 // The checksums of the cartridge header: the header checksum of its bytes,
-// and the global checksum, read and computed over an image file.
+// the stored global checksum, and the global checksum summed over an
+// image's bytes as they come, block by block.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 
 #include "cartridge/rom_classification.h"
-#include "platform/file.h"
 
 namespace zobrix {
-
-constexpr std::uint32_t ChecksumBlockSize = 2048;
-
-// Called after each block with the file position after it and the file
-// size, both in file bytes.
-using ChecksumProgress = std::function<void(std::uint32_t position, std::uint32_t size)>;
 
 // The header checksum covers ROM offsets 0x0134 to 0x014C: from the title
 // up to the byte before the checksum at 0x014D.
@@ -26,12 +19,31 @@ constexpr std::uint32_t HeaderChecksumCoverage = rom_offset::HeaderChecksum - ro
 // bytes: starting from 0, each byte b gives x - b - 1, modulo 256.
 std::uint8_t ComputeHeaderChecksum(std::span<const std::uint8_t, HeaderChecksumCoverage> covered);
 
-// The big-endian value at ROM offset 0x014E; fewer than two bytes there is
-// a disk read error.
-std::uint16_t ReadStoredGlobalChecksum(File& image, RomKind kind);
+// The global checksum as stored at ROM offset 0x014E: big-endian.
+constexpr std::uint16_t StoredGlobalChecksum(std::span<const std::uint8_t, 2> bytes) {
+  return static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
 // The sum modulo 65536 of every byte from HeaderShift to the end of the
-// file, leaving out the two stored checksum bytes, read in large pieces;
-// the progress runs after every 2048-byte block.
-std::uint16_t ComputeGlobalChecksum(File& image, RomKind kind, const ChecksumProgress& progress);
+// file, leaving out the two stored checksum bytes. The bytes are added in
+// file order, in pieces of any length, so that the image need never be
+// held whole.
+class GlobalChecksum {
+ public:
+  explicit GlobalChecksum(RomKind kind);
+
+  // Adds the bytes that follow those added before; the first piece starts
+  // at file offset HeaderShift(kind).
+  void Add(std::span<const std::uint8_t> bytes);
+
+  // The file offset behind the bytes added so far.
+  std::uint32_t position() const { return position_; }
+  std::uint16_t Value() const { return static_cast<std::uint16_t>(sum_); }
+
+ private:
+  std::uint32_t stored_high_;  // file offsets of the stored value's bytes
+  std::uint32_t position_;
+  std::uint32_t sum_ = 0;  // modulo 65536 at the end; wrapping is harmless
+};
 
 }  // namespace zobrix

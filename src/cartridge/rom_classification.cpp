@@ -3,10 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
-#include <optional>
+#include <string>
 
-#include "platform/dos_pattern.h"
 #include "text/text_helpers.h"
 
 namespace zobrix {
@@ -25,75 +23,13 @@ bool HasLogoAt(std::span<const std::uint8_t> head, std::uint32_t offset) {
   return std::equal(NintendoLogo.begin(), NintendoLogo.end(), head.begin() + offset);
 }
 
-// Reads the file's first bytes; fewer only where the file ends.
-std::uint32_t ReadHead(File& file, std::array<std::uint8_t, ClassifiedHeadSize>& head) {
-  file.Seek(0);
-  return file.Read(head.data(), ClassifiedHeadSize);
-}
+}  // namespace
 
-// The classification of an open file from its size and first bytes; head
-// gets the bytes read (none for a file that is too short or too large).
-RomKind ClassifyHead(File& file, std::array<std::uint8_t, ClassifiedHeadSize>& bytes,
-                     std::span<const std::uint8_t>& head) {
-  // A file beyond the 32-bit sizes of the file services (a disk image, say)
-  // is no cartridge image, which is at most a few MiB: it is passed over
-  // like any other file that is none, not a read error.
-  const FileStamp& stamp = file.StampAtOpen();
-  if (stamp.known() && stamp.size > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) {
-    return RomKind::NotRom;
-  }
-  if (file.SizeAtOpen() < MinimumRomFileSize) return RomKind::NotRom;
-  head = std::span<const std::uint8_t>(bytes.data(), ReadHead(file, bytes));
+RomKind ClassifyImage(std::uint64_t size, std::span<const std::uint8_t> head) {
+  if (!HasImageSize(size)) return RomKind::NotRom;
   if (HasLogoAt(head, rom_offset::Logo)) return RomKind::Plain;
   if (HasLogoAt(head, rom_offset::Logo + CopierHeaderSize)) return RomKind::WithCopierHeader;
   return RomKind::NotRom;
-}
-
-// The file's own name as its directory holds it: on the host only '/'
-// separates, so "x\\ZOBLIST.DOC" is a name of its own; a DOS path splits
-// at a backslash too.
-std::string_view OwnFileName(std::string_view path) {
-  const bool dos = IsDosPath(path);
-  const std::size_t split = dos ? path.find_last_of("\\/") : path.rfind('/');
-  if (split != std::string_view::npos) return path.substr(split + 1);
-  return dos ? path.substr(2) : path;
-}
-
-}  // namespace
-
-RomKind ClassifyRom(Machine& machine, const std::string& path) {
-  return ClassifyRom(machine, path, {});
-}
-
-// The listing file that this program writes is never taken for an image,
-// whatever it holds. The file's own name is the last part of its path, so
-// no directory search is needed (and a name holding '*' or '?' is never
-// taken for a pattern).
-RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedImageReader& read) {
-  if (path.empty() || IsListingFilePath(path)) return RomKind::NotRom;
-  // The existence test and the open for reading are one quiet open: a
-  // missing, unreadable or vanished file, or a directory, is no ROM.
-  return ClassifyOpenedFile(machine.TryOpenRead(path), read);
-}
-
-RomKind ClassifyOpenedFile(std::optional<File> file, const ClassifiedImageReader& read) {
-  if (!file) return RomKind::NotRom;
-  std::array<std::uint8_t, ClassifiedHeadSize> bytes{};
-  std::span<const std::uint8_t> head;
-  const RomKind kind = ClassifyHead(*file, bytes, head);
-  if (kind != RomKind::NotRom && read) read(*file, kind, head);
-  file->Close();
-  return kind;
-}
-
-RomKind ClassifyOpenImage(File& file) {
-  std::array<std::uint8_t, ClassifiedHeadSize> bytes{};
-  std::span<const std::uint8_t> head;
-  return ClassifyHead(file, bytes, head);
-}
-
-bool IsListingFilePath(std::string_view path) {
-  return IsListingFileName(OwnFileName(path));
 }
 
 bool IsListingFileName(std::string_view name) {

@@ -1,16 +1,13 @@
 // The cartridge header's place in an image file, and the test that tells
-// a plain image, an image behind a copier header and anything else apart.
+// a plain image, an image behind a copier header and anything else apart
+// from a file's size and first bytes.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <optional>
+#include <limits>
 #include <span>
-#include <string>
 #include <string_view>
-
-#include "platform/machine.h"
 
 namespace zobrix {
 
@@ -56,11 +53,6 @@ constexpr bool IsColorFlag(std::uint8_t byte) {
 }
 constexpr std::uint32_t MinimumRomFileSize = 820;  // end of the logo behind a copier header
 
-// The reason of the disk read error for an image whose file ends before
-// a header field that a command reads (possible behind a copier header).
-inline constexpr const char* FileEndsInsideHeaderReason =
-    "the file ends inside the cartridge header";
-
 // The logo bitmap of the cartridge header standard.
 extern const std::array<std::uint8_t, 48> NintendoLogo;
 
@@ -71,34 +63,19 @@ constexpr const char* ListingFileName = "ZOBLIST.DOC";
 // header fields behind either of them.
 constexpr std::uint32_t ClassifiedHeadSize = 0x0350;
 
-// Classifies one file; reads only its first ClassifiedHeadSize bytes, in
-// one read, and writes nothing.
-RomKind ClassifyRom(Machine& machine, const std::string& path);
+// Whether a file of this size may hold an image. A file beyond the 32-bit
+// sizes of the file services (a disk image, say) is none: a cartridge image
+// is at most a few MiB.
+constexpr bool HasImageSize(std::uint64_t size) {
+  return size >= MinimumRomFileSize && size <= std::numeric_limits<std::uint32_t>::max();
+}
 
-// A recognised image, handed over while the file is still open: kind is
-// never RomKind::NotRom, head holds the file's first bytes as the
-// classification read them (fewer than ClassifiedHeadSize only when the
-// file is shorter).
-using ClassifiedImageReader =
-    std::function<void(File& image, RomKind kind, std::span<const std::uint8_t> head)>;
-// Classifies like ClassifyRom and hands a recognised image to read before
-// the file is closed, so that a caller who needs its header fields next
-// needs no second open or read.
-RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedImageReader& read);
-
-// The same for a file the caller has opened for reading (nothing: it could
-// not be opened, so it is no ROM), after the caller has ruled out the
-// listing file by its name. The file is closed when this returns.
-RomKind ClassifyOpenedFile(std::optional<File> file, const ClassifiedImageReader& read);
-
-// The same for a file the caller holds open and keeps open (after ruling
-// out the listing file by its name): a command's one look at its input.
-RomKind ClassifyOpenImage(File& file);
+// Classifies a file of the given size from its first bytes: head holds the
+// first ClassifiedHeadSize bytes, fewer only where the file ends (it may be
+// empty when the size alone rules an image out).
+RomKind ClassifyImage(std::uint64_t size, std::span<const std::uint8_t> head);
 
 // Whether a file name (no directory) is the listing file's, in any case.
 bool IsListingFileName(std::string_view name);
-// Whether a path names the listing file: its last component as the host
-// splits it (only '/' on the host; a DOS path at '\' too) is that name.
-bool IsListingFilePath(std::string_view path);
 
 }  // namespace zobrix

@@ -37,6 +37,13 @@ bool IsDosPath(std::string_view path) {
   return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
 }
 
+std::string_view OwnFileName(std::string_view path) {
+  const bool dos = IsDosPath(path);
+  const std::size_t split = dos ? path.find_last_of("\\/") : path.rfind('/');
+  if (split != std::string_view::npos) return path.substr(split + 1);
+  return dos ? path.substr(2) : path;
+}
+
 bool HasWildcards(std::string_view name) {
   return name.find_first_of("*?") != std::string_view::npos;
 }

@@ -12,6 +12,11 @@ namespace zobrix {
 // True when path starts with a drive letter and a colon.
 bool IsDosPath(std::string_view path);
 
+// A file's own name, the last component of its path as the host splits it:
+// on the host only '/' separates, so "x\\ZOBLIST.DOC" is a name of its
+// own; a DOS path splits at a backslash and after its drive too.
+std::string_view OwnFileName(std::string_view path);
+
 // True when a name holds a wildcard ('*' or '?').
 bool HasWildcards(std::string_view name);
 

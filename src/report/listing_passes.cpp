@@ -12,6 +12,7 @@
 
 #include "cartridge/rom_classification.h"
 #include "platform/ordered_work.h"
+#include "report/image_classification.h"
 #include "report/listing_fields.h"
 
 namespace zobrix {

@@ -7,8 +7,10 @@
 
 #include "cartridge/header_tables.h"
 #include "cartridge/rom_classification.h"
+#include "report/image_classification.h"
 #include "shell/command_frame.h"
 #include "shell/help_pages.h"
+#include "shell/image_read_faults.h"
 #include "shell/program_end.h"
 #include "shell/screen.h"
 #include "shell/screens/screen_image.h"

@@ -2,9 +2,12 @@
 // through the open input and the wrong-size screen.
 #include "rewrite/command_input.h"
 
+#include <array>
 #include <limits>
+#include <span>
 #include <utility>
 
+#include "platform/dos_pattern.h"
 #include "shell/program_end.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
@@ -29,8 +32,12 @@ std::uint32_t InputSize32(const CommandInput& input) {
 }
 
 RomKind ClassifyInput(CommandInput& input) {
-  if (IsListingFilePath(input.path)) return RomKind::NotRom;
-  return ClassifyOpenImage(input.file);
+  if (IsListingFileName(OwnFileName(input.path)) || !HasImageSize(input.size))
+    return RomKind::NotRom;
+  std::array<std::uint8_t, ClassifiedHeadSize> head{};
+  input.file.Seek(0);
+  const std::uint32_t count = input.file.Read(head.data(), ClassifiedHeadSize);
+  return ClassifyImage(input.size, std::span<const std::uint8_t>(head.data(), count));
 }
 
 CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,

@@ -16,6 +16,7 @@
 #include "rewrite/work_file.h"
 #include "shell/command_frame.h"
 #include "shell/help_pages.h"
+#include "shell/image_read_faults.h"
 #include "shell/program_end.h"
 #include "shell/screen.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cartridge/checksums.h"
 #include "cartridge/header_tables.h"
 #include "cartridge/rom_classification.h"
 #include "platform/exact_read.h"
+#include "rewrite/checksum_reads.h"
 #include "rewrite/command_input.h"
 #include "rewrite/work_file.h"
 #include "shell/command_frame.h"

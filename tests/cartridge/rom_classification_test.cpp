@@ -1,22 +1,20 @@
-// ClassifyRom: size bound, logo places, the listing file, non-files.
+// ClassifyImage on a file's size and first bytes: size bound, logo places;
+// the listing file's name.
 #include "cartridge/rom_classification.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "platform/testing/test_machine.h"
+#include "platform/dos_pattern.h"
 #include "rom_builder.h"
-#include "support/temp_dir.h"
 
 namespace zobrix {
 namespace {
-
-using testing::TempDir;
-using testing::WriteFile;
 
 constexpr std::size_t PlainLogo = 0x0104;
 constexpr std::size_t HeaderedLogo = 0x0304;
@@ -31,18 +29,28 @@ struct FileLayout {
   int corrupt_0304 = -1;
 };
 
-std::string MakeBytes(const FileLayout& layout) {
-  std::string bytes(layout.size, '\x55');
+std::vector<std::uint8_t> MakeBytes(const FileLayout& layout) {
+  std::vector<std::uint8_t> bytes(layout.size, 0x55);
   auto put_logo = [&](std::size_t offset, int corrupt) {
     for (std::size_t i = 0; i < 48 && offset + i < bytes.size(); ++i) {
       std::uint8_t b = tools::StandardLogo[i];
       if (static_cast<int>(i) == corrupt) b ^= 0x01;
-      bytes[offset + i] = static_cast<char>(b);
+      bytes[offset + i] = b;
     }
   };
   if (layout.logo_at_0104) put_logo(PlainLogo, layout.corrupt_0104);
   if (layout.logo_at_0304) put_logo(HeaderedLogo, layout.corrupt_0304);
   return bytes;
+}
+
+// What a reader hands the model: the file's size and its first bytes.
+RomKind Classify(const std::vector<std::uint8_t>& file) {
+  const std::size_t head = std::min<std::size_t>(file.size(), ClassifiedHeadSize);
+  return ClassifyImage(file.size(), std::span<const std::uint8_t>(file.data(), head));
+}
+
+RomKind Classify(const std::string& file) {
+  return Classify(std::vector<std::uint8_t>(file.begin(), file.end()));
 }
 
 TEST(RomClassificationTest, LogoTableIsTheStandardBitmap) {
@@ -72,109 +80,61 @@ TEST(RomClassificationTest, SizeBoundAndLogoPlaces) {
       {"first byte off at 0304", {32768, false, true, -1, 0}, RomKind::NotRom},
       {"0104 off by one byte, 0304 whole", {32768, true, true, 47}, RomKind::WithCopierHeader},
   };
-  TempDir dir;
-  TestMachine machine;
-  int n = 0;
-  for (const auto& c : cases) {
-    const std::string path = dir.File("case" + std::to_string(n++) + ".gb");
-    WriteFile(path, MakeBytes(c.layout));
-    EXPECT_EQ(ClassifyRom(machine, path), c.expected) << c.what;
-  }
+  for (const auto& c : cases) EXPECT_EQ(Classify(MakeBytes(c.layout)), c.expected) << c.what;
 }
 
 TEST(RomClassificationTest, BuiltImagesWithAndWithoutCopierHeader) {
-  TempDir dir;
-  TestMachine machine;
   const std::string image = tools::BuildRom({});
-  WriteFile(dir.File("plain.gb"), image);
-  WriteFile(dir.File("headered.gb"), tools::WithCopierHeader(image));
-  EXPECT_EQ(ClassifyRom(machine, dir.File("plain.gb")), RomKind::Plain);
-  EXPECT_EQ(ClassifyRom(machine, dir.File("headered.gb")), RomKind::WithCopierHeader);
+  EXPECT_EQ(Classify(image), RomKind::Plain);
+  EXPECT_EQ(Classify(tools::WithCopierHeader(image)), RomKind::WithCopierHeader);
   EXPECT_EQ(HeaderShift(RomKind::Plain), 0u);
   EXPECT_EQ(HeaderShift(RomKind::WithCopierHeader), 512u);
 }
 
-TEST(RomClassificationTest, ListingFileIsNeverARom) {
-  TempDir dir;
-  TestMachine machine;
-  const std::string image = tools::BuildRom({});
-  const struct {
-    const char* name;
-    RomKind expected;
-  } cases[] = {
-      {"ZOBLIST.DOC", RomKind::NotRom},
-      {"zoblist.doc", RomKind::NotRom},
-      {"ZobList.Doc", RomKind::NotRom},
-      {"zoblist.doc.gb", RomKind::Plain},
-      {"xzoblist.doc", RomKind::Plain},
-      // On the host only '/' separates: a backslash is part of the name.
-      {"x\\ZOBLIST.DOC", RomKind::Plain},
-      {"\\zoblist.doc", RomKind::Plain},
-  };
-  for (const auto& c : cases) {
-    WriteFile(dir.File(c.name), image);
-    EXPECT_EQ(ClassifyRom(machine, dir.File(c.name)), c.expected) << c.name;
-  }
+// Only the first ClassifiedHeadSize bytes are looked at, and a logo cut
+// off by the end of a short head does not count.
+TEST(RomClassificationTest, HeadHoldsBothLogoPlaces) {
+  static_assert(ClassifiedHeadSize >= HeaderedLogo + 48);
+  const std::vector<std::uint8_t> headered = MakeBytes({32768, false, true});
+  const std::span<const std::uint8_t> whole(headered.data(), ClassifiedHeadSize);
+  EXPECT_EQ(ClassifyImage(headered.size(), whole), RomKind::WithCopierHeader);
+  EXPECT_EQ(ClassifyImage(headered.size(), whole.first(HeaderedLogo + 47)), RomKind::NotRom);
+  EXPECT_EQ(ClassifyImage(headered.size(), {}), RomKind::NotRom);
 }
 
-TEST(RomClassificationTest, ListingFileNameAlsoCountsInTheCurrentDirectory) {
-  TempDir dir;
-  testing::ScopedChdir here(dir.path());
-  TestMachine machine;
-  WriteFile(dir.File("zoblist.doc"), tools::BuildRom({}));
-  EXPECT_EQ(ClassifyRom(machine, "zoblist.doc"), RomKind::NotRom);
-}
-
-TEST(RomClassificationTest, DosPathSplitsAtABackslash) {
-  TestMachine machine;
-  WriteFile(machine.WorkDirectory() + "/ZOBLIST.DOC", tools::BuildRom({}));
-  WriteFile(machine.WorkDirectory() + "/GAME.GB", tools::BuildRom({}));
-  EXPECT_EQ(ClassifyRom(machine, "C:\\ZOBLIST.DOC"), RomKind::NotRom);
-  EXPECT_EQ(ClassifyRom(machine, "C:ZOBLIST.DOC"), RomKind::NotRom);
-  EXPECT_EQ(ClassifyRom(machine, "C:\\GAME.GB"), RomKind::Plain);
-}
-
-TEST(RomClassificationTest, DirectoryEmptyPathAndMissingFileAreNoRom) {
-  TempDir dir;
-  TestMachine machine;
-  const std::string directory = dir.File("game.gb");
-  ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
-  EXPECT_EQ(ClassifyRom(machine, directory), RomKind::NotRom);
-  EXPECT_EQ(ClassifyRom(machine, ""), RomKind::NotRom);
-  EXPECT_EQ(ClassifyRom(machine, dir.File("missing.gb")), RomKind::NotRom);
-  EXPECT_EQ(ClassifyRom(machine, dir.File("no/such/dir/x.gb")), RomKind::NotRom);
-}
-
+// A file beyond the 32-bit sizes of the file services (a disk image, say)
+// is no image whatever its first bytes hold; up to that size it may be.
 TEST(RomClassificationTest, FileBeyondFourGibibytesIsNoRom) {
-  TempDir dir;
-  TestMachine machine;
-  const std::string path = dir.File("huge.gb");
-  WriteFile(path, tools::BuildRom({}));
-  if (::truncate(path.c_str(), (off_t{1} << 32) + 1) != 0) {
-    GTEST_SKIP() << "no sparse file of 4 GiB here";
-  }
-  EXPECT_EQ(ClassifyRom(machine, path), RomKind::NotRom);
-  EXPECT_EQ(machine.RuntimeErrorReport(), "");
+  const std::vector<std::uint8_t> head = MakeBytes({ClassifiedHeadSize, true, false});
+  constexpr std::uint64_t Largest = 0xFFFFFFFFu;
+  EXPECT_EQ(ClassifyImage(Largest, head), RomKind::Plain);
+  EXPECT_EQ(ClassifyImage(Largest + 1, head), RomKind::NotRom);
+  EXPECT_EQ(ClassifyImage((std::uint64_t{1} << 32) + 1, head), RomKind::NotRom);
+  EXPECT_FALSE(HasImageSize(819));
+  EXPECT_TRUE(HasImageSize(820));
 }
 
-TEST(RomClassificationTest, ReadOnlyFileIsClassifiedAndLeftAsItWas) {
-  TempDir dir;
-  TestMachine machine;
-  const std::string path = dir.File("locked.gb");
-  const std::string image = tools::BuildRom({});
-  WriteFile(path, image);
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  struct stat before {};
-  ASSERT_EQ(stat(path.c_str(), &before), 0);
-
-  EXPECT_EQ(ClassifyRom(machine, path), RomKind::Plain);
-
-  struct stat after {};
-  ASSERT_EQ(stat(path.c_str(), &after), 0);
-  EXPECT_EQ(testing::ReadFile(path), image);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+TEST(RomClassificationTest, ListingFileNameInAnyCaseAndPlace) {
+  const struct {
+    const char* path;
+    bool listing;
+  } cases[] = {
+      {"ZOBLIST.DOC", true},
+      {"zoblist.doc", true},
+      {"ZobList.Doc", true},
+      {"/tmp/dir/zoblist.doc", true},
+      {"zoblist.doc.gb", false},
+      {"xzoblist.doc", false},
+      // On the host only '/' separates: a backslash is part of the name.
+      {"/tmp/dir/x\\ZOBLIST.DOC", false},
+      {"\\zoblist.doc", false},
+      // A DOS path splits at a backslash and after its drive.
+      {"C:\\ZOBLIST.DOC", true},
+      {"C:ZOBLIST.DOC", true},
+      {"C:\\GAME.GB", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsListingFileName(OwnFileName(c.path)), c.listing) << c.path;
 }
 
 }  // namespace

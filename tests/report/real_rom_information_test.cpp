@@ -9,6 +9,7 @@
 #include "cartridge/header_tables.h"
 #include "cartridge/rom_classification.h"
 #include "platform/testing/test_machine.h"
+#include "report/image_classification.h"
 #include "report/info_screen_expectations.h"
 #include "rom_builder.h"
 #include "support/temp_dir.h"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "cartridge/checksums.h"
 #include "platform/posix/drive_table.h"
 #include "platform/posix/posix_file_system.h"
+#include "rewrite/checksum_reads.h"
 #include "support/temp_dir.h"
 #include "support/unreadable_byte_sys_calls.h"
 

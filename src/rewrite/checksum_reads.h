@@ -1,0 +1,26 @@
+// The reads of the checksum command: the stored global checksum and the
+// global checksum computed over an image file, in large pieces.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "cartridge/rom_classification.h"
+#include "platform/file.h"
+
+namespace zobrix {
+
+constexpr std::uint32_t ChecksumBlockSize = 2048;
+
+// Called after each block with the file position after it and the file
+// size, both in file bytes.
+using ChecksumProgress = std::function<void(std::uint32_t position, std::uint32_t size)>;
+
+// The big-endian value at ROM offset 0x014E; fewer than two bytes there is
+// a disk read error.
+std::uint16_t ReadStoredGlobalChecksum(File& image, RomKind kind);
+// The global checksum of the image file, read in large pieces; the
+// progress runs after every 2048-byte block.
+std::uint16_t ComputeGlobalChecksum(File& image, RomKind kind, const ChecksumProgress& progress);
+
+}  // namespace zobrix
