@@ -52,8 +52,12 @@ run_build() {
     # Wine takes PWD as the program's current folder, C:\tmp\....
     local windows_folder="$wine_prefix/drive_c${PWD}"
     # shellcheck disable=SC2086 # the runner is a command with its arguments
-    (cd "$windows_folder" && LC_ALL=C.UTF-8 $other_runner "$other_zobrix" "$@") \
+    # A run that Wine ended at its start and wine-run started again is noted apart from the
+    # program's standard error, which is compared.
+    (cd "$windows_folder" && LC_ALL=C.UTF-8 \
+      ZOBRIX_WINE_RUN_LOG="$out/wine_run_notes" $other_runner "$other_zobrix" "$@") \
       < <(printf '%b' "$keys") >"$out/stdout" 2>"$out/stderr" || rc=$?
+    if [ -s "$out/wine_run_notes" ]; then sed 's/^/  /' "$out/wine_run_notes"; fi
   fi
   echo "$rc" >"$out/exit_code"
   # A run-time error report ends with the host's own words for the failure, which differ
