@@ -46,3 +46,16 @@ function(zobrix_floor name)
   endforeach()
   set(ZOBRIX_FLOORS ${ZOBRIX_FLOORS} zobrix_${name} PARENT_SCOPE)
 endfunction()
+
+# zobrix_make_floors(HOST): every floor of cmake/floors-list.cmake that
+# belongs to no host or to HOST (posix or windows). A macro, so that
+# ZOBRIX_FLOORS reaches the caller.
+include(${CMAKE_CURRENT_LIST_DIR}/floors-list.cmake)
+macro(zobrix_make_floors host)
+  foreach(floor IN LISTS ZOBRIX_FLOOR_NAMES)
+    if(NOT ZOBRIX_FLOOR_${floor}_HOST OR ZOBRIX_FLOOR_${floor}_HOST STREQUAL "${host}")
+      zobrix_floor(${floor} DIRS ${ZOBRIX_FLOOR_${floor}_DIRS} USES ${ZOBRIX_FLOOR_${floor}_USES}
+                   EXCLUDE ${ZOBRIX_FLOOR_${floor}_EXCLUDE})
+    endif()
+  endforeach()
+endmacro()

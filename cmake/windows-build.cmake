@@ -3,22 +3,14 @@
 
 include(cmake/floors.cmake)
 
-# The floors of the program, the same as in the Linux build; only the host
-# differs.
-zobrix_floor(platform DIRS platform)
+# The floors of the program (cmake/floors-list.cmake), the same as in the
+# Linux build; only the host differs.
+zobrix_make_floors(windows)
 find_package(Threads REQUIRED)
 target_link_libraries(zobrix_platform PUBLIC Threads::Threads)
-# The Windows host: files, drives, work files, the console.
-zobrix_floor(windows_host DIRS platform/windows USES platform)
-target_link_libraries(zobrix_windows_host PUBLIC shell32)
-# Random names for work and temporary files.
-target_link_libraries(zobrix_windows_host PUBLIC bcrypt)
-zobrix_floor(text DIRS text USES platform)
-zobrix_floor(cartridge DIRS cartridge USES platform text)
-zobrix_floor(shell DIRS shell shell/screens USES platform text)
-zobrix_floor(rewrite DIRS rewrite USES shell cartridge platform text)
-zobrix_floor(report DIRS report USES shell cartridge platform text)
-zobrix_floor(app DIRS app USES rewrite report shell cartridge platform text EXCLUDE app/main.cpp)
+# shell32: the command line's words and the user's local folder; bcrypt: random
+# names for work and temporary files.
+target_link_libraries(zobrix_windows_host PUBLIC shell32 bcrypt)
 
 # zobrix.exe: the same main as on Linux, on the Windows host; linked
 # statically, so that it needs no DLL beside the system's own.

@@ -1,95 +1,104 @@
-# Checks the floors of the sources in SOURCE_ROOT (a src folder): every
-# include points to the same floor or below (app, then rewrite and report,
-# then shell and cartridge, then text, then platform), rewrite and report
-# never include each other, only the hosts and the test machine reach the
-# POSIX host, no file outside src/platform includes a POSIX header, and
-# no file holds more than 400 lines. Prints every fault; fails if any.
-#   cmake -DSOURCE_ROOT=<src> -P floors_check.cmake
+# Checks the sources in SOURCE_ROOT (a src folder) against the floors of
+# cmake/floors-list.cmake, the list both builds make their libraries from.
+# The compiler finds a wrong include in a .cpp file; this check finds what
+# the include roots cannot: a header that includes a floor its own floor
+# does not use (a header is compiled only where it is included, often on a
+# floor above that may see both), a file in no floor's folder (no build
+# compiles it), a POSIX or Windows system header outside the floors of its
+# host (the compiler of that host finds it), and a file over 400 lines.
+# Prints every fault; fails if any.
+#   cmake -DSOURCE_ROOT=<src> [-DFLOORS_LIST=<list>] -P floors_check.cmake
+cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_ROOT)
   message(FATAL_ERROR "floors_check: SOURCE_ROOT is not set")
 endif()
+if(NOT FLOORS_LIST)
+  set(FLOORS_LIST ${CMAKE_CURRENT_LIST_DIR}/../cmake/floors-list.cmake)
+endif()
+include(${FLOORS_LIST})
 
 set(MaxLines 400)
-set(PosixHeaders "unistd\\.h|sys/[a-z_/]+\\.h|fcntl\\.h|dirent\\.h|termios\\.h|signal\\.h|pwd\\.h|poll\\.h|pthread\\.h")
-# The height of each floor; the hosts and the test machine stand apart.
-set(Height_platform 0)
-set(Height_text 1)
-set(Height_shell 2)
-set(Height_cartridge 2)
-set(Height_rewrite 3)
-set(Height_report 3)
-set(Height_app 4)
+set(HostHeaders_posix
+    "unistd\\.h|sys/[a-z_/]+\\.h|linux/[a-z_/]+\\.h|fcntl\\.h|dirent\\.h|termios\\.h|signal\\.h|pwd\\.h|poll\\.h|pthread\\.h")
+set(HostHeaders_windows "windows\\.h|win[a-z0-9]*\\.h|bcrypt\\.h|shellapi\\.h|shlobj\\.h|sddl\\.h|io\\.h")
+set(HostName_posix POSIX)
+set(HostName_windows Windows)
+
+# The floor of each folder, as Floor_<folder>.
+foreach(floor IN LISTS ZOBRIX_FLOOR_NAMES)
+  foreach(dir IN LISTS ZOBRIX_FLOOR_${floor}_DIRS)
+    set(Floor_${dir} ${floor})
+  endforeach()
+endforeach()
 
 # The floor of a path below src/ ("platform/posix/x.h" lies on posix_host);
-# empty for a path of no floor.
+# empty for a path in no floor's folder.
 function(floor_of path out)
-  set(floor "")
-  if(path MATCHES "^platform/(posix|terminal)/")
-    set(floor posix_host)
-  elseif(path MATCHES "^platform/testing/")
-    set(floor test_machine)
-  elseif(path MATCHES "^(platform|text|shell|cartridge|rewrite|report|app)/")
-    set(floor ${CMAKE_MATCH_1})
-  endif()
-  set(${out} ${floor} PARENT_SCOPE)
+  get_filename_component(dir ${path} DIRECTORY)
+  set(${out} "${Floor_${dir}}" PARENT_SCOPE)
 endfunction()
 
-# Whether a file on floor `from` may include a header on floor `to`.
-function(may_include from to out)
-  set(allowed TRUE)
-  if(from STREQUAL to)
-    set(allowed TRUE)
-  elseif(to STREQUAL "test_machine")
-    set(allowed FALSE)
-  elseif(to STREQUAL "posix_host")
-    if(NOT from STREQUAL "test_machine")
-      set(allowed FALSE)
-    endif()
-  elseif(from MATCHES "^(posix_host|test_machine)$")
-    if(NOT to STREQUAL "platform")
-      set(allowed FALSE)
-    endif()
-  elseif((from STREQUAL "rewrite" AND to STREQUAL "report") OR
-         (from STREQUAL "report" AND to STREQUAL "rewrite"))
-    set(allowed FALSE)
-  elseif(Height_${to} GREATER Height_${from})
-    set(allowed FALSE)
+# Adds one to the count of faults.
+macro(count_fault text)
+  message("${text}")
+  math(EXPR faults "${faults} + 1")
+endmacro()
+
+# The fault of a quoted include, if any: a header in no floor's folder, or
+# on a floor that `from` neither is nor uses.
+function(check_floor_include source from header)
+  floor_of(${header} to)
+  if(NOT to)
+    count_fault("${source}: includes ${header}, which lies in no floor's folder")
+  elseif(NOT to STREQUAL from AND NOT to IN_LIST ZOBRIX_FLOOR_${from}_USES)
+    count_fault("${source}: includes ${header} (floor ${to}, which ${from} does not use)")
   endif()
-  set(${out} ${allowed} PARENT_SCOPE)
+  set(faults ${faults} PARENT_SCOPE)
+endfunction()
+
+# The fault of a system header, if any: a host's header outside the floors
+# of that host, unless the floor names the file among its HOST_HEADERS.
+function(check_host_include source from header)
+  foreach(host posix windows)
+    if(header MATCHES "^(${HostHeaders_${host}})$" AND
+       NOT ZOBRIX_FLOOR_${from}_HOST STREQUAL host AND
+       NOT source IN_LIST ZOBRIX_FLOOR_${from}_HOST_HEADERS)
+      count_fault("${source}: includes the ${HostName_${host}} header <${header}> outside the ${HostName_${host}} host")
+    endif()
+  endforeach()
+  set(faults ${faults} PARENT_SCOPE)
+endfunction()
+
+# Every fault of one file below SOURCE_ROOT.
+function(check_file source)
+  floor_of(${source} from)
+  file(READ ${SOURCE_ROOT}/${source} text)
+  string(REGEX MATCHALL "\n" line_ends "${text}")
+  list(LENGTH line_ends lines)
+  if(lines GREATER MaxLines)
+    count_fault("${source}: ${lines} lines, more than ${MaxLines}")
+  endif()
+  if(NOT from)
+    count_fault("${source}: lies in no floor's folder, so no build compiles it")
+    set(faults ${faults} PARENT_SCOPE)
+    return()
+  endif()
+  file(STRINGS ${SOURCE_ROOT}/${source} includes REGEX "^#include ")
+  foreach(include IN LISTS includes)
+    if(include MATCHES "^#include \"([^\"]+)\"")
+      check_floor_include(${source} ${from} ${CMAKE_MATCH_1})
+    elseif(include MATCHES "^#include <([^>]+)>")
+      check_host_include(${source} ${from} ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(faults ${faults} PARENT_SCOPE)
 endfunction()
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/*.h ${SOURCE_ROOT}/*.cpp)
 list(SORT sources)
 set(faults 0)
 foreach(source IN LISTS sources)
-  floor_of(${source} from)
-  file(READ ${SOURCE_ROOT}/${source} text)
-  string(REGEX MATCHALL "\n" line_ends "${text}")
-  list(LENGTH line_ends lines)
-  if(lines GREATER MaxLines)
-    message("${source}: ${lines} lines, more than ${MaxLines}")
-    math(EXPR faults "${faults} + 1")
-  endif()
-  file(STRINGS ${SOURCE_ROOT}/${source} includes REGEX "^#include ")
-  foreach(include IN LISTS includes)
-    if(include MATCHES "^#include \"([^\"]+)\"")
-      set(header ${CMAKE_MATCH_1})
-      floor_of(${header} to)
-      if(from AND to)
-        may_include(${from} ${to} allowed)
-        if(NOT allowed)
-          message("${source}: includes ${header} (floor ${to} from floor ${from})")
-          math(EXPR faults "${faults} + 1")
-        endif()
-      endif()
-    elseif(include MATCHES "^#include <(${PosixHeaders})>")
-      set(header ${CMAKE_MATCH_1})
-      if(NOT source MATCHES "^platform/")
-        message("${source}: includes the POSIX header <${header}> outside platform/")
-        math(EXPR faults "${faults} + 1")
-      endif()
-    endif()
-  endforeach()
+  check_file(${source})
 endforeach()
 
 if(faults GREATER 0)

@@ -1,5 +1,6 @@
-// The machine of the host the program is built for: each host (POSIX today)
-// defines these two in its own folder, and main reaches the host only here.
+// The machine of the host the program is built for: each host (platform/posix,
+// platform/windows) defines these two in its own host_machine.cpp, and main
+// reaches the host only here.
 #pragma once
 
 #include <memory>

@@ -1,0 +1,2 @@
+// The ground calling the POSIX host's system itself.
+#include <unistd.h>

@@ -1,0 +1,2 @@
+// The POSIX host calling Windows.
+#include <windows.h>

@@ -1,0 +1,2 @@
+// A source in a folder that no floor lists.
+#include <string>

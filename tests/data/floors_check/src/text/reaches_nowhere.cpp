@@ -1,0 +1,2 @@
+// A header of no floor's folder.
+#include "sha1.h"
