@@ -47,11 +47,15 @@ TEST(PipeEndToEnd, HelpSystemPageAsText) {
 
 TEST(PipeEndToEnd, WorkDriveIsCreatedPrivateByARunThatWritesAndByNoOther) {
   testing::TempDir dir;
-  // The usage screen and a refusal write nothing: no work drive appears.
+  // The usage screen writes nothing: no work drive appears.
   RunThroughPipe(dir.File("state"), "");
+  EXPECT_FALSE(testing::PathExists(dir.File("state/zobrix")));
+  // A refusal has taken its turn on the file through a lock there: the
+  // work drive is made, private, and the run leaves nothing in it.
   testing::WriteFile(dir.File("plain.gb"), std::string(40000, 'x'));
   RunThroughPipe(dir.File("state"), "r '" + dir.File("plain.gb") + "'");
-  EXPECT_FALSE(testing::PathExists(dir.File("state/zobrix")));
+  EXPECT_EQ(testing::FileMode(dir.File("state/zobrix")), 0700u);
+  EXPECT_TRUE(testing::ListDirectory(dir.File("state/zobrix")).empty());
   // A run that builds a work file makes it, private.
   testing::WriteFile(dir.File("headered.gb"), std::string(33280, '\0'));
   ASSERT_EQ(RunThroughPipe(dir.File("state"), "r '" + dir.File("headered.gb") + "'").exit_code, 0);

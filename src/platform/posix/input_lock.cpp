@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/posix/posix_support.h"
-#include "platform/posix/work_directory.h"
 #include "platform/terminal/signal_guard.h"
 #include "platform/work_file_name.h"
 
@@ -43,16 +42,9 @@ bool IsLockingUnsupported(int error) {
 
 // One try without waiting; fd: the held lock file once locked. The holder
 // of a busy lock is told by its lock file's inode: each hold has its own.
-LockTry TryLockFile(SysCalls& sys, const std::string& work_directory, const std::string& lock_path,
-                    const std::string& path, int& fd) {
+LockTry TryLockFile(SysCalls& sys, const std::string& lock_path, const std::string& path, int& fd) {
   for (int retry = 0; retry < StaleLockRetries; ++retry) {
     fd = sys.Open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == ENOENT && retry == 0) {
-      // A run that made the work directory and found it empty at its end
-      // has just removed it: made again, it serves this run.
-      EnsureWorkDirectory(work_directory, sys);
-      continue;
-    }
     if (fd < 0) posix::ThrowHostError(errno, posix::Operation::Open, path, lock_path);
     if (sys.Flock(fd, LOCK_EX | LOCK_NB) == 0) {
       if (StillNamed(sys, fd, lock_path)) return LockTry{LockResult::Locked, 0};
@@ -94,8 +86,8 @@ std::unique_ptr<FileHold> TakeInputLock(SysCalls& sys, WaitClock& clock,
   const std::string lock_path = work_directory + "/" + LockFileName(identity);
   int fd = -1;
   const LockResult result = WaitForLock(
-      clock, wait, [&] { return TryLockFile(sys, work_directory, lock_path, path, fd); }, notice,
-      path, FileInUseReason);
+      clock, wait, [&] { return TryLockFile(sys, lock_path, path, fd); }, notice, path,
+      FileInUseReason);
   if (result != LockResult::Locked) return nullptr;
   return std::make_unique<InputLock>(sys, lock_path, fd);
 }

@@ -99,11 +99,7 @@ PosixFileSystem::PosixFileSystem(std::unique_ptr<DriveTable> drives, SysCalls& s
       sys_(sys),
       work_files_(drives_.WorkDirectory(), sys) {}
 
-PosixFileSystem::~PosixFileSystem() {
-  // A run that only took turns on a file (a refusal) leaves no work drive;
-  // one that holds more there (its lock, its work file) keeps it.
-  if (work_directory_new_) sys_.Rmdir(drives_.WorkDirectory().c_str());
-}
+PosixFileSystem::~PosixFileSystem() = default;
 
 std::size_t PosixFileSystem::ReaderThreads() {
   // Decided when first asked: the processor count is read from a file.
@@ -287,7 +283,6 @@ void PosixFileSystem::PrepareWorkDrive() {
 
 void PosixFileSystem::MakeWorkDirectory() {
   if (work_directory_made_) return;
-  work_directory_new_ = !CheckWorkDirectoryIfPresent(drives_.WorkDirectory(), sys_);
   EnsureWorkDirectory(drives_.WorkDirectory(), sys_);
   work_directory_made_ = true;
 }

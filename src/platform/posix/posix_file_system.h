@@ -97,7 +97,6 @@ class PosixFileSystem : public FileSystem {
   SysCalls& sys_;
   WorkFiles work_files_;
   bool work_directory_made_ = false;
-  bool work_directory_new_ = false;  // made by this run, not found
   std::string kept_pattern_;
   std::unique_ptr<KeptNames> kept_names_;
   std::size_t reader_threads_ = 0;  // 0: not decided yet

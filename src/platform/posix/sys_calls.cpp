@@ -84,10 +84,6 @@ int SysCalls::Mkdir(const char* path, mode_t mode) {
   return ::mkdir(path, mode);
 }
 
-int SysCalls::Rmdir(const char* path) {
-  return ::rmdir(path);
-}
-
 ssize_t SysCalls::PRead(int fd, void* buffer, size_t count, off_t offset) {
   return RetryOnInterrupt([&] { return ::pread(fd, buffer, count, offset); });
 }

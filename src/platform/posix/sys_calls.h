@@ -39,7 +39,6 @@ class SysCalls {
   // flock(2): the advisory lock of a run that changes the file.
   virtual int Flock(int fd, int operation);
   virtual int Mkdir(const char* path, mode_t mode);
-  virtual int Rmdir(const char* path);
 
   // File status and permission bits.
   virtual int Stat(const char* path, struct stat* st);
