@@ -29,17 +29,6 @@ std::string LockFileName(const FileStamp& identity) {
   return InputLockFileName(identity.device, identity.inode);
 }
 
-// The lock file that fd holds is still the one under its name.
-bool StillNamed(SysCalls& sys, int fd, const std::string& lock_path) {
-  struct stat held, named;
-  return sys.Fstat(fd, &held) == 0 && sys.Lstat(lock_path.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
-bool IsLockingUnsupported(int error) {
-  return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP;
-}
-
 // One try without waiting; fd: the held lock file once locked. The holder
 // of a busy lock is told by its lock file's inode: each hold has its own.
 LockTry TryLockFile(SysCalls& sys, const std::string& lock_path, const std::string& path, int& fd) {
@@ -47,7 +36,7 @@ LockTry TryLockFile(SysCalls& sys, const std::string& lock_path, const std::stri
     fd = sys.Open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) posix::ThrowHostError(errno, posix::Operation::Open, path, lock_path);
     if (sys.Flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (StillNamed(sys, fd, lock_path)) return LockTry{LockResult::Locked, 0};
+      if (IsStillNamed(sys, fd, lock_path)) return LockTry{LockResult::Locked, 0};
       sys.Close(std::exchange(fd, -1));
       continue;
     }
@@ -67,6 +56,16 @@ LockTry TryLockFile(SysCalls& sys, const std::string& lock_path, const std::stri
 }
 
 }  // namespace
+
+bool IsStillNamed(SysCalls& sys, int fd, const std::string& path) {
+  struct stat held, named;
+  return sys.Fstat(fd, &held) == 0 && sys.Lstat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool IsLockingUnsupported(int error) {
+  return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP;
+}
 
 InputLock::InputLock(SysCalls& sys, std::string lock_path, int fd)
     : sys_(sys), lock_path_(std::move(lock_path)), fd_(fd) {
@@ -106,7 +105,7 @@ void DeleteIdleInputLocks(SysCalls& sys, const std::string& work_directory) {
     if (fd < 0) continue;
     // Held, it is a live run's (this run's own too: a second open of it
     // cannot lock it either).
-    if (sys.Flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(sys, fd, lock_path)) {
+    if (sys.Flock(fd, LOCK_EX | LOCK_NB) == 0 && IsStillNamed(sys, fd, lock_path)) {
       sys.Unlink(lock_path.c_str());
     }
     sys.Close(fd);

@@ -17,6 +17,12 @@
 
 namespace zobrix {
 
+// The lock file that fd holds is still the one under its name (its holder
+// may have removed it, and another run made a new one, meanwhile).
+bool IsStillNamed(SysCalls& sys, int fd, const std::string& path);
+// flock's errors where the file system keeps no locks at all.
+bool IsLockingUnsupported(int error);
+
 // A held lock file; it goes when the lock is let go.
 class InputLock : public FileHold {
  public:

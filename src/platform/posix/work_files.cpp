@@ -74,17 +74,6 @@ std::vector<std::string> ListNames(SysCalls& sys, const std::string& directory) 
   return names;
 }
 
-bool SameFile(SysCalls& sys, int fd, const std::string& path) {
-  struct stat held, named;
-  return sys.Fstat(fd, &held) == 0 && sys.Lstat(path.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
-// flock's errors where the file system keeps no locks at all.
-bool IsLockUnsupported(int error) {
-  return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP;
-}
-
 std::string ReadRecord(SysCalls& sys, int lock_fd) {
   std::string record(LargestRecord + 1, '\0');
   const ssize_t got = sys.PRead(lock_fd, record.data(), record.size(), 0);
@@ -143,7 +132,7 @@ void WorkFiles::TakeLock() {
     // file system without locks the run goes on without one, as it does
     // for its input: no clean-up can claim the file there either.
     const bool locked = sys_.Flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if ((locked && SameFile(sys_, fd, path)) || (!locked && IsLockUnsupported(errno))) {
+    if ((locked && IsStillNamed(sys_, fd, path)) || (!locked && IsLockingUnsupported(errno))) {
       token_ = token;
       lock_fd_ = fd;
       NoteRemoveOnSignal(RemoveOnSignal::RunLock, path.c_str());
@@ -223,7 +212,7 @@ int WorkFiles::ClaimEndedRun(const std::string& token) {
   struct stat st;
   if (sys_.Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
       static_cast<std::size_t>(st.st_size) <= LargestRecord &&
-      sys_.Flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(sys_, fd, path)) {
+      sys_.Flock(fd, LOCK_EX | LOCK_NB) == 0 && IsStillNamed(sys_, fd, path)) {
     return fd;
   }
   sys_.Close(fd);
