@@ -7,7 +7,6 @@
 #include "platform/posix/link_following.h"
 #include "platform/posix/posix_support.h"
 #include "platform/posix/work_files.h"
-#include "platform/work_file_name.h"
 
 namespace zobrix {
 
@@ -35,8 +34,7 @@ bool IsReservedWorkDriveName(SysCalls& sys, const DriveTable& drives, const std:
   } catch (const IoError&) {
     // A link that cannot be followed is judged by its own name.
   }
-  const std::string name = posix::LastComponent(file);
-  if (!WorkFiles::IsRunFileName(name) && !IsInputLockName(name)) return false;
+  if (!WorkFiles::IsRunFileName(posix::LastComponent(file))) return false;
   const std::string directory = posix::ParentDirectory(file);
   const std::string work_directory = TrimTrailingSlashes(drives.WorkDirectory());
   // A DOS path names the work directory before the run has made it.

@@ -108,7 +108,7 @@ bool WorkFiles::IsWorkFileName(std::string_view dos_file_name) {
 }
 
 bool WorkFiles::IsRunFileName(std::string_view name) {
-  return IsWorkFileDosName(name) || !TokenOfRunFile(name).empty();
+  return IsWorkFileDosName(name) || !TokenOfRunFile(name).empty() || IsInputLockName(name);
 }
 
 std::string WorkFiles::InDirectory(const std::string& name) const {

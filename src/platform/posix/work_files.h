@@ -24,7 +24,8 @@ class WorkFiles : public TemporaryFileRecord {
   // True for the work file's name (in any letter case, as on DOS).
   static bool IsWorkFileName(std::string_view dos_file_name);
   // True for a name in the work directory that runs keep for their own
-  // files: the work file's (in any letter case), a run's work file or lock.
+  // files: the work file's (in any letter case), a run's work file or lock,
+  // a file's lock.
   static bool IsRunFileName(std::string_view name);
   // The host name of this run's work file once the run holds its lock;
   // before that, the bare work-file name (no run has made it).

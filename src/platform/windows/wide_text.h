@@ -21,4 +21,8 @@ std::wstring WideFromUtf8(std::string_view utf8);
 // what they spell.
 std::string Utf8FromWide(std::wstring_view wide);
 
+// The text with ASCII A-Z as a-z, every other character unchanged: the
+// system matches names in the work folder in any letter case.
+std::wstring LowerAsciiLetters(std::wstring_view text);
+
 }  // namespace zobrix::windows

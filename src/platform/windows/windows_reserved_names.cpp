@@ -4,32 +4,12 @@
 
 #include "platform/windows/scoped_handle.h"
 #include "platform/windows/system_paths.h"
+#include "platform/windows/wide_text.h"
 #include "platform/windows/windows_file_system.h"
-#include "platform/work_file_name.h"
 
 namespace zobrix {
 
 namespace {
-
-wchar_t LowerAscii(wchar_t c) {
-  return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-// The name in small letters, with every character beyond ASCII as a byte
-// that no lock file's name holds.
-std::string LowerAsciiName(std::wstring_view name) {
-  std::string lower;
-  for (wchar_t c : name) lower += c < 0x80 ? static_cast<char>(LowerAscii(c)) : '\xFF';
-  return lower;
-}
-
-bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // The same folder on the same volume, however each path names it.
 bool IsSameFolder(const std::wstring& a, const std::wstring& b) {
@@ -60,14 +40,14 @@ bool WindowsFileSystem::IsReservedName(const std::string& path) {
     const std::wstring folder = windows::FolderOf(full);
     if (folder.empty()) return false;
     const std::size_t name_start = folder.back() == L'\\' ? folder.size() : folder.size() + 1;
-    const std::wstring_view name = std::wstring_view(full).substr(name_start);
-    if (!windows::WindowsWorkFiles::IsRunFileName(name) && !IsInputLockName(LowerAsciiName(name))) {
+    if (!windows::WindowsWorkFiles::IsRunFileName(std::wstring_view(full).substr(name_start))) {
       return false;
     }
     // Named before the run has made the work folder, or through another
     // name of it.
     const std::wstring work = windows::FullSystemPath(work_files_.directory());
-    return SameTextIgnoringCase(folder, work) || IsSameFolder(folder, work);
+    return windows::LowerAsciiLetters(folder) == windows::LowerAsciiLetters(work) ||
+           IsSameFolder(folder, work);
   } catch (const IoError&) {
     return false;  // a path that leads nowhere names none of them
   }

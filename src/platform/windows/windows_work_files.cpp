@@ -71,16 +71,6 @@ std::wstring TokenOfRunFile(std::wstring_view name) {
   return {};
 }
 
-wchar_t LowerAscii(wchar_t c) {
-  return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-std::wstring LowerAscii(std::wstring_view text) {
-  std::wstring lower(text);
-  for (wchar_t& c : lower) c = LowerAscii(c);
-  return lower;
-}
-
 // Ends the find handle of a folder's listing.
 struct FindHandle {
   HANDLE handle;
@@ -190,9 +180,11 @@ bool WindowsWorkFiles::IsWorkFileName(std::string_view dos_file_name) {
 
 bool WindowsWorkFiles::IsRunFileName(std::wstring_view name) {
   // The folder's names are found in any letter case.
-  const std::wstring lower = LowerAscii(name);
-  const std::wstring stem = LowerAscii(WorkFileStem());
-  if (lower == LowerAscii(BareWorkFileName())) return true;
+  const std::wstring lower = LowerAsciiLetters(name);
+  const std::wstring stem = LowerAsciiLetters(WorkFileStem());
+  if (lower == LowerAsciiLetters(BareWorkFileName()) || IsInputLockName(Utf8FromWide(lower))) {
+    return true;
+  }
   for (const auto& [prefix, suffix] :
        {std::pair{LockPrefix, LockSuffix}, std::pair{std::wstring_view(stem), WorkFileSuffix}}) {
     if (lower.size() == prefix.size() + TokenLength + suffix.size() && lower.starts_with(prefix) &&

@@ -26,7 +26,8 @@ class WindowsWorkFiles {
   // True for the work file's DOS name (in any letter case, as on DOS).
   static bool IsWorkFileName(std::string_view dos_file_name);
   // True for a name in the work folder that runs keep for their own files,
-  // in any letter case: the work file's, a run's work file or lock.
+  // in any letter case: the work file's, a run's work file or lock, a
+  // file's lock.
   static bool IsRunFileName(std::wstring_view name);
   // The work folder, as given.
   const std::wstring& directory() const { return work_directory_; }
