@@ -35,6 +35,9 @@ class Display {
   // its cursor and puts it at the start of the line below the page. A pipe
   // or file needs nothing: its text ends with a line end.
   virtual void LeaveForReport(const TextPage&) {}
+  // After Finish: a line for standard error when the page could not be
+  // shown whole (a terminal smaller than the page); empty otherwise.
+  virtual std::string ShortfallNote() const { return {}; }
 };
 
 // A notice as a line of its own on a pipe or a terminal: every byte a glyph,

@@ -152,6 +152,14 @@ Key Machine::WaitForKey() {
 
 void Machine::Finish() {
   display_->Finish(page_, taken_over_);
+  if (finish_noted_) return;
+  finish_noted_ = true;
+  // Said once, below the page, so that a cut page is not taken for the
+  // whole of it.
+  if (const std::string note = display_->ShortfallNote(); !note.empty()) {
+    display_->LeaveForReport(page_);
+    WriteStandardError(note);
+  }
 }
 
 void Machine::ReportRuntimeError(const IoError& error) {

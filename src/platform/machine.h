@@ -136,6 +136,7 @@ class Machine {
   std::unique_ptr<KeySource> keys_;
   TextPage page_;
   bool taken_over_ = false;
+  bool finish_noted_ = false;
   CopyBuffers copy_buffers_;
 };
 

@@ -256,8 +256,82 @@ TEST(TerminalOutputTest, TerminalThatCannotPlaceTheCursorGetsThePageAsText) {
   }
 }
 
+// Someone at a terminal that cannot place the cursor sees the page before
+// each wait for a key: the editor's field and the listing's prompt stand
+// there before the first key is typed, and the page as it ends comes last.
+TEST(TerminalOutputTest, TerminalThatCannotPlaceTheCursorShowsThePageBeforeEachWait) {
+  struct Wait {
+    std::vector<std::string> arguments;
+    const char* shown_before_keys;
+    const char* shown_at_the_end;
+  };
+  Files files;
+  const Wait waits[] = {
+      {{"e", files.rom}, "TERMINAL", "Renaming process aborted"},
+      {{"l", files.roms}, "Which sorting method (F)ile/(T)itle/(L)icensee/(M)Bit:", "Aborting"},
+  };
+  for (const Wait& wait : waits) {
+    ProgramOptions options;
+    options.arguments = wait.arguments;
+    options.state_home = files.state.path();
+    options.environment = {"TERM=dumb"};
+    TerminalProgram program(options, CookedTerminalModes());
+    ASSERT_TRUE(program.WaitForOutput(wait.shown_before_keys, 60s))
+        << wait.arguments[0] << ": nothing shown before the wait: " << program.output();
+    program.Type("\x1b");
+    const ProgramResult result = program.Wait();
+    ASSERT_TRUE(result.exited) << wait.arguments[0];
+    EXPECT_EQ(result.exit_code, 0) << wait.arguments[0];
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << result.output;
+    const std::size_t first_page = result.output.find(wait.shown_before_keys);
+    EXPECT_NE(result.output.find(wait.shown_at_the_end, first_page), std::string::npos)
+        << wait.arguments[0] << ": " << result.output;
+  }
+}
+
+// A terminal smaller than the page: one line below the page says so, on
+// standard error; a terminal of the page's size hears nothing of it.
+TEST(TerminalOutputTest, TerminalSmallerThanThePageIsToldItsSize) {
+  struct Size {
+    int columns;
+    int rows;
+    const char* note;
+  };
+  const Size sizes[] = {
+      {60, 15, "zobrix: the page needs 80x25; this terminal is 60x15\r\n"},
+      {80, 24, "zobrix: the page needs 80x25; this terminal is 80x24\r\n"},
+      {79, 25, "zobrix: the page needs 80x25; this terminal is 79x25\r\n"},
+      {80, 25, nullptr},
+      {120, 40, nullptr},
+  };
+  Files files;
+  for (const Size& size : sizes) {
+    ProgramOptions options;
+    options.arguments = {"i", files.rom};
+    options.state_home = files.state.path();
+    options.environment = {"TERM=xterm-256color"};
+    TerminalProgram program(options, CookedTerminalModes(), size.columns, size.rows);
+    const ProgramResult result = program.Wait();
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_code, 0);
+    const std::string where = std::to_string(size.columns) + "x" + std::to_string(size.rows);
+    if (size.note == nullptr) {
+      EXPECT_EQ(result.output.find("the page needs"), std::string::npos) << where;
+      continue;
+    }
+    // The line stands alone at the very end, below the page's last row.
+    ASSERT_GE(result.output.size(), std::string(size.note).size()) << where;
+    EXPECT_EQ(result.output.substr(result.output.size() - std::string(size.note).size()), size.note)
+        << where;
+    TerminalScreen screen(size.columns, size.rows);
+    screen.Feed(result.output);
+    EXPECT_EQ(screen.problem(), "") << where;
+  }
+}
+
 // A terminal shorter than the page: the run ends with a line feed at the
-// bottom, so that the shell's prompt overwrites no row shown.
+// bottom, so that the shell's prompt overwrites no row shown; the line that
+// names the size comes below the last row shown.
 TEST(TerminalOutputTest, ShortTerminalEndsWithALineFeedAtTheBottom) {
   Files files;
   ProgramOptions options;
@@ -271,11 +345,12 @@ TEST(TerminalOutputTest, ShortTerminalEndsWithALineFeedAtTheBottom) {
   TerminalScreen screen(60, 20);
   screen.Feed(result.output);
   EXPECT_EQ(screen.problem(), "");
-  EXPECT_EQ(screen.scrolls(), 1);
+  EXPECT_EQ(screen.scrolls(), 2);
   EXPECT_EQ(screen.cursor_column(), 1);
   EXPECT_EQ(screen.cursor_row(), 20);
   EXPECT_EQ(RowText(screen, 20, 60), "") << "the prompt's row holds part of the page";
-  EXPECT_NE(RowText(screen, 19, 60).find("Checksum"), std::string::npos)
+  EXPECT_EQ(RowText(screen, 19, 60), "zobrix: the page needs 80x25; this terminal is 60x20");
+  EXPECT_NE(RowText(screen, 18, 60).find("Checksum"), std::string::npos)
       << "the last row shown is not whole";
 }
 

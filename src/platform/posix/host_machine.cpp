@@ -99,9 +99,10 @@ std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv) {
   // Beyond a file size limit a write fails with EFBIG: a write error like
   // that of a full disk, instead of the end of the run.
   signal(SIGXFSZ, SIG_IGN);
-  // A terminal that cannot place the cursor gets what a pipe gets.
-  const bool output_is_terminal =
-      isatty(STDOUT_FILENO) == 1 && TerminalPlacesCursor(std::getenv("TERM"));
+  // A terminal that cannot place the cursor gets what a pipe gets, and the
+  // page before each wait for a key as well.
+  const bool output_is_tty = isatty(STDOUT_FILENO) == 1;
+  const bool output_is_terminal = output_is_tty && TerminalPlacesCursor(std::getenv("TERM"));
   InstallSignalGuard(output_is_terminal ? STDOUT_FILENO : -1);
 
   std::unique_ptr<Display> display;
@@ -114,7 +115,8 @@ std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv) {
     redraw_if_needed = [shown] { shown->RedrawIfNeeded(); };
     display = std::move(terminal);
   } else {
-    display = std::make_unique<PipeDisplay>(STDOUT_FILENO);
+    display = std::make_unique<PipeDisplay>(
+        STDOUT_FILENO, output_is_tty ? PageBeforeWait::Write : PageBeforeWait::Hold);
   }
 
   std::unique_ptr<KeySource> keys;

@@ -1,6 +1,9 @@
 // Writing the text page to a pipe or a file as plain text.
 #include "platform/terminal/pipe_display.h"
 
+#include <string>
+#include <utility>
+
 #include "platform/cp437.h"
 #include "platform/page_text.h"
 
@@ -10,10 +13,21 @@ void PipeDisplay::WriteBeforeTakeover(std::string_view text) {
   output_.Send(ConsoleTextToUtf8(text));
 }
 
+void PipeDisplay::Update(const TextPage& page, bool force) {
+  if (force && before_wait_ == PageBeforeWait::Write && !finished_) SendPage(page);
+}
+
 void PipeDisplay::Finish(const TextPage& page, bool taken_over) {
   if (finished_) return;
   finished_ = true;
-  if (taken_over) output_.Send(RenderPageAsText(page));
+  if (taken_over) SendPage(page);
+}
+
+void PipeDisplay::SendPage(const TextPage& page) {
+  std::string text = RenderPageAsText(page);
+  if (text == last_page_text_) return;
+  output_.Send(text);
+  last_page_text_ = std::move(text);
 }
 
 }  // namespace zobrix

@@ -5,6 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/cp437.h"
 #include "platform/terminal/signal_guard.h"
 
@@ -79,6 +81,16 @@ void TerminalDisplay::ShowNotice(const TextPage& page, std::string_view line) {
 void TerminalDisplay::LeaveForReport(const TextPage& page) {
   if (!taken_over_) return;
   output_.Send(renderer_.RenderLeaveForReport(page));
+}
+
+std::string TerminalDisplay::ShortfallNote() const {
+  const TerminalSize size = renderer_.size();
+  if (!finished_ || !taken_over_ || (size.columns >= PageColumns && size.rows >= PageRows)) {
+    return {};
+  }
+  return "zobrix: the page needs " + std::to_string(PageColumns) + "x" + std::to_string(PageRows) +
+         "; this terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+         "\n";
 }
 
 void TerminalDisplay::RedrawIfNeeded() {

@@ -29,6 +29,8 @@ class TerminalDisplay : public Display {
   void ShowNotice(const TextPage& page, std::string_view line) override;
 
   void LeaveForReport(const TextPage& page) override;
+  // Names the terminal's size when it is smaller than the page it showed.
+  std::string ShortfallNote() const override;
 
   // For a wait for a key: redraws the page the display was last given if
   // the terminal was resized, or the process stopped and went on,
