@@ -17,11 +17,11 @@ using zobrix::testing::PutText;
 
 // Runs a pipe display on a pipe and returns what it wrote.
 template <typename Run>
-std::string CaptureOutput(Run run) {
+std::string CaptureOutput(Run run, PageBeforeWait before_wait = PageBeforeWait::Hold) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   {
-    PipeDisplay display(fds[1]);
+    PipeDisplay display(fds[1], before_wait);
     run(display);
   }
   close(fds[1]);
@@ -45,6 +45,27 @@ TEST(PipeDisplayTest, FinishWritesThePageWhenItWasTakenOver) {
     display.Finish(page, true);  // once only
   });
   EXPECT_EQ(written, "Sort by ► T\n\nROM Title\n");
+}
+
+// On a terminal that cannot place the cursor: the page before each wait
+// (a forced update) when it changed, coalesced updates never, and at the
+// end only a page not written last.
+TEST(PipeDisplayTest, PageBeforeEachWaitIsWrittenWhenItChanged) {
+  TextPage page;
+  PutText(page, 1, 1, "Title: A");
+  const std::string written = CaptureOutput(
+      [&](PipeDisplay& display) {
+        display.TakeOver(page);
+        display.Update(page, false);
+        display.Update(page, true);
+        display.Update(page, true);  // the same page again: nothing
+        PutText(page, 1, 1, "Title: AB");
+        display.Update(page, false);
+        display.Update(page, true);
+        display.Finish(page, true);  // as written last: nothing
+      },
+      PageBeforeWait::Write);
+  EXPECT_EQ(written, "Title: A\nTitle: AB\n");
 }
 
 TEST(PipeDisplayTest, RunThatNeverTakesThePageOverWritesOnlyItsConsoleText) {
