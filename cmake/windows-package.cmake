@@ -1,5 +1,6 @@
 # The zip of the Windows program: `cpack -G ZIP` in the build directory packs zobrix.exe, the
-# README, the manual as plain text and the licence, all text with CR LF line ends.
+# Windows user's README (packaging/windows/README.txt), the manual as plain text and the licence,
+# all text with CR LF line ends.
 
 # The manual page rendered as plain text: no bold, underline or colour codes, UTF-8 for the few
 # characters beyond ASCII (quotes, the shade of the title editor).
@@ -19,7 +20,7 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/docs/zobrix.1 ${ZOBRIX_WINDOWS_TEXT}
   COMMENT "Rendering the manual as text")
 set(ZOBRIX_PACKAGE_TEXTS ${package_dir}/MANUAL.txt)
-foreach(text README.md:README.txt LICENSE:LICENSE.txt)
+foreach(text packaging/windows/README.txt:README.txt LICENSE:LICENSE.txt)
   string(REGEX REPLACE ":.*" "" source ${text})
   string(REGEX REPLACE ".*:" "" target ${text})
   add_custom_command(
