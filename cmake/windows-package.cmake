@@ -3,7 +3,8 @@
 # all text with CR LF line ends.
 
 # The manual page rendered as plain text: no bold, underline or colour codes, UTF-8 for the few
-# characters beyond ASCII (quotes, the shade of the title editor).
+# characters beyond ASCII (quotes, the shade of the title editor). The register windows=1 makes it
+# the Windows text, without the paragraphs that hold on POSIX only; HY=0 keeps paths unbroken.
 find_program(ZOBRIX_GROFF groff)
 if(NOT ZOBRIX_GROFF)
   message(FATAL_ERROR "groff renders the manual for the Windows zip: apt-get install groff-base")
@@ -13,7 +14,7 @@ set(package_dir ${CMAKE_BINARY_DIR}/packaging)
 add_custom_command(
   OUTPUT ${package_dir}/MANUAL.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${package_dir}
-  COMMAND ${ZOBRIX_GROFF} -man -Tutf8 -P-cbou ${CMAKE_SOURCE_DIR}/docs/zobrix.1
+  COMMAND ${ZOBRIX_GROFF} -man -Tutf8 -P-cbou -rwindows=1 -rHY=0 ${CMAKE_SOURCE_DIR}/docs/zobrix.1
           > ${package_dir}/zobrix.1.txt
   COMMAND ${CMAKE_COMMAND} -DIN=${package_dir}/zobrix.1.txt -DOUT=${package_dir}/MANUAL.txt
           -DBOM=ON -P ${ZOBRIX_WINDOWS_TEXT}
