@@ -53,4 +53,9 @@ if(ZOBRIX_BUILD_TESTS)
                    -DWORK=${CMAKE_BINARY_DIR}/zip-test -DCPACK=${CMAKE_CPACK_COMMAND}
                    -P ${CMAKE_SOURCE_DIR}/tests/packaging/windows_zip_test.cmake)
   set_tests_properties(windows_zip PROPERTIES TIMEOUT 300)
+  # The version information, manifest and icon read back out of the built program.
+  add_test(NAME windows_exe_resources
+           COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:zobrix> -DOBJDUMP=${CMAKE_OBJDUMP}
+                   -DVERSION=${PROJECT_VERSION} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                   -P ${CMAKE_SOURCE_DIR}/tests/packaging/windows_resources_test.cmake)
 endif()
