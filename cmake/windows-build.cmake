@@ -17,6 +17,9 @@ target_link_libraries(zobrix_windows_host PUBLIC shell32 bcrypt)
 add_executable(zobrix src/app/main.cpp)
 target_link_libraries(zobrix PRIVATE zobrix_app zobrix_windows_host zobrix_platform)
 target_link_options(zobrix PRIVATE -static)
+# Its version information, manifest and icon (packaging/windows/).
+include(packaging/windows/resources.cmake)
+target_sources(zobrix PRIVATE ${ZOBRIX_WINDOWS_RESOURCES})
 
 # The tests of the portable parts see every floor, as on Linux.
 add_library(zobrix_portable INTERFACE)
