@@ -10,17 +10,17 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/copy_buffers.h"
-#include "platform/directory_search.h"
-#include "platform/display.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_keys.h"
-#include "platform/file.h"
+#include "platform/dos/dos_errors.h"
 #include "platform/file_system.h"
-#include "platform/file_types.h"
-#include "platform/key_source.h"
-#include "platform/replacement_file.h"
-#include "platform/text_page.h"
+#include "platform/files/copy_buffers.h"
+#include "platform/files/directory_search.h"
+#include "platform/files/file.h"
+#include "platform/files/file_types.h"
+#include "platform/files/replacement_file.h"
+#include "platform/keys/dos_keys.h"
+#include "platform/keys/key_source.h"
+#include "platform/screen/display.h"
+#include "platform/screen/text_page.h"
 
 namespace zobrix {
 

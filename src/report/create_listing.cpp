@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "cartridge/rom_classification.h"
-#include "platform/gathered_writer.h"
-#include "platform/idle_key_count.h"
+#include "platform/files/gathered_writer.h"
+#include "platform/keys/idle_key_count.h"
 #include "report/listing_passes.h"
 #include "report/listing_progress.h"
 #include "report/listing_record.h"

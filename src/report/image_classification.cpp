@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/dos_pattern.h"
+#include "platform/dos/dos_pattern.h"
 
 namespace zobrix {
 

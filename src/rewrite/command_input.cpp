@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "platform/dos_pattern.h"
+#include "platform/dos/dos_pattern.h"
 #include "shell/program_end.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"

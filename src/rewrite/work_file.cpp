@@ -2,7 +2,7 @@
 // finished image in its place.
 #include "rewrite/work_file.h"
 
-#include "platform/block_copy.h"
+#include "platform/files/block_copy.h"
 #include "shell/command_frame.h"
 #include "shell/work_file_path.h"
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/key_source.h"
+#include "platform/keys/key_source.h"
 #include "platform/machine.h"
+#include "platform/screen/display.h"
+#include "platform/windows/file_system.h"
 #include "platform/windows/win32_calls.h"
-#include "platform/windows/windows_file_system.h"
 
 namespace zobrix::testing {
 
