@@ -17,7 +17,7 @@
 #include "support/file_contents.h"
 #include "support/windows_test_machine.h"
 
-namespace zobrix {
+namespace zobrix::windows {
 namespace {
 
 using testing::AttributesOfPath;
@@ -101,4 +101,4 @@ TEST(WindowsRunsTakeTurnsTest, TheRenameCommandRefusesAFileAnotherRunHolds) {
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::windows

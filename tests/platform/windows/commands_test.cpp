@@ -18,7 +18,7 @@
 #include "support/windows_test_machine.h"
 #include "support/working_folder.h"
 
-namespace zobrix {
+namespace zobrix::windows {
 namespace {
 
 using testing::AttributesOfPath;
@@ -326,4 +326,4 @@ TEST(WindowsListingCommandTest, ListsTheImagesOfAFolderInItsListingFile) {
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::windows

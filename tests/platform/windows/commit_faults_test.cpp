@@ -17,7 +17,7 @@
 #include "support/file_contents.h"
 #include "support/windows_test_machine.h"
 
-namespace zobrix {
+namespace zobrix::windows {
 namespace {
 
 using testing::AttributesOfPath;
@@ -197,4 +197,4 @@ TEST(WindowsCommitTest, AnUncommittedReplacementIsDiscarded) {
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::windows

@@ -18,7 +18,7 @@
 #include "support/file_contents.h"
 #include "support/windows_test_machine.h"
 
-namespace zobrix {
+namespace zobrix::windows {
 namespace {
 
 using testing::FailingWin32Calls;
@@ -182,4 +182,4 @@ TEST(WindowsCommitWindowTest, ChangeAtAnyCallOfTheCommitBeforeTheMoveIsKept) {
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::windows

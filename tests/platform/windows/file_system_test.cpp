@@ -19,7 +19,7 @@
 #include "support/windows_test_machine.h"
 #include "support/working_folder.h"
 
-namespace zobrix {
+namespace zobrix::windows {
 namespace {
 
 using testing::AttributesOfPath;
@@ -437,4 +437,4 @@ INSTANTIATE_TEST_SUITE_P(
     testing::NameOfParam());
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::windows

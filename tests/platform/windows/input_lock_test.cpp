@@ -18,7 +18,7 @@
 #include "support/file_contents.h"
 #include "support/windows_test_machine.h"
 
-namespace zobrix {
+namespace zobrix::windows {
 namespace {
 
 using std::chrono::milliseconds;
@@ -105,4 +105,4 @@ TEST(WindowsInputLockTest, ARunBehindAnotherRunSaysSoWithinASecondAndGivesUpAfte
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::windows
