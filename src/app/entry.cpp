@@ -68,7 +68,7 @@ void Dispatch(Session& session) {
 
 void FindCdromDriveLetter(Session& session) {
   session.cdrom_drive_letter = 0;
-  const CdromDrives drives = session.machine.QueryCdromDrives();
+  const CdromDrives drives = session.machine.files().QueryCdromDrives();
   for (char candidate = 'A'; candidate <= 'Z'; ++candidate) {
     const int drive = candidate - 'A';
     if (drives.count > 0 && drive >= drives.first && drive < drives.first + drives.count) {

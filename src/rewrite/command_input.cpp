@@ -17,7 +17,8 @@ namespace zobrix {
 std::optional<CommandInput> OpenCommandInput(Machine& machine, const std::string& path,
                                              std::optional<LockWait> lock) {
   if (path.empty()) return std::nullopt;
-  std::optional<File> file = lock ? machine.TryOpenLocked(path, *lock) : machine.TryOpenRead(path);
+  std::optional<File> file =
+      lock ? machine.TryOpenLocked(path, *lock) : machine.files().TryOpenRead(path);
   if (!file) return std::nullopt;
   CommandInput input{path, std::move(*file), {}, 0};
   input.attributes = input.file.CurrentAttributes();

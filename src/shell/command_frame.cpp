@@ -33,7 +33,7 @@ bool AsksForHelp(std::string_view argument) {
 }
 
 bool FileExists(Machine& machine, const std::string& path) {
-  return !path.empty() && machine.TryOpenRead(path).has_value();
+  return !path.empty() && machine.files().TryOpenRead(path).has_value();
 }
 
 void ShowFileNotFound(Session& session, const std::string& name) {
@@ -51,7 +51,7 @@ void ShowFileNotFound(Session& session, const std::string& name) {
 void RefuseReservedNames(Machine& machine, std::initializer_list<std::string_view> paths) {
   for (const std::string_view path : paths) {
     const std::string name(path);
-    if (!name.empty() && machine.IsReservedName(name)) {
+    if (!name.empty() && machine.files().IsReservedName(name)) {
       throw IoError(DosError::AccessDenied, name, ReservedNameReason);
     }
   }
@@ -59,9 +59,9 @@ void RefuseReservedNames(Machine& machine, std::initializer_list<std::string_vie
 
 void CheckNotOnCdrom(Session& session, const std::string& path) {
   Machine& machine = session.machine;
-  const std::string expanded = machine.ExpandPath(path);
+  const std::string expanded = machine.files().ExpandPath(path);
   // A drive that no CD-ROM drive letter can name needs no asking.
-  if (expanded.empty() || !machine.MayBeCdromDrive(expanded.front())) return;
+  if (expanded.empty() || !machine.files().MayBeCdromDrive(expanded.front())) return;
   if (auto find = std::exchange(session.find_cdrom_drive_letter, nullptr)) find(session);
   if (expanded.front() != session.cdrom_drive_letter) return;
   machine.SetColours(colour::LightGreen, colour::Black);

@@ -330,7 +330,7 @@ TEST_F(ApplyIpsPatchTest, ReadOnlyRomWithoutOutputEndsWithNoAttributes) {
   EXPECT_EQ(Run({"fix.ips", "game.gb"}), 0);
   EXPECT_EQ(ReadFile("game.gb").substr(0x150, 3), "abc");
   // On the host every regular file reports archive; nothing else is set.
-  EXPECT_EQ(m->GetAttributes("game.gb")->byte, attribute::Archive);
+  EXPECT_EQ(m->files().GetAttributes("game.gb")->byte, attribute::Archive);
   EXPECT_NE(FileMode("game.gb") & S_IWUSR, 0u);
 }
 

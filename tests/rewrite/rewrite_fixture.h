@@ -114,7 +114,7 @@ class WatchedMachine : public Machine {
                 std::make_unique<ScriptedKeys>()) {}
   ~WatchedMachine() override { RemoveTree(WorkDirectory()); }
   const std::string& WorkDirectory() {
-    return static_cast<posix::PosixFileSystem&>(file_system()).drives().WorkDirectory();
+    return static_cast<posix::PosixFileSystem&>(files()).drives().WorkDirectory();
   }
 
  protected:
