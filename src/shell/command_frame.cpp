@@ -3,7 +3,6 @@
 #include "shell/command_frame.h"
 
 #include <array>
-#include <utility>
 
 #include "shell/program_end.h"
 #include "shell/screen.h"
@@ -57,12 +56,27 @@ void RefuseReservedNames(Machine& machine, std::initializer_list<std::string_vie
   }
 }
 
+void FindCdromDriveLetter(Session& session) {
+  session.cdrom_drive_letter = 0;
+  session.cdrom_drive_letter_known = true;
+  const CdromDrives drives = session.machine.files().QueryCdromDrives();
+  for (char candidate = 'A'; candidate <= 'Z'; ++candidate) {
+    const int drive = candidate - 'A';
+    if (drives.count > 0 && drive >= drives.first && drive < drives.first + drives.count) {
+      session.cdrom_drive_letter = candidate;
+      return;
+    }
+  }
+}
+
 void CheckNotOnCdrom(Session& session, const std::string& path) {
   Machine& machine = session.machine;
   const std::string expanded = machine.files().ExpandPath(path);
   // A drive that no CD-ROM drive letter can name needs no asking.
   if (expanded.empty() || !machine.files().MayBeCdromDrive(expanded.front())) return;
-  if (auto find = std::exchange(session.find_cdrom_drive_letter, nullptr)) find(session);
+  // Asked only now: most runs write only where no CD-ROM drive letter can
+  // point.
+  if (!session.cdrom_drive_letter_known) FindCdromDriveLetter(session);
   if (expanded.front() != session.cdrom_drive_letter) return;
   machine.SetColours(colour::LightGreen, colour::Black);
   machine.ClearScreen();

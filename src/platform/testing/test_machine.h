@@ -33,6 +33,11 @@ class TestMachine : public Machine {
     drives().Assign(letter, host_directory);
   }
   void SetCdromDriveLetter(char letter, int count = 1) { drives().SetCdromDrives(letter, count); }
+  // The CD-ROM drive that the mount table would show: asked when a run
+  // first needs to know.
+  void SetCdromProbe(char letter, std::function<bool()> mounted) {
+    drives().SetCdromProbe(letter, std::move(mounted));
+  }
   const std::string& WorkDirectory() { return drives().WorkDirectory(); }
   // How many threads read the files of a search at once (see
   // PosixFileSystem::ReaderThreads).
