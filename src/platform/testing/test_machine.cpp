@@ -34,7 +34,7 @@ TestMachine::TestMachine(std::vector<std::string> arguments, posix::SysCalls& sy
                       MakeWorkDirectory(), posix::DriveTable::Detection::AssignedOnly, sys),
                   sys),
               std::move(display), std::move(keys)) {
-  files_ = static_cast<posix::PosixFileSystem*>(&files());
+  files_ = static_cast<posix::PosixFileSystem*>(&Machine::files());
   script_ = static_cast<ScriptedKeys*>(&Machine::keys());
   null_display_ = static_cast<NullDisplay*>(&Machine::display());
 }

@@ -49,7 +49,7 @@ WindowsTestMachine::WindowsTestMachine(std::vector<std::string> arguments,
     : WorkFolder(),
       Machine(std::move(arguments), std::make_unique<windows::WindowsFileSystem>(path(), calls),
               std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>()) {
-  files_ = static_cast<windows::WindowsFileSystem*>(&files());
+  files_ = static_cast<windows::WindowsFileSystem*>(&Machine::files());
   script_ = static_cast<ScriptedKeys*>(&keys());
 }
 
