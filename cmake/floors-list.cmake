@@ -18,11 +18,14 @@ macro(zobrix_list_floor name)
   endforeach()
 endmacro()
 
-# The ground: the services' interfaces, value types and portable pieces.
-# The page size is asked of whichever host the program runs on.
-zobrix_list_floor(platform DIRS platform HOST_HEADERS platform/aligned_buffer.cpp)
+# The ground: the machine and the services' interfaces at its root, and the
+# portable pieces by concept: files and block I/O, the screen and its
+# renderer, keys, DOS names and errors. The page size is asked of whichever
+# host the program runs on.
+zobrix_list_floor(platform DIRS platform platform/files platform/screen platform/keys platform/dos
+                  HOST_HEADERS platform/files/aligned_buffer.cpp)
 # The POSIX host: files, drives, work files, the terminal and signals.
-zobrix_list_floor(posix_host DIRS platform/posix platform/terminal USES platform HOST posix)
+zobrix_list_floor(posix_host DIRS platform/posix USES platform HOST posix)
 # The Windows host: files, drives, work files, the console.
 zobrix_list_floor(windows_host DIRS platform/windows USES platform HOST windows)
 zobrix_list_floor(text DIRS text USES platform)

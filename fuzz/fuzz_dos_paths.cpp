@@ -35,7 +35,7 @@
 
 #include "fuzz_support.h"
 #include "platform/posix/drive_table.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/posix/file_system.h"
 
 namespace zobrix::fuzz {
 namespace {
@@ -69,7 +69,7 @@ std::string UpperAscii(std::string text) {
   return text;
 }
 
-void CheckMapping(const DriveTable& drives, const std::string& root, std::string_view rest) {
+void CheckMapping(const posix::DriveTable& drives, const std::string& root, std::string_view rest) {
   const std::vector<std::string> components = Components(rest);
   std::string host = root;
   std::string dos = "E:";
@@ -156,8 +156,9 @@ std::vector<Entry> MakeEntries(const std::string& directory, const std::vector<s
   return entries;
 }
 
-void CheckSearch(PosixFileSystem& files, const std::string& path, const std::vector<Entry>& entries,
-                 const std::vector<std::string>& expected, std::uint8_t mask) {
+void CheckSearch(posix::PosixFileSystem& files, const std::string& path,
+                 const std::vector<Entry>& entries, const std::vector<std::string>& expected,
+                 std::uint8_t mask) {
   const std::vector<std::string> names = files.SearchDirectory(path, mask).Names();
   Require(names == expected, "the search differs from the reference matcher", path);
   const std::vector<DirEntry> found = files.SearchDirectory(path, mask).Entries();
@@ -195,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string directory = root + "/sub";
   ::mkdir(root.c_str(), 0755);
   ::mkdir(directory.c_str(), 0755);
-  DriveTable drives(scratch.File("work"));
+  posix::DriveTable drives(scratch.File("work"));
   drives.Assign('E', root);
   CheckMapping(drives, root, segments[0]);
 
@@ -209,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mask = (flags & 2) != 0 ? attribute::AnyEntry : attribute::PlainFiles;
   const std::vector<std::string> expected = ExpectedNames(entries, pattern, mask);
 
-  PosixFileSystem files(drives);
+  posix::PosixFileSystem files(drives);
   CheckSearch(files, directory + "/" + pattern, entries, expected, mask);
   if ((flags & 1) != 0) {
     const std::string detour = (flags & 8) != 0 ? "\\..\\..\\sub\\.\\" : "\\";

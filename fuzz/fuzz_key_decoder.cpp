@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/key_decoder.h"
+#include "platform/keys/key_decoder.h"
 
 namespace zobrix::fuzz {
 namespace {

@@ -139,8 +139,8 @@ void CheckWrittenTable(std::string_view bytes) {
     }
     table += "\n";
   }
-  Require(ListsOpticalFileSystem(table) == optical, "the probe reads a written mount table wrongly",
-          table);
+  Require(posix::ListsOpticalFileSystem(table) == optical,
+          "the probe reads a written mount table wrongly", table);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<char> rest(data + 1, data + size);
   const std::string_view text(rest.data(), rest.size());
   if ((data[0] & 1) == 0) {
-    Require(ListsOpticalFileSystem(text) == ReferenceListsOptical(text),
+    Require(posix::ListsOpticalFileSystem(text) == ReferenceListsOptical(text),
             "the probe reads a raw mount table wrongly");
   } else {
     CheckWrittenTable(text);

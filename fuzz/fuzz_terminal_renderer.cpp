@@ -28,9 +28,9 @@
 
 #include "colour_terminal.h"
 #include "fuzz_support.h"
-#include "platform/cp437.h"
-#include "platform/terminal/terminal_display.h"
-#include "platform/text_page.h"
+#include "platform/posix/terminal_display.h"
+#include "platform/screen/cp437.h"
+#include "platform/screen/text_page.h"
 #include "support/terminal_screen.h"
 
 namespace zobrix::fuzz {

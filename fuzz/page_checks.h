@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/text_page.h"
+#include "platform/screen/text_page.h"
 #include "support/terminal_screen.h"
 
 namespace zobrix::fuzz {

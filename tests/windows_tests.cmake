@@ -5,13 +5,13 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/cartridge/checksums_test.cpp
     tests/cartridge/header_tables_test.cpp
     tests/cartridge/rom_classification_test.cpp
-    tests/platform/cp437_test.cpp
-    tests/platform/directory_search_test.cpp
-    tests/platform/key_decoder_test.cpp
-    tests/platform/lock_wait_test.cpp
+    tests/platform/files/directory_search_test.cpp
+    tests/platform/files/lock_wait_test.cpp
+    tests/platform/keys/key_decoder_test.cpp
     tests/platform/ordered_work_test.cpp
-    tests/platform/page_text_test.cpp
-    tests/platform/text_page_test.cpp
+    tests/platform/screen/cp437_test.cpp
+    tests/platform/screen/page_text_test.cpp
+    tests/platform/screen/text_page_test.cpp
     tests/report/listing_fields_test.cpp
     tests/report/listing_sort_test.cpp
     tests/report/listing_text_test.cpp

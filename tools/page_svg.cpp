@@ -2,7 +2,7 @@
 // one text element per run of equal foreground, every glyph at its cell.
 #include "page_svg.h"
 
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 
 namespace zobrix::tools {
 

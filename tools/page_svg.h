@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_page.h"
+#include "platform/screen/text_page.h"
 
 namespace zobrix::tools {
 

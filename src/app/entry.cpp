@@ -1,4 +1,4 @@
-// The entry: CD-ROM probe, the command table, and the end of every run.
+// The entry: the command table, and the end of every run.
 #include "app/entry.h"
 
 #include <array>
@@ -66,18 +66,6 @@ void Dispatch(Session& session) {
 
 }  // namespace
 
-void FindCdromDriveLetter(Session& session) {
-  session.cdrom_drive_letter = 0;
-  const CdromDrives drives = session.machine.QueryCdromDrives();
-  for (char candidate = 'A'; candidate <= 'Z'; ++candidate) {
-    const int drive = candidate - 'A';
-    if (drives.count > 0 && drive >= drives.first && drive < drives.first + drives.count) {
-      session.cdrom_drive_letter = candidate;
-      return;
-    }
-  }
-}
-
 void ShowUsageScreen(Session& session) {
   ShowScreenImage(session.machine, UsageScreenImage());
   session.machine.MoveCursor(1, 20);
@@ -87,9 +75,6 @@ int RunZobrix(Machine& machine) {
   Session session{machine};
   int exit_code = 0;
   try {
-    // Asked when the CD-ROM guard first needs the letter: most runs write
-    // only where no CD-ROM drive letter can point.
-    session.find_cdrom_drive_letter = FindCdromDriveLetter;
     Dispatch(session);
     EndProgram(session);
   } catch (const ProgramEnd& end) {

@@ -1,4 +1,4 @@
-// The program's entry: CD-ROM probe, dispatch of one command, clean-up.
+// The program's entry: dispatch of one command, clean-up.
 #pragma once
 
 #include "platform/machine.h"
@@ -10,8 +10,6 @@ namespace zobrix {
 // run-time error report included, comes back here.
 int RunZobrix(Machine& machine);
 
-// Sets CdromDriveLetter from the CD-ROM extension.
-void FindCdromDriveLetter(Session& session);
 // The usage screen image, cursor at column 1, row 20.
 void ShowUsageScreen(Session& session);
 

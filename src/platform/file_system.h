@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/directory_search.h"
-#include "platform/dos_errors.h"
-#include "platform/file.h"
-#include "platform/file_types.h"
-#include "platform/lock_wait.h"
-#include "platform/replacement_file.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/files/directory_search.h"
+#include "platform/files/file.h"
+#include "platform/files/file_types.h"
+#include "platform/files/lock_wait.h"
+#include "platform/files/replacement_file.h"
 
 namespace zobrix {
 

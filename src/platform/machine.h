@@ -10,17 +10,17 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/copy_buffers.h"
-#include "platform/directory_search.h"
-#include "platform/display.h"
-#include "platform/dos_errors.h"
-#include "platform/dos_keys.h"
-#include "platform/file.h"
+#include "platform/dos/dos_errors.h"
 #include "platform/file_system.h"
-#include "platform/file_types.h"
-#include "platform/key_source.h"
-#include "platform/replacement_file.h"
-#include "platform/text_page.h"
+#include "platform/files/copy_buffers.h"
+#include "platform/files/directory_search.h"
+#include "platform/files/file.h"
+#include "platform/files/file_types.h"
+#include "platform/files/replacement_file.h"
+#include "platform/keys/dos_keys.h"
+#include "platform/keys/key_source.h"
+#include "platform/screen/display.h"
+#include "platform/screen/text_page.h"
 
 namespace zobrix {
 
@@ -35,10 +35,10 @@ class Machine {
   // Program arguments, numbered from 1; the empty text when absent.
   std::string Argument(int n) const;
 
-  // Files (see FileSystem for what each promises).
-  std::optional<File> TryOpenRead(const std::string& path) { return files_->TryOpenRead(path); }
-  File OpenRead(const std::string& path) { return files_->OpenRead(path); }
-  File Create(const std::string& path) { return files_->Create(path); }
+  // Files (see FileSystem for what each promises): the host's file system
+  // itself, and the services the machine adds to it.
+  FileSystem& files() { return *files_; }
+  const FileSystem& files() const { return *files_; }
   // A run that waits for another run's lock says so on its display.
   std::optional<File> TryOpenLocked(const std::string& path, LockWait wait);
   ReplacementFile CreateReplacement(const std::string& path,
@@ -46,33 +46,14 @@ class Machine {
                                     LinkRule links = LinkRule::Follow) {
     return files_->CreateReplacement(path, read_only, links);
   }
-  void PrepareReplacements() { files_->PrepareReplacements(); }
-  void Delete(const std::string& path) { files_->Delete(path); }
-  std::optional<Attributes> GetAttributes(const std::string& path) {
-    return files_->GetAttributes(path);
-  }
   bool SetAttributes(const std::string& path, std::uint8_t byte) {
     return files_->SetAttributes(path, Attributes{byte, 0});
-  }
-  bool SetAttributes(const std::string& path, Attributes attributes) {
-    return files_->SetAttributes(path, attributes);
   }
   DirectorySearch SearchDirectory(const std::string& pattern, std::uint8_t mask,
                                   NameMatch match = NameMatch::Pattern) {
     return files_->SearchDirectory(pattern, mask, match);
   }
   void KeepSearchedNames(const std::string& pattern) { files_->KeepSearchedNames(pattern); }
-  std::string CurrentDirectory() { return files_->CurrentDirectory(); }
-  std::string ExpandPath(const std::string& path) { return files_->ExpandPath(path); }
-  void DeleteAbandonedWorkFiles() { files_->DeleteAbandonedWorkFiles(); }
-  bool IsReservedName(const std::string& path) { return files_->IsReservedName(path); }
-
-  // CD-ROM extension: the number of CD-ROM drive letters and the first of
-  // them as a drive number (0 = A), as interrupt 2Fh AX = 1500h gives them.
-  CdromDrives QueryCdromDrives() const { return files_->QueryCdromDrives(); }
-  // False when the drive with this letter is no CD-ROM drive, whatever the
-  // extension would report; answered without asking it.
-  bool MayBeCdromDrive(char letter) const { return files_->MayBeCdromDrive(letter); }
 
   // BIOS data and video memory. Every write here takes the page over.
   std::uint8_t VideoModeByte() const { return page_.video_mode(); }
@@ -119,7 +100,6 @@ class Machine {
   bool taken_over() const { return taken_over_; }
 
  protected:
-  FileSystem& file_system() { return *files_; }
   // One line of a report on the host's standard error.
   virtual void WriteStandardError(std::string_view line) = 0;
   TextPage& mutable_page() { return page_; }

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "cartridge/rom_classification.h"
-#include "platform/gathered_writer.h"
-#include "platform/idle_key_count.h"
+#include "platform/files/gathered_writer.h"
+#include "platform/keys/idle_key_count.h"
 #include "report/listing_passes.h"
 #include "report/listing_progress.h"
 #include "report/listing_record.h"
@@ -125,7 +125,7 @@ SortKey AskSortKey(Session& session) {
 ReplacementFile CreateListingFile(Session& session) {
   Machine& machine = session.machine;
   CheckNotOnCdrom(session, ListingFileName);
-  machine.PrepareReplacements();
+  machine.files().PrepareReplacements();
   try {
     return machine.CreateReplacement(ListingFileName, ReadOnlyDestination::Refuse,
                                      LinkRule::Refuse);
@@ -156,7 +156,7 @@ void WriteListing(Machine& machine, File& listing, const RecordTable& table,
 // appended whatever it ends with.
 std::string DirectoryText(Session& session) {
   std::string directory = session.Argument(2);
-  if (directory.empty()) directory = session.machine.CurrentDirectory();
+  if (directory.empty()) directory = session.machine.files().CurrentDirectory();
   return directory + "/";
 }
 
@@ -196,7 +196,7 @@ void CreateListing(Session& session) {
   listing.Commit(std::nullopt);
   if (table.empty()) {
     CheckNotOnCdrom(session, ListingFileName);
-    machine.Delete(ListingFileName);
+    machine.files().Delete(ListingFileName);
   }
   machine.MoveCursor(1, FinalCursorRow);
 }

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/dos_pattern.h"
+#include "platform/dos/dos_pattern.h"
 
 namespace zobrix {
 
@@ -42,7 +42,7 @@ RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedI
   if (path.empty() || IsListingFileName(OwnFileName(path))) return RomKind::NotRom;
   // The existence test and the open for reading are one quiet open: a
   // missing, unreadable or vanished file, or a directory, is no ROM.
-  return ClassifyOpenedFile(machine.TryOpenRead(path), read);
+  return ClassifyOpenedFile(machine.files().TryOpenRead(path), read);
 }
 
 RomKind ClassifyOpenedFile(std::optional<File> file, const ClassifiedImageReader& read) {

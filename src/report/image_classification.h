@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cartridge/rom_classification.h"
-#include "platform/file.h"
+#include "platform/files/file.h"
 #include "platform/machine.h"
 
 namespace zobrix {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/file_types.h"
+#include "platform/files/file_types.h"
 #include "report/listing_record.h"
 
 namespace zobrix {

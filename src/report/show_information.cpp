@@ -145,7 +145,7 @@ void FillInformationScreen(Session& session) {
   ShowScreenImage(machine, InfoScreenImage());
   WriteValue(machine, info_row::Filename, UpperCase(BaseName(argument)));
 
-  File file = machine.OpenRead(argument);
+  File file = machine.files().OpenRead(argument);
   DrawHeaderFields(machine, file, kind);
   file.Close();
 

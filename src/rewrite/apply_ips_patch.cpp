@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cartridge/rom_classification.h"
-#include "platform/block_reader.h"
-#include "platform/exact_read.h"
-#include "platform/gathered_writer.h"
+#include "platform/files/block_reader.h"
+#include "platform/files/exact_read.h"
+#include "platform/files/gathered_writer.h"
 #include "rewrite/command_input.h"
 #include "rewrite/ips_patch.h"
 #include "rewrite/work_file.h"

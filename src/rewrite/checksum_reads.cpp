@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cartridge/checksums.h"
-#include "platform/block_reader.h"
-#include "platform/exact_read.h"
+#include "platform/files/block_reader.h"
+#include "platform/files/exact_read.h"
 #include "shell/image_read_faults.h"
 
 namespace zobrix {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "cartridge/rom_classification.h"
-#include "platform/file.h"
+#include "platform/files/file.h"
 
 namespace zobrix {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "platform/dos_pattern.h"
+#include "platform/dos/dos_pattern.h"
 #include "shell/program_end.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
@@ -17,7 +17,8 @@ namespace zobrix {
 std::optional<CommandInput> OpenCommandInput(Machine& machine, const std::string& path,
                                              std::optional<LockWait> lock) {
   if (path.empty()) return std::nullopt;
-  std::optional<File> file = lock ? machine.TryOpenLocked(path, *lock) : machine.TryOpenRead(path);
+  std::optional<File> file =
+      lock ? machine.TryOpenLocked(path, *lock) : machine.files().TryOpenRead(path);
   if (!file) return std::nullopt;
   CommandInput input{path, std::move(*file), {}, 0};
   input.attributes = input.file.CurrentAttributes();

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "cartridge/rom_classification.h"
-#include "platform/file.h"
-#include "platform/file_types.h"
+#include "platform/files/file.h"
+#include "platform/files/file_types.h"
 #include "platform/machine.h"
 #include "shell/session.h"
 

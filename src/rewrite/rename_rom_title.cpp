@@ -9,8 +9,8 @@
 
 #include "cartridge/checksums.h"
 #include "cartridge/rom_classification.h"
-#include "platform/exact_read.h"
-#include "platform/idle_key_count.h"
+#include "platform/files/exact_read.h"
+#include "platform/keys/idle_key_count.h"
 #include "rewrite/command_input.h"
 #include "rewrite/title_editor.h"
 #include "rewrite/work_file.h"

@@ -8,7 +8,7 @@
 
 #include "cartridge/header_tables.h"
 #include "cartridge/rom_classification.h"
-#include "platform/exact_read.h"
+#include "platform/files/exact_read.h"
 #include "rewrite/checksum_reads.h"
 #include "rewrite/command_input.h"
 #include "rewrite/work_file.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/dos_keys.h"
+#include "platform/keys/dos_keys.h"
 #include "platform/machine.h"
 
 namespace zobrix {

@@ -2,7 +2,7 @@
 // finished image in its place.
 #include "rewrite/work_file.h"
 
-#include "platform/block_copy.h"
+#include "platform/files/block_copy.h"
 #include "shell/command_frame.h"
 #include "shell/work_file_path.h"
 
@@ -31,15 +31,15 @@ void CommitWorkFile(Session& session, const std::string& destination_path, File&
 File CreateWorkFile(Session& session) {
   const std::string path = WorkFileName();
   // A work file left read-only by an earlier run must not stop the create.
-  session.machine.SetAttributes(path, Attributes{});
+  session.machine.files().SetAttributes(path, Attributes{});
   CheckNotOnCdrom(session, path);
-  return session.machine.Create(path);
+  return session.machine.files().Create(path);
 }
 
 void DeleteWorkFile(Session& session) {
   const std::string path = WorkFileName();
   CheckNotOnCdrom(session, path);
-  session.machine.Delete(path);
+  session.machine.files().Delete(path);
 }
 
 void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, const CopyStep& step) {

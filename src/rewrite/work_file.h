@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/copy_buffers.h"
-#include "platform/file.h"
 #include "platform/file_system.h"
+#include "platform/files/copy_buffers.h"
+#include "platform/files/file.h"
 #include "rewrite/command_input.h"
 #include "shell/session.h"
 

@@ -3,7 +3,6 @@
 #include "shell/command_frame.h"
 
 #include <array>
-#include <utility>
 
 #include "shell/program_end.h"
 #include "shell/screen.h"
@@ -33,7 +32,7 @@ bool AsksForHelp(std::string_view argument) {
 }
 
 bool FileExists(Machine& machine, const std::string& path) {
-  return !path.empty() && machine.TryOpenRead(path).has_value();
+  return !path.empty() && machine.files().TryOpenRead(path).has_value();
 }
 
 void ShowFileNotFound(Session& session, const std::string& name) {
@@ -51,18 +50,33 @@ void ShowFileNotFound(Session& session, const std::string& name) {
 void RefuseReservedNames(Machine& machine, std::initializer_list<std::string_view> paths) {
   for (const std::string_view path : paths) {
     const std::string name(path);
-    if (!name.empty() && machine.IsReservedName(name)) {
+    if (!name.empty() && machine.files().IsReservedName(name)) {
       throw IoError(DosError::AccessDenied, name, ReservedNameReason);
+    }
+  }
+}
+
+void FindCdromDriveLetter(Session& session) {
+  session.cdrom_drive_letter = 0;
+  session.cdrom_drive_letter_known = true;
+  const CdromDrives drives = session.machine.files().QueryCdromDrives();
+  for (char candidate = 'A'; candidate <= 'Z'; ++candidate) {
+    const int drive = candidate - 'A';
+    if (drives.count > 0 && drive >= drives.first && drive < drives.first + drives.count) {
+      session.cdrom_drive_letter = candidate;
+      return;
     }
   }
 }
 
 void CheckNotOnCdrom(Session& session, const std::string& path) {
   Machine& machine = session.machine;
-  const std::string expanded = machine.ExpandPath(path);
+  const std::string expanded = machine.files().ExpandPath(path);
   // A drive that no CD-ROM drive letter can name needs no asking.
-  if (expanded.empty() || !machine.MayBeCdromDrive(expanded.front())) return;
-  if (auto find = std::exchange(session.find_cdrom_drive_letter, nullptr)) find(session);
+  if (expanded.empty() || !machine.files().MayBeCdromDrive(expanded.front())) return;
+  // Asked only now: most runs write only where no CD-ROM drive letter can
+  // point.
+  if (!session.cdrom_drive_letter_known) FindCdromDriveLetter(session);
   if (expanded.front() != session.cdrom_drive_letter) return;
   machine.SetColours(colour::LightGreen, colour::Black);
   machine.ClearScreen();

@@ -22,8 +22,11 @@ bool AsksForHelp(std::string_view argument);
 bool FileExists(Machine& machine, const std::string& path);
 // The file-not-found screen; ends the program.
 [[noreturn]] void ShowFileNotFound(Session& session, const std::string& name);
+// Sets the session's CD-ROM drive letter from the CD-ROM extension.
+void FindCdromDriveLetter(Session& session);
 // Shows the CD-ROM screen and ends the program when path is on the CD-ROM
-// drive; otherwise does nothing.
+// drive (the letter asked for the first time a path may lie on it);
+// otherwise does nothing.
 void CheckNotOnCdrom(Session& session, const std::string& path);
 
 // Ends the run with run-time error 5 naming the first of the paths that

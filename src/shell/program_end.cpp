@@ -18,9 +18,9 @@ void ExitCleanup(Session& session) {
   CursorOn(machine);
   const std::string work_file(WorkFilePath);
   machine.SetAttributes(work_file, 0);
-  if (machine.TryOpenRead(work_file).has_value()) machine.Delete(work_file);
+  if (machine.files().TryOpenRead(work_file).has_value()) machine.files().Delete(work_file);
   // Work files of runs that were cut short; a live run's file is kept.
-  machine.DeleteAbandonedWorkFiles();
+  machine.files().DeleteAbandonedWorkFiles();
 }
 
 void EndProgram(Session& session) {

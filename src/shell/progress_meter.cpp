@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/text_page.h"
+#include "platform/screen/text_page.h"
 #include "shell/screen.h"
 
 namespace zobrix {

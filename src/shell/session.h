@@ -2,7 +2,6 @@
 // probed at its start. Every command procedure takes it.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/machine.h"
@@ -12,12 +11,10 @@ namespace zobrix {
 struct Session {
   Machine& machine;
   // The lowest CD-ROM drive letter, or 0 for none; read only by the
-  // CD-ROM write guard.
+  // CD-ROM write guard, which asks the CD-ROM extension for it once, when
+  // it first meets a path on a drive that could be a CD-ROM drive.
   char cdrom_drive_letter = 0;
-  // Asks the CD-ROM extension for the letter above, once, when the guard
-  // first meets a path on a drive that could be a CD-ROM drive; nothing
-  // once the letter is known.
-  std::function<void(Session&)> find_cdrom_drive_letter = nullptr;
+  bool cdrom_drive_letter_known = false;
 
   std::string Argument(int n) const { return machine.Argument(n); }
 };

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/testing/test_machine.h"
+#include "shell/command_frame.h"
 #include "shell/screens/screen_image.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_pattern.h"
+#include "platform/dos/dos_pattern.h"
 #include "rom_builder.h"
 
 namespace zobrix {

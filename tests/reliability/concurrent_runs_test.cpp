@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/files/file.h"
 #include "support/program_run.h"
 #include "support/rewrite_cases.h"
 #include "support/temp_dir.h"

@@ -27,16 +27,16 @@ constexpr int TooManyOpenFiles = 4;
 
 // Every open of an existing file (the quiet tests' opens among them)
 // fails as when the process or the system has no descriptor left.
-class NoDescriptorsLeft : public SysCalls {
+class NoDescriptorsLeft : public posix::SysCalls {
  public:
   explicit NoDescriptorsLeft(int error_number) : error_number_(error_number) {}
   int Open(const char* path, int flags, mode_t mode) override {
     if (OpensAnExistingFile(flags)) return Refuse();
-    return SysCalls::Open(path, flags, mode);
+    return posix::SysCalls::Open(path, flags, mode);
   }
   int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override {
     if (OpensAnExistingFile(flags)) return Refuse();
-    return SysCalls::OpenAt(dir_fd, path, flags, mode);
+    return posix::SysCalls::OpenAt(dir_fd, path, flags, mode);
   }
 
  private:

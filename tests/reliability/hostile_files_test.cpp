@@ -33,7 +33,7 @@ namespace {
 // from 1), or makes opens of a path fail. A path is known by its directory's
 // real path and its last component, however the program reaches it: by a
 // path of its own or relative to an open directory.
-class ChangingDisk : public SysCalls {
+class ChangingDisk : public posix::SysCalls {
  public:
   void BeforeOpen(const std::string& path, int nth, std::function<void()> change) {
     changes_[KeyOf(path)].push_back({nth, std::move(change)});
@@ -47,14 +47,14 @@ class ChangingDisk : public SysCalls {
       errno = refused;
       return -1;
     }
-    return SysCalls::Open(path, flags, mode);
+    return posix::SysCalls::Open(path, flags, mode);
   }
   int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override {
     if (const int refused = Opening(KeyIn(dir_fd, path))) {
       errno = refused;
       return -1;
     }
-    return SysCalls::OpenAt(dir_fd, path, flags, mode);
+    return posix::SysCalls::OpenAt(dir_fd, path, flags, mode);
   }
 
  private:

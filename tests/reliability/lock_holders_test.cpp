@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/lock_wait.h"
+#include "platform/files/lock_wait.h"
 #include "support/program_run.h"
 #include "support/rewrite_cases.h"
 #include "support/run_as_user.h"

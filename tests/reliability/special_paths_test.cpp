@@ -236,29 +236,29 @@ TEST(ReliabilityKernelFileTest, OutputLinkToADeletedFileIsRefused) {
 // reads as given, and every call that would follow the one link it
 // refuses fails with EACCES, as the kernel's do; calls that look at the
 // link itself (lstat, readlink) work.
-class ProtectedSymlinks : public SysCalls {
+class ProtectedSymlinks : public posix::SysCalls {
  public:
   ProtectedSymlinks(const TempDir& dir, bool on, std::string refused_link)
       : setting_(dir.File("protected_symlinks")), refused_link_(std::move(refused_link)) {
     WriteFile(setting_, on ? "1\n" : "0\n");
   }
   int Open(const char* path, int flags, mode_t mode) override {
-    if (std::string_view(path) == ProtectedSymlinksSetting) {
-      return SysCalls::Open(setting_.c_str(), flags, mode);
+    if (std::string_view(path) == posix::ProtectedSymlinksSetting) {
+      return posix::SysCalls::Open(setting_.c_str(), flags, mode);
     }
     if (Refused(path) && !(flags & O_NOFOLLOW)) return Refuse();
-    return SysCalls::Open(path, flags, mode);
+    return posix::SysCalls::Open(path, flags, mode);
   }
   int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override {
     if (dir_fd == AT_FDCWD && Refused(path) && !(flags & O_NOFOLLOW)) return Refuse();
-    return SysCalls::OpenAt(dir_fd, path, flags, mode);
+    return posix::SysCalls::OpenAt(dir_fd, path, flags, mode);
   }
   int Stat(const char* path, struct stat* st) override {
-    return Refused(path) ? Refuse() : SysCalls::Stat(path, st);
+    return Refused(path) ? Refuse() : posix::SysCalls::Stat(path, st);
   }
   int FstatAt(int dir_fd, const char* path, struct stat* st, int flags) override {
     if (dir_fd == AT_FDCWD && Refused(path) && !(flags & AT_SYMLINK_NOFOLLOW)) return Refuse();
-    return SysCalls::FstatAt(dir_fd, path, st, flags);
+    return posix::SysCalls::FstatAt(dir_fd, path, st, flags);
   }
 
  private:

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/entry.h"
+#include "platform/posix/signal_guard.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/temporary_file_record.h"
-#include "platform/terminal/signal_guard.h"
 #include "rom_builder.h"
 #include "support/shared_drive_machine.h"
 #include "support/temp_dir.h"
@@ -28,7 +28,7 @@ namespace {
 enum class Moment { NthWrite, AfterLinkUnderATemporaryName };
 
 // Raises a signal at the moment, in the process that runs the command.
-class SignallingSysCalls : public SysCalls {
+class SignallingSysCalls : public posix::SysCalls {
  public:
   SignallingSysCalls(int signal_number, Moment moment, int nth, bool without_tmpfile)
       : signal_(signal_number), moment_(moment), nth_(nth), without_tmpfile_(without_tmpfile) {}
@@ -38,18 +38,18 @@ class SignallingSysCalls : public SysCalls {
       errno = EOPNOTSUPP;
       return -1;
     }
-    const int fd = SysCalls::OpenAt(dir_fd, path, flags, mode);
+    const int fd = posix::SysCalls::OpenAt(dir_fd, path, flags, mode);
     // The replacement's temporary file, unnamed or named.
     if (fd >= 0 && ((flags & O_TMPFILE) == O_TMPFILE || (flags & O_CREAT) != 0)) temp_fd_ = fd;
     return fd;
   }
   ssize_t Write(int fd, const void* data, size_t count) override {
     if (moment_ == Moment::NthWrite && fd == temp_fd_ && ++writes_ == nth_) ::raise(signal_);
-    return SysCalls::Write(fd, data, count);
+    return posix::SysCalls::Write(fd, data, count);
   }
   int LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path,
              int flags) override {
-    const int result = SysCalls::LinkAt(old_dir_fd, old_path, new_dir_fd, new_path, flags);
+    const int result = posix::SysCalls::LinkAt(old_dir_fd, old_path, new_dir_fd, new_path, flags);
     if (result == 0 && moment_ == Moment::AfterLinkUnderATemporaryName &&
         IsTemporaryFileName(new_path)) {
       ::raise(signal_);
@@ -105,7 +105,7 @@ TEST_P(TemporaryFileKillTest, NextRunLeavesNothingBesideTheDestination) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    InstallSignalGuard(-1);
+    posix::InstallSignalGuard(-1);
     SignallingSysCalls sys(c.signal_number, c.moment, c.nth, c.without_tmpfile);
     int code = 99;
     {

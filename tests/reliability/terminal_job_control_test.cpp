@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/terminal/signal_guard.h"
+#include "platform/posix/signal_guard.h"
 #include "rom_builder.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"

@@ -163,27 +163,27 @@ TEST_F(CreateListingTest, ProgressFillsOneBarOverTheThreePasses) {
 
 // A disk that fills up after a number of bytes of the listing file (the
 // one file a listing writes: its replacement's temporary file).
-class FullListingDisk : public SysCalls {
+class FullListingDisk : public posix::SysCalls {
  public:
   explicit FullListingDisk(std::size_t room) : room_(room) {}
   int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override {
-    const int fd = SysCalls::OpenAt(dir_fd, path, flags, mode);
+    const int fd = posix::SysCalls::OpenAt(dir_fd, path, flags, mode);
     if (fd >= 0 && (flags & (O_CREAT | O_TMPFILE)) != 0) listing_fd_ = fd;
     return fd;
   }
   ssize_t Write(int fd, const void* data, size_t count) override {
-    if (fd != listing_fd_) return SysCalls::Write(fd, data, count);
+    if (fd != listing_fd_) return posix::SysCalls::Write(fd, data, count);
     if (used_ == room_) {
       errno = ENOSPC;
       return -1;
     }
-    const ssize_t wrote = SysCalls::Write(fd, data, std::min(count, room_ - used_));
+    const ssize_t wrote = posix::SysCalls::Write(fd, data, std::min(count, room_ - used_));
     if (wrote > 0) used_ += static_cast<std::size_t>(wrote);
     return wrote;
   }
   int Close(int fd) override {
     if (fd == listing_fd_) listing_fd_ = -1;
-    return SysCalls::Close(fd);
+    return posix::SysCalls::Close(fd);
   }
 
  private:

@@ -37,13 +37,13 @@ bool IsWorkFile(const std::string& path) {
 
 // Remembers which files were opened for writing and can make chosen writes
 // fail, as a full disk would.
-class RecordingSysCalls : public SysCalls {
+class RecordingSysCalls : public posix::SysCalls {
  public:
   int Open(const char* path, int flags, mode_t mode) override {
-    return Note(SysCalls::Open(path, flags, mode), path, flags);
+    return Note(posix::SysCalls::Open(path, flags, mode), path, flags);
   }
   int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override {
-    return Note(SysCalls::OpenAt(dir_fd, path, flags, mode), path, flags);
+    return Note(posix::SysCalls::OpenAt(dir_fd, path, flags, mode), path, flags);
   }
   ssize_t Write(int fd, const void* data, size_t count) override {
     const auto it = paths_.find(fd);
@@ -61,11 +61,11 @@ class RecordingSysCalls : public SysCalls {
         errno = ENOSPC;
         return -1;
       }
-      const ssize_t wrote = SysCalls::Write(fd, data, std::min(count, room));
+      const ssize_t wrote = posix::SysCalls::Write(fd, data, std::min(count, room));
       if (wrote > 0) used += static_cast<std::size_t>(wrote);
       return wrote;
     }
-    return SysCalls::Write(fd, data, count);
+    return posix::SysCalls::Write(fd, data, count);
   }
   ssize_t Read(int fd, void* buffer, size_t count) override {
     const auto it = paths_.find(fd);
@@ -79,12 +79,12 @@ class RecordingSysCalls : public SysCalls {
       }
       count = std::min(count, static_cast<size_t>(bad - at));
     }
-    return SysCalls::Read(fd, buffer, count);
+    return posix::SysCalls::Read(fd, buffer, count);
   }
   int Close(int fd) override {
     paths_.erase(fd);
     work_file_used_.erase(fd);
-    return SysCalls::Close(fd);
+    return posix::SysCalls::Close(fd);
   }
 
   // Paths opened with intent to write, the run's lock files left out.
@@ -330,7 +330,7 @@ TEST_F(ApplyIpsPatchTest, ReadOnlyRomWithoutOutputEndsWithNoAttributes) {
   EXPECT_EQ(Run({"fix.ips", "game.gb"}), 0);
   EXPECT_EQ(ReadFile("game.gb").substr(0x150, 3), "abc");
   // On the host every regular file reports archive; nothing else is set.
-  EXPECT_EQ(m->GetAttributes("game.gb")->byte, attribute::Archive);
+  EXPECT_EQ(m->files().GetAttributes("game.gb")->byte, attribute::Archive);
   EXPECT_NE(FileMode("game.gb") & S_IWUSR, 0u);
 }
 

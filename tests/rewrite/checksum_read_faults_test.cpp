@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/posix/drive_table.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/posix/file_system.h"
 #include "rewrite/checksum_reads.h"
 #include "support/temp_dir.h"
 #include "support/unreadable_byte_sys_calls.h"
@@ -37,8 +37,8 @@ TEST_P(ChecksumReadFaultTest, ProgressCoversTheWholeBlocksBeforeTheUnreadableByt
   const FaultCase& c = GetParam();
   TempDir work, dir;
   UnreadableByteSysCalls sys;
-  DriveTable drives(work.path());
-  PosixFileSystem files(drives, sys);
+  posix::DriveTable drives(work.path());
+  posix::PosixFileSystem files(drives, sys);
   const std::string path = dir.File("image.gb");
   WriteFile(path, std::string(c.size, '\x01'));
   File image = files.OpenRead(path);

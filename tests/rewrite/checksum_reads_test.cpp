@@ -24,7 +24,7 @@ class ChecksumsTest : public ::testing::Test {
   File Open(const std::string& bytes) {
     const std::string path = dir_.File("image" + std::to_string(count_++) + ".gb");
     WriteFile(path, bytes);
-    return machine_.OpenRead(path);
+    return machine_.files().OpenRead(path);
   }
   std::uint16_t Compute(const std::string& bytes, RomKind kind, Calls* calls = nullptr) {
     File file = Open(bytes);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/files/file.h"
 #include "rewrite/rewrite_fixture.h"
 #include "support/failing_sys_calls.h"
 #include "support/rewrite_cases.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/posix/drive_table.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/posix/file_system.h"
 #include "rewrite/work_file.h"
 #include "support/temp_dir.h"
 #include "support/unreadable_byte_sys_calls.h"
@@ -138,8 +138,8 @@ class RewriteCopyFaultTest : public ::testing::TestWithParam<CopyCase> {
 
   TempDir work_, dir_;
   FaultySysCalls sys_;
-  DriveTable drives_{work_.path()};
-  PosixFileSystem files_{drives_, sys_};
+  posix::DriveTable drives_{work_.path()};
+  posix::PosixFileSystem files_{drives_, sys_};
 };
 
 TEST_P(RewriteCopyFaultTest, StepsAndBytesAreThoseOfABlockByBlockCopy) {

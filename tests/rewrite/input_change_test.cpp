@@ -14,7 +14,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/file.h"
+#include "platform/files/file.h"
 #include "rewrite/rewrite_fixture.h"
 #include "support/failing_sys_calls.h"
 #include "support/rewrite_cases.h"
@@ -259,13 +259,13 @@ TEST(RewriteInputChangeTest, InputReplacedUnderAnOutputFileStillGivesItsWholeIma
 class HeldLock {
  public:
   HeldLock(const std::string& work_directory, const std::string& path)
-      : files_(std::make_unique<DriveTable>(work_directory)) {
+      : files_(std::make_unique<posix::DriveTable>(work_directory)) {
     held_ = files_.TryOpenLocked(path, LockWait::DoNotWait, {});
     EXPECT_TRUE(held_.has_value()) << path;
   }
 
  private:
-  PosixFileSystem files_;
+  posix::PosixFileSystem files_;
   std::optional<File> held_;
 };
 

@@ -210,12 +210,12 @@ LeftOvers LeaveAnEndedRun(const TempDir& work, const TempDir& dir) {
 
 // Notes, at the first write through the seam, whether an ended run's files
 // are still there.
-class FirstWriteWatch : public SysCalls {
+class FirstWriteWatch : public posix::SysCalls {
  public:
   explicit FirstWriteWatch(const LeftOvers& left) : left_(left) {}
   ssize_t Write(int fd, const void* data, size_t count) override {
     if (writes_++ == 0) left_at_first_write_ = left_.AnyLeft();
-    return SysCalls::Write(fd, data, count);
+    return posix::SysCalls::Write(fd, data, count);
   }
   int writes() const { return writes_; }
   bool left_at_first_write() const { return left_at_first_write_; }

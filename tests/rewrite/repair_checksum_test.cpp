@@ -117,7 +117,7 @@ TEST(RewriteChecksumTest, CorrectImageIsReportedAndOnlyItsAttributesChange) {
   ExpectValues(m, sum, sum, "Checksum Correct!");
   EXPECT_EQ(ReadFile(path), image);
   // Archive only: read-only is gone.
-  EXPECT_EQ(m.GetAttributes(path)->byte, attribute::Archive);
+  EXPECT_EQ(m.files().GetAttributes(path)->byte, attribute::Archive);
   EXPECT_NE(FileMode(path) & 0200, 0u);
   EXPECT_TRUE(WorkFilesLeft(m).empty());
 }
@@ -136,7 +136,7 @@ TEST(RewriteChecksumTest, WrongImageIsRepairedInPlaceAtTheTwoChecksumBytes) {
   expected[0x14E] = static_cast<char>(sum >> 8);
   expected[0x14F] = static_cast<char>(sum & 0xFF);
   EXPECT_EQ(ReadFile(path), expected);
-  EXPECT_EQ(m.GetAttributes(path)->byte, attribute::Archive);
+  EXPECT_EQ(m.files().GetAttributes(path)->byte, attribute::Archive);
   EXPECT_NE(FileMode(path) & 0200, 0u);
   EXPECT_TRUE(WorkFilesLeft(m).empty());
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"bad.gb"}));
@@ -164,7 +164,7 @@ TEST(RewriteChecksumTest, WrongImageWithOutputLeavesTheInputAndWritesTheCopy) {
   EXPECT_EQ(StoredChecksum(repaired, 0), sum);
   EXPECT_EQ(repaired.substr(0, 0x14E), image.substr(0, 0x14E));
   EXPECT_EQ(repaired.substr(0x150), image.substr(0x150));
-  EXPECT_EQ(m.GetAttributes(output)->byte, attribute::Archive);
+  EXPECT_EQ(m.files().GetAttributes(output)->byte, attribute::Archive);
   EXPECT_TRUE(WorkFilesLeft(m).empty());
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"bad.gb", "fixed.gb"}));
 }

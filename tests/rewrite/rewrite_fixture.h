@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "platform/display.h"
-#include "platform/key_source.h"
+#include "platform/keys/key_source.h"
 #include "platform/posix/sys_calls.h"
+#include "platform/screen/display.h"
 #include "platform/testing/test_machine.h"
 #include "platform/testing/tree_removal.h"
 #include "rom_builder.h"
@@ -106,15 +106,15 @@ class WatchingDisplay : public NullDisplay {
 class WatchedMachine : public Machine {
  public:
   WatchedMachine(std::vector<std::string> arguments, WatchingDisplay::Watcher watcher,
-                 SysCalls& sys = SysCalls::Posix())
-      : Machine(
-            std::move(arguments),
-            std::make_unique<PosixFileSystem>(std::make_unique<DriveTable>(MakeDirectory()), sys),
-            std::make_unique<WatchingDisplay>(std::move(watcher)),
-            std::make_unique<ScriptedKeys>()) {}
+                 posix::SysCalls& sys = posix::SysCalls::Posix())
+      : Machine(std::move(arguments),
+                std::make_unique<posix::PosixFileSystem>(
+                    std::make_unique<posix::DriveTable>(MakeDirectory()), sys),
+                std::make_unique<WatchingDisplay>(std::move(watcher)),
+                std::make_unique<ScriptedKeys>()) {}
   ~WatchedMachine() override { RemoveTree(WorkDirectory()); }
   const std::string& WorkDirectory() {
-    return static_cast<PosixFileSystem&>(file_system()).drives().WorkDirectory();
+    return static_cast<posix::PosixFileSystem&>(files()).drives().WorkDirectory();
   }
 
  protected:

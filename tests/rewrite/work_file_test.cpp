@@ -20,8 +20,8 @@ class RewriteCopyInBlocksTest : public ::testing::Test {
     WriteFile(dir.File("source"), content);
     std::vector<std::uint32_t> steps;
     {
-      File source = m.OpenRead(dir.File("source"));
-      File destination = m.Create(dir.File("destination"));
+      File source = m.files().OpenRead(dir.File("source"));
+      File destination = m.files().Create(dir.File("destination"));
       CopyInBlocks(source, destination, block_size,
                    [&](std::uint32_t copied) { steps.push_back(copied); });
     }
@@ -55,8 +55,8 @@ TEST_F(RewriteCopyInBlocksTest, CopiesThroughKeptBuffersReuseTheirMemory) {
     WriteFile(dir.File("source"), *content);
     std::uint32_t copied = 0;
     {
-      File source = m.OpenRead(dir.File("source"));
-      File destination = m.Create(dir.File("destination"));
+      File source = m.files().OpenRead(dir.File("source"));
+      File destination = m.files().Create(dir.File("destination"));
       CopyInBlocks(buffers, source, destination, MeterBlockSize,
                    [&](std::uint32_t n) { copied += n; });
     }
@@ -109,9 +109,9 @@ TEST_F(RewriteCommitTest, ReplaceInputRestoresTheSavedPermissionBitsAndClosesThe
 
 TEST_F(RewriteCommitTest, DeleteWorkFileRemovesIt) {
   BuildWorkFile("abc");
-  EXPECT_TRUE(m.TryOpenRead(std::string(WorkFilePath)).has_value());
+  EXPECT_TRUE(m.files().TryOpenRead(std::string(WorkFilePath)).has_value());
   DeleteWorkFile(session);
-  EXPECT_FALSE(m.TryOpenRead(std::string(WorkFilePath)).has_value());
+  EXPECT_FALSE(m.files().TryOpenRead(std::string(WorkFilePath)).has_value());
 }
 
 TEST_F(RewriteCommitTest, CreateWorkFileReplacesALeftOverReadOnlyOne) {

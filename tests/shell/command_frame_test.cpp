@@ -139,18 +139,22 @@ TEST_F(CdromGuardTest, RelativePathOnTheCurrentCdromDriveIsCaught) {
 TEST_F(CdromGuardTest, LetterIsAskedForOnlyForAPathThatMayLieOnTheCdromDrive) {
   TestMachine machine;
   machine.AssignDrive('D', cdrom_.path());
-  machine.SetCdromDriveLetter('D');
-  Session session{machine};
   int asked = 0;
-  session.find_cdrom_drive_letter = [&asked](Session& s) {
+  machine.SetCdromProbe('D', [&asked] {
     ++asked;
-    FindCdromDriveLetter(s);
-  };
+    return true;
+  });
+  Session session{machine};
   testing::TempDir elsewhere;
   EXPECT_NO_THROW(CheckNotOnCdrom(session, elsewhere.File("out.gb")));
   EXPECT_NO_THROW(CheckNotOnCdrom(session, "C:\\ZOBRIX.$$$"));
   EXPECT_EQ(asked, 0);
   EXPECT_THROW(CheckNotOnCdrom(session, "D:\\GAME.GB"), ProgramEnd);
+  // Asked again, the extension would now report no CD-ROM drive.
+  machine.SetCdromProbe('D', [&asked] {
+    ++asked;
+    return false;
+  });
   EXPECT_THROW(CheckNotOnCdrom(session, cdrom_.File("game.gb")), ProgramEnd);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(session.cdrom_drive_letter, 'D');

@@ -50,7 +50,7 @@ int FailingSysCalls::Open(const char* path, int flags, mode_t mode) {
     return -1;
   }
   if (FailsForFlags(flags)) return -1;
-  return SysCalls::Open(path, flags, mode);
+  return posix::SysCalls::Open(path, flags, mode);
 }
 
 int FailingSysCalls::OpenAt(int dir_fd, const char* path, int flags, mode_t mode) {
@@ -59,7 +59,7 @@ int FailingSysCalls::OpenAt(int dir_fd, const char* path, int flags, mode_t mode
     return -1;
   }
   if (FailsForFlags(flags)) return -1;
-  return SysCalls::OpenAt(dir_fd, path, flags, mode);
+  return posix::SysCalls::OpenAt(dir_fd, path, flags, mode);
 }
 
 ssize_t FailingSysCalls::Read(int fd, void* buffer, size_t count) {
@@ -67,19 +67,19 @@ ssize_t FailingSysCalls::Read(int fd, void* buffer, size_t count) {
     errno = failure->error_number;
     return -1;
   }
-  return SysCalls::Read(fd, buffer, count);
+  return posix::SysCalls::Read(fd, buffer, count);
 }
 
 ssize_t FailingSysCalls::Write(int fd, const void* data, size_t count) {
   if (const PlannedFailure* failure = CountAndCheck(Call::Write)) {
     if (failure->short_write_bytes) {
       const size_t bytes = std::min(count, *failure->short_write_bytes);
-      return bytes == 0 ? 0 : SysCalls::Write(fd, data, bytes);
+      return bytes == 0 ? 0 : posix::SysCalls::Write(fd, data, bytes);
     }
     errno = failure->error_number;
     return -1;
   }
-  return SysCalls::Write(fd, data, count);
+  return posix::SysCalls::Write(fd, data, count);
 }
 
 int FailingSysCalls::Fsync(int fd) {
@@ -87,17 +87,17 @@ int FailingSysCalls::Fsync(int fd) {
     errno = failure->error_number;
     return -1;
   }
-  return SysCalls::Fsync(fd);
+  return posix::SysCalls::Fsync(fd);
 }
 
 // A failing close still releases the descriptor, as on Linux.
 int FailingSysCalls::Close(int fd) {
   if (const PlannedFailure* failure = CountAndCheck(Call::Close)) {
-    SysCalls::Close(fd);
+    posix::SysCalls::Close(fd);
     errno = failure->error_number;
     return -1;
   }
-  return SysCalls::Close(fd);
+  return posix::SysCalls::Close(fd);
 }
 
 int FailingSysCalls::Rename(const char* from, const char* to) {
@@ -105,7 +105,7 @@ int FailingSysCalls::Rename(const char* from, const char* to) {
     errno = failure->error_number;
     return -1;
   }
-  return SysCalls::Rename(from, to);
+  return posix::SysCalls::Rename(from, to);
 }
 
 int FailingSysCalls::LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd,
@@ -114,7 +114,7 @@ int FailingSysCalls::LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd
     errno = failure->error_number;
     return -1;
   }
-  return SysCalls::LinkAt(old_dir_fd, old_path, new_dir_fd, new_path, flags);
+  return posix::SysCalls::LinkAt(old_dir_fd, old_path, new_dir_fd, new_path, flags);
 }
 
 int FailingSysCalls::Unlink(const char* path) {
@@ -122,7 +122,7 @@ int FailingSysCalls::Unlink(const char* path) {
     errno = failure->error_number;
     return -1;
   }
-  return SysCalls::Unlink(path);
+  return posix::SysCalls::Unlink(path);
 }
 
 }  // namespace zobrix::testing
@@ -134,7 +134,7 @@ int FailingSysCalls::RenameAt(int from_dir_fd, const char* from, int to_dir_fd, 
     errno = failure->error_number;
     return -1;
   }
-  return SysCalls::RenameAt(from_dir_fd, from, to_dir_fd, to);
+  return posix::SysCalls::RenameAt(from_dir_fd, from, to_dir_fd, to);
 }
 
 int FailingSysCalls::UnlinkAt(int dir_fd, const char* path) {
@@ -142,7 +142,7 @@ int FailingSysCalls::UnlinkAt(int dir_fd, const char* path) {
     errno = failure->error_number;
     return -1;
   }
-  return SysCalls::UnlinkAt(dir_fd, path);
+  return posix::SysCalls::UnlinkAt(dir_fd, path);
 }
 
 int FailingSysCalls::Flock(int fd, int operation) {
@@ -150,7 +150,7 @@ int FailingSysCalls::Flock(int fd, int operation) {
     errno = failure->error_number;
     return -1;
   }
-  return SysCalls::Flock(fd, operation);
+  return posix::SysCalls::Flock(fd, operation);
 }
 
 }  // namespace zobrix::testing
@@ -165,39 +165,39 @@ bool FailingSysCalls::Fails(Call call) {
 }
 
 int FailingSysCalls::Stat(const char* path, struct stat* st) {
-  return Fails(Call::Stat) ? -1 : SysCalls::Stat(path, st);
+  return Fails(Call::Stat) ? -1 : posix::SysCalls::Stat(path, st);
 }
 
 int FailingSysCalls::Lstat(const char* path, struct stat* st) {
-  return Fails(Call::Stat) ? -1 : SysCalls::Lstat(path, st);
+  return Fails(Call::Stat) ? -1 : posix::SysCalls::Lstat(path, st);
 }
 
 int FailingSysCalls::Fstat(int fd, struct stat* st) {
-  return Fails(Call::Stat) ? -1 : SysCalls::Fstat(fd, st);
+  return Fails(Call::Stat) ? -1 : posix::SysCalls::Fstat(fd, st);
 }
 
 int FailingSysCalls::FstatAt(int dir_fd, const char* path, struct stat* st, int flags) {
-  return Fails(Call::Stat) ? -1 : SysCalls::FstatAt(dir_fd, path, st, flags);
+  return Fails(Call::Stat) ? -1 : posix::SysCalls::FstatAt(dir_fd, path, st, flags);
 }
 
 int FailingSysCalls::Chmod(const char* path, mode_t mode) {
-  return Fails(Call::Chmod) ? -1 : SysCalls::Chmod(path, mode);
+  return Fails(Call::Chmod) ? -1 : posix::SysCalls::Chmod(path, mode);
 }
 
 int FailingSysCalls::Fchmod(int fd, mode_t mode) {
-  return Fails(Call::Chmod) ? -1 : SysCalls::Fchmod(fd, mode);
+  return Fails(Call::Chmod) ? -1 : posix::SysCalls::Fchmod(fd, mode);
 }
 
 off_t FailingSysCalls::Lseek(int fd, off_t offset, int whence) {
-  return Fails(Call::Lseek) ? -1 : SysCalls::Lseek(fd, offset, whence);
+  return Fails(Call::Lseek) ? -1 : posix::SysCalls::Lseek(fd, offset, whence);
 }
 
 DIR* FailingSysCalls::OpenDir(const char* path) {
-  return Fails(Call::OpenDir) ? nullptr : SysCalls::OpenDir(path);
+  return Fails(Call::OpenDir) ? nullptr : posix::SysCalls::OpenDir(path);
 }
 
 int FailingSysCalls::Mkdir(const char* path, mode_t mode) {
-  return Fails(Call::Mkdir) ? -1 : SysCalls::Mkdir(path, mode);
+  return Fails(Call::Mkdir) ? -1 : posix::SysCalls::Mkdir(path, mode);
 }
 
 }  // namespace zobrix::testing

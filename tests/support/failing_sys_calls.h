@@ -10,7 +10,7 @@
 
 namespace zobrix::testing {
 
-class FailingSysCalls : public SysCalls {
+class FailingSysCalls : public posix::SysCalls {
  public:
   // Stat counts Lstat, Fstat and FstatAt too; Chmod counts Fchmod.
   enum class Call {

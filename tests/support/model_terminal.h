@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/text_page.h"
+#include "platform/screen/cp437.h"
+#include "platform/screen/text_page.h"
 #include "support/page_writes.h"
 
 namespace zobrix::testing {

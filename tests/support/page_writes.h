@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/text_page.h"
+#include "platform/screen/text_page.h"
 
 namespace zobrix::testing {
 

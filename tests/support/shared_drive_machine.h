@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "platform/machine.h"
 #include "platform/posix/drive_table.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/posix/file_system.h"
 #include "platform/posix/sys_calls.h"
 
 namespace zobrix::testing {
@@ -20,11 +20,11 @@ namespace zobrix::testing {
 class SharedDriveMachine : public Machine {
  public:
   SharedDriveMachine(std::vector<std::string> arguments, const std::string& work_directory,
-                     SysCalls& sys = SysCalls::Posix())
-      : Machine(
-            std::move(arguments),
-            std::make_unique<PosixFileSystem>(std::make_unique<DriveTable>(work_directory), sys),
-            std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>()) {}
+                     posix::SysCalls& sys = posix::SysCalls::Posix())
+      : Machine(std::move(arguments),
+                std::make_unique<posix::PosixFileSystem>(
+                    std::make_unique<posix::DriveTable>(work_directory), sys),
+                std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>()) {}
 
   void PushKeys(std::string_view text) { static_cast<ScriptedKeys&>(keys()).PushText(text); }
   // The last run-time error report as "<number> <path>: <reason>".

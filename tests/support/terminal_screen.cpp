@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/cp437.h"
-#include "platform/terminal/pipe_display.h"
-#include "platform/terminal/terminal_display.h"
-#include "platform/text_page.h"
+#include "platform/posix/pipe_display.h"
+#include "platform/posix/terminal_display.h"
+#include "platform/screen/cp437.h"
+#include "platform/screen/text_page.h"
 
 namespace zobrix::testing {
 

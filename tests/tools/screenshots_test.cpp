@@ -141,7 +141,7 @@ TEST_F(ScreenshotsTest, ProgressMeterAfterARewrite) {
 // Keeps a copy of the page at the first file closing once the scripted keys
 // are used up: the title editor has then drawn the field for the next key,
 // and the Esc that follows the script has only begun the abort.
-class PageAtCloseAfterScript : public SysCalls {
+class PageAtCloseAfterScript : public posix::SysCalls {
  public:
   void Watch(TestMachine& machine) { machine_ = &machine; }
   const std::optional<TextPage>& page() const { return page_; }
@@ -151,7 +151,7 @@ class PageAtCloseAfterScript : public SysCalls {
         machine_->script().keys_left() == 0) {
       page_ = machine_->page();
     }
-    return SysCalls::Close(fd);
+    return posix::SysCalls::Close(fd);
   }
 
  private:

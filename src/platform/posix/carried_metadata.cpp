@@ -12,10 +12,10 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/posix/posix_support.h"
+#include "platform/posix/support.h"
 #include "platform/posix/sys_calls.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -273,4 +273,4 @@ void GiveCarriedFileFlags(SysCalls& sys, int fd, int carried_flags) {
   }
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

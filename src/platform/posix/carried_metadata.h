@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 class SysCalls;
 
@@ -67,4 +67,4 @@ std::optional<IoError> GiveCarriedMetadata(SysCalls& sys, int fd, const std::str
 // access times and storage, never the file's content or who may use it.
 void GiveCarriedFileFlags(SysCalls& sys, int fd, int carried_flags);
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_pattern.h"
-#include "platform/posix/posix_support.h"
+#include "platform/dos/dos_pattern.h"
+#include "platform/posix/support.h"
 #include "platform/posix/work_directory.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -145,7 +145,7 @@ DriveTable::DriveTable(std::string work_directory, Detection detection, SysCalls
     : work_directory_(std::move(work_directory)), detection_(detection), sys_(sys) {}
 
 void DriveTable::EnsureWorkDirectory() const {
-  zobrix::EnsureWorkDirectory(work_directory_, sys_);
+  posix::EnsureWorkDirectory(work_directory_, sys_);
 }
 
 void DriveTable::Assign(char letter, std::string host_directory) {
@@ -245,4 +245,4 @@ char DriveTable::UnassignedDriveOf(const std::string& canonical) const {
   return 'C';
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

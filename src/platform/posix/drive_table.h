@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos_pattern.h"
+#include "platform/dos/dos_pattern.h"
 #include "platform/posix/sys_calls.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 class DriveTable {
  public:
@@ -70,4 +70,4 @@ class DriveTable {
   char probe_letter_ = 0;
 };
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "platform/posix/drive_table.h"
+#include "platform/posix/file_system.h"
 #include "platform/posix/mount_table.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/terminal/pipe_display.h"
-#include "platform/terminal/signal_guard.h"
-#include "platform/terminal/terminal_display.h"
-#include "platform/terminal/terminal_keyboard.h"
+#include "platform/posix/pipe_display.h"
+#include "platform/posix/signal_guard.h"
+#include "platform/posix/terminal_display.h"
+#include "platform/posix/terminal_keyboard.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -45,13 +45,29 @@ std::string TrimTrailingSlashes(std::string path) {
   return path;
 }
 
-std::unique_ptr<DriveTable> MakeHostDriveTable() {
-  auto drives =
-      std::make_unique<DriveTable>(HostWorkDirectory(), DriveTable::Detection::OpticalFileSystems);
+}  // namespace
+
+std::string HostWorkDirectory() {
+  if (const char* state_home = AbsoluteDirectoryVariable("XDG_STATE_HOME")) {
+    return TrimTrailingSlashes(state_home) + "/zobrix";
+  }
+  const std::string home = TrimTrailingSlashes(HomeDirectory());
+  return (home == "/" ? std::string() : home) + "/.local/state/zobrix";
+}
+
+}  // namespace zobrix::posix
+
+namespace zobrix {
+
+namespace {
+
+std::unique_ptr<posix::DriveTable> MakeHostDriveTable() {
+  auto drives = std::make_unique<posix::DriveTable>(
+      posix::HostWorkDirectory(), posix::DriveTable::Detection::OpticalFileSystems);
   // The CD-ROM extension reports D: while an optical file system is
   // mounted, and no CD-ROM drive otherwise; the mount table is read only
   // if a run needs to know.
-  drives->SetCdromProbe('D', HostHasOpticalFileSystem);
+  drives->SetCdromProbe('D', posix::HostHasOpticalFileSystem);
   return drives;
 }
 
@@ -81,14 +97,6 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
-std::string HostWorkDirectory() {
-  if (const char* state_home = AbsoluteDirectoryVariable("XDG_STATE_HOME")) {
-    return TrimTrailingSlashes(state_home) + "/zobrix";
-  }
-  const std::string home = TrimTrailingSlashes(HomeDirectory());
-  return (home == "/" ? std::string() : home) + "/.local/state/zobrix";
-}
-
 std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -103,32 +111,32 @@ std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv) {
   // page before each wait for a key as well.
   const bool output_is_tty = isatty(STDOUT_FILENO) == 1;
   const bool output_is_terminal = output_is_tty && TerminalPlacesCursor(std::getenv("TERM"));
-  InstallSignalGuard(output_is_terminal ? STDOUT_FILENO : -1);
+  posix::InstallSignalGuard(output_is_terminal ? STDOUT_FILENO : -1);
 
   std::unique_ptr<Display> display;
   std::function<void()> redraw_if_needed;
   if (output_is_terminal) {
-    auto terminal = std::make_unique<TerminalDisplay>(
+    auto terminal = std::make_unique<posix::TerminalDisplay>(
         STDOUT_FILENO, ChooseColourMode(std::getenv("COLORTERM"), std::getenv("NO_COLOR")));
     // The display lives in the machine as long as the keyboard does.
-    TerminalDisplay* shown = terminal.get();
+    posix::TerminalDisplay* shown = terminal.get();
     redraw_if_needed = [shown] { shown->RedrawIfNeeded(); };
     display = std::move(terminal);
   } else {
-    display = std::make_unique<PipeDisplay>(
-        STDOUT_FILENO, output_is_tty ? PageBeforeWait::Write : PageBeforeWait::Hold);
+    display = std::make_unique<posix::PipeDisplay>(
+        STDOUT_FILENO, output_is_tty ? posix::PageBeforeWait::Write : posix::PageBeforeWait::Hold);
   }
 
   std::unique_ptr<KeySource> keys;
   if (isatty(STDIN_FILENO) == 1) {
-    keys = std::make_unique<TerminalKeyboard>(STDIN_FILENO, std::move(redraw_if_needed));
+    keys = std::make_unique<posix::TerminalKeyboard>(STDIN_FILENO, std::move(redraw_if_needed));
   } else {
-    keys = std::make_unique<StreamKeys>(STDIN_FILENO, std::move(redraw_if_needed));
+    keys = std::make_unique<posix::StreamKeys>(STDIN_FILENO, std::move(redraw_if_needed));
   }
 
-  return std::make_unique<HostMachine>(std::move(arguments),
-                                       std::make_unique<PosixFileSystem>(MakeHostDriveTable()),
-                                       std::move(display), std::move(keys));
+  return std::make_unique<HostMachine>(
+      std::move(arguments), std::make_unique<posix::PosixFileSystem>(MakeHostDriveTable()),
+      std::move(display), std::move(keys));
 }
 
 }  // namespace zobrix

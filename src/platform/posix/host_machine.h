@@ -7,9 +7,9 @@
 
 #include "platform/host_machine.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 // The work directory: $XDG_STATE_HOME/zobrix, or ~/.local/state/zobrix.
 std::string HostWorkDirectory();
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

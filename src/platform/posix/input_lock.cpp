@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/posix_support.h"
-#include "platform/terminal/signal_guard.h"
-#include "platform/work_file_name.h"
+#include "platform/files/work_file_name.h"
+#include "platform/posix/signal_guard.h"
+#include "platform/posix/support.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -112,4 +112,4 @@ void DeleteIdleInputLocks(SysCalls& sys, const std::string& work_directory) {
   }
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

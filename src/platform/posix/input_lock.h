@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file.h"
-#include "platform/file_types.h"
-#include "platform/lock_wait.h"
+#include "platform/files/file.h"
+#include "platform/files/file_types.h"
+#include "platform/files/lock_wait.h"
+#include "platform/files/work_file_name.h"
 #include "platform/posix/sys_calls.h"
-#include "platform/work_file_name.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 // The lock file that fd holds is still the one under its name (its holder
 // may have removed it, and another run made a new one, meanwhile).
@@ -53,4 +53,4 @@ std::unique_ptr<FileHold> TakeInputLock(SysCalls& sys, WaitClock& clock,
 // while they held one.
 void DeleteIdleInputLocks(SysCalls& sys, const std::string& work_directory);
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -73,4 +73,4 @@ bool KeptNames::StillStand() const {
   return sys_.Stat(path_.c_str(), &now) == 0 && SameStamp(now, stamp_);
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -13,7 +13,7 @@
 
 #include "platform/posix/sys_calls.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 class KeptNames {
  public:
@@ -52,4 +52,4 @@ class KeptNames {
   std::vector<Name> names_;
 };
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -34,4 +34,4 @@ bool LiesOnKernelFileSystem(SysCalls& sys, const std::string& host_path) {
          KernelFileSystemMagics.end();
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -6,10 +6,10 @@
 
 #include "platform/posix/sys_calls.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 // True when host_path lies on one of them: such a "regular" file is no
 // file that a commit can replace (no new file can be made beside it).
 bool LiesOnKernelFileSystem(SysCalls& sys, const std::string& host_path);
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

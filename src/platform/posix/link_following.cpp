@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/posix/posix_support.h"
+#include "platform/posix/support.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::string ResolveSymbolicLinks(SysCalls& sys, const std::string& program_path,
   posix::ThrowHostError(ELOOP, Operation::Create, program_path, host_path);
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

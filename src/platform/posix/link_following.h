@@ -6,7 +6,7 @@
 
 #include "platform/posix/sys_calls.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 // Where the kernel's fs.protected_symlinks setting is read.
 inline constexpr const char* ProtectedSymlinksSetting = "/proc/sys/fs/protected_symlinks";
@@ -18,4 +18,4 @@ inline constexpr const char* ProtectedSymlinksSetting = "/proc/sys/fs/protected_
 std::string ResolveSymbolicLinks(SysCalls& sys, const std::string& program_path,
                                  const std::string& host_path);
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -58,4 +58,4 @@ bool HostHasOpticalFileSystem() {
   return ListsOpticalFileSystem(mounts);
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace zobrix {
+namespace zobrix::posix {
 
 // True when a mount table in the form of /proc/mounts lists an optical
 // file system (iso9660 or udf).
@@ -12,4 +12,4 @@ bool ListsOpticalFileSystem(std::string_view mounts);
 // Reads /proc/mounts; false when it cannot be read.
 bool HostHasOpticalFileSystem();
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -8,7 +8,7 @@
 
 #include "platform/posix/sys_calls.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 class OpenDirectory {
  public:
@@ -40,4 +40,4 @@ class OpenDirectory {
   int fd_ = -1;
 };
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

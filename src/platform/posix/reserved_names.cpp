@@ -3,12 +3,12 @@
 
 #include <sys/stat.h>
 
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "platform/posix/link_following.h"
-#include "platform/posix/posix_support.h"
+#include "platform/posix/support.h"
 #include "platform/posix/work_files.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -41,4 +41,4 @@ bool IsReservedWorkDriveName(SysCalls& sys, const DriveTable& drives, const std:
   return directory == work_directory || IsSameDirectory(sys, directory, work_directory);
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

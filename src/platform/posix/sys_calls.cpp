@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -205,4 +205,4 @@ SysCalls& SysCalls::Posix() {
   return posix;
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

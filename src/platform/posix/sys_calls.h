@@ -7,7 +7,7 @@
 #include <sys/statfs.h>
 #include <sys/types.h>
 
-namespace zobrix {
+namespace zobrix::posix {
 
 class SysCalls {
  public:
@@ -74,4 +74,4 @@ class SysCalls {
   static SysCalls& Posix();
 };
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

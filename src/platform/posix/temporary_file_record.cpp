@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/posix_support.h"
+#include "platform/posix/support.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -83,4 +83,4 @@ void RemoveRecordedTemporaryFile(SysCalls& sys, std::string_view record) {
   sys.Close(dir_fd);
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/temporary_file_name.h"
 #include "platform/posix/sys_calls.h"
-#include "platform/temporary_file_name.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 // A temporary file name of a fresh random token.
 std::string MakeTemporaryFileName();
@@ -37,4 +37,4 @@ std::string EncodeTemporaryFileRecord(SysCalls& sys, const std::string& director
 // else is left as it is.
 void RemoveRecordedTemporaryFile(SysCalls& sys, std::string_view record);
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

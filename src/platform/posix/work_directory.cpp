@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_errors.h"
-#include "platform/posix/posix_support.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/posix/support.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -75,4 +75,4 @@ void EnsureWorkDirectory(const std::string& directory, SysCalls& sys) {
   CheckTrusted(absolute, st);
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

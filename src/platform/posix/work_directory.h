@@ -6,7 +6,7 @@
 
 #include "platform/posix/sys_calls.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 // Creates the directory (and its missing parents) with mode 0700. Throws
 // IoError naming drive C: when it cannot be made, is no directory, belongs
@@ -17,4 +17,4 @@ void EnsureWorkDirectory(const std::string& directory, SysCalls& sys = SysCalls:
 // not exist (a run that writes nothing leaves no directory behind).
 bool CheckWorkDirectoryIfPresent(const std::string& directory, SysCalls& sys = SysCalls::Posix());
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

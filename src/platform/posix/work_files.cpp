@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/posix/input_lock.h"
-#include "platform/posix/posix_support.h"
-#include "platform/terminal/signal_guard.h"
+#include "platform/posix/signal_guard.h"
+#include "platform/posix/support.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 namespace {
 
@@ -239,4 +239,4 @@ void WorkFiles::DeleteAbandoned() {
   }
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

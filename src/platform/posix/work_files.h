@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/work_file_name.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/temporary_file_record.h"
-#include "platform/work_file_name.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 
 class WorkFiles : public TemporaryFileRecord {
  public:
@@ -55,4 +55,4 @@ class WorkFiles : public TemporaryFileRecord {
   bool work_file_named_ = false;
 };
 
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -22,19 +22,19 @@ std::string MakeWorkDirectory() {
 }  // namespace
 
 // The raw pointers stay valid: the machine owns what they point to.
-TestMachine::TestMachine(std::vector<std::string> arguments, SysCalls& sys)
+TestMachine::TestMachine(std::vector<std::string> arguments, posix::SysCalls& sys)
     : TestMachine(std::move(arguments), sys, std::make_unique<ScriptedKeys>(),
                   std::make_unique<NullDisplay>()) {}
 
-TestMachine::TestMachine(std::vector<std::string> arguments, SysCalls& sys,
+TestMachine::TestMachine(std::vector<std::string> arguments, posix::SysCalls& sys,
                          std::unique_ptr<ScriptedKeys> keys, std::unique_ptr<NullDisplay> display)
     : Machine(std::move(arguments),
-              std::make_unique<PosixFileSystem>(
-                  std::make_unique<DriveTable>(MakeWorkDirectory(),
-                                               DriveTable::Detection::AssignedOnly, sys),
+              std::make_unique<posix::PosixFileSystem>(
+                  std::make_unique<posix::DriveTable>(
+                      MakeWorkDirectory(), posix::DriveTable::Detection::AssignedOnly, sys),
                   sys),
               std::move(display), std::move(keys)) {
-  files_ = static_cast<PosixFileSystem*>(&file_system());
+  files_ = static_cast<posix::PosixFileSystem*>(&Machine::files());
   script_ = static_cast<ScriptedKeys*>(&Machine::keys());
   null_display_ = static_cast<NullDisplay*>(&Machine::display());
 }

@@ -10,7 +10,7 @@
 
 #include "platform/machine.h"
 #include "platform/posix/drive_table.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/posix/file_system.h"
 #include "platform/posix/sys_calls.h"
 
 namespace zobrix {
@@ -19,7 +19,8 @@ class TestMachine : public Machine {
  public:
   // The work drive C: is a fresh directory of its own, removed with the
   // machine.
-  explicit TestMachine(std::vector<std::string> arguments = {}, SysCalls& sys = SysCalls::Posix());
+  explicit TestMachine(std::vector<std::string> arguments = {},
+                       posix::SysCalls& sys = posix::SysCalls::Posix());
   ~TestMachine() override;
 
   // Keys for the waits to come; Esc for every wait once used up.
@@ -32,6 +33,11 @@ class TestMachine : public Machine {
     drives().Assign(letter, host_directory);
   }
   void SetCdromDriveLetter(char letter, int count = 1) { drives().SetCdromDrives(letter, count); }
+  // The CD-ROM drive that the mount table would show: asked when a run
+  // first needs to know.
+  void SetCdromProbe(char letter, std::function<bool()> mounted) {
+    drives().SetCdromProbe(letter, std::move(mounted));
+  }
   const std::string& WorkDirectory() { return drives().WorkDirectory(); }
   // How many threads read the files of a search at once (see
   // PosixFileSystem::ReaderThreads).
@@ -68,13 +74,13 @@ class TestMachine : public Machine {
 
  protected:
   void WriteStandardError(std::string_view line) override { standard_error_ += line; }
-  DriveTable& drives() { return files_->drives(); }
+  posix::DriveTable& drives() { return files_->drives(); }
 
  private:
-  TestMachine(std::vector<std::string> arguments, SysCalls& sys, std::unique_ptr<ScriptedKeys> keys,
-              std::unique_ptr<NullDisplay> display);
+  TestMachine(std::vector<std::string> arguments, posix::SysCalls& sys,
+              std::unique_ptr<ScriptedKeys> keys, std::unique_ptr<NullDisplay> display);
 
-  PosixFileSystem* files_;
+  posix::PosixFileSystem* files_;
   ScriptedKeys* script_;
   NullDisplay* null_display_;
   std::string runtime_error_report_;

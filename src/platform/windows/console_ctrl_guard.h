@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "platform/terminal_restore.h"
+#include "platform/screen/terminal_restore.h"
 #include "platform/windows/console_modes.h"
 
 namespace zobrix::windows {

@@ -2,7 +2,7 @@
 // redraws after a resize, and the end.
 #include "platform/windows/console_display.h"
 
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 #include "platform/windows/console_ctrl_guard.h"
 
 namespace zobrix::windows {

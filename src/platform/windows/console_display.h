@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display.h"
-#include "platform/terminal_renderer.h"
-#include "platform/text_page.h"
+#include "platform/screen/display.h"
+#include "platform/screen/terminal_renderer.h"
+#include "platform/screen/text_page.h"
 #include "platform/windows/console_modes.h"
 #include "platform/windows/console_sequence_player.h"
 #include "platform/windows/handle_output.h"

@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "platform/key_decoder.h"
-#include "platform/key_source.h"
+#include "platform/keys/key_decoder.h"
+#include "platform/keys/key_source.h"
 
 namespace zobrix::windows {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "platform/dos_keys.h"
+#include "platform/keys/dos_keys.h"
 
 namespace zobrix::windows {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <atomic>
 
-namespace zobrix {
+namespace zobrix::windows {
 
 namespace {
 
@@ -64,4 +64,4 @@ void RemoveNotedFiles() {
   }
 }
 
-}  // namespace zobrix
+}  // namespace zobrix::windows

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace zobrix {
+namespace zobrix::windows {
 
 // A slot holds one host path, copied into storage of its own so that the
 // console's control handler, which runs on a thread of its own, needs no
@@ -20,4 +20,4 @@ void ForgetRemoveOnEnding(RemoveOnEnding slot);
 // (read-only files too). For the control handler; safe to call twice.
 void RemoveNotedFiles();
 
-}  // namespace zobrix
+}  // namespace zobrix::windows

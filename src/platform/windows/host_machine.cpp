@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "platform/host_machine.h"
-#include "platform/terminal_renderer.h"
+#include "platform/screen/terminal_renderer.h"
 #include "platform/windows/console_ctrl_guard.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/console_keyboard.h"
+#include "platform/windows/file_system.h"
 #include "platform/windows/handle_output.h"
+#include "platform/windows/pipe_display.h"
 #include "platform/windows/program_arguments.h"
-#include "platform/windows/windows_file_system.h"
-#include "platform/windows/windows_pipe_display.h"
-#include "platform/windows/windows_work_files.h"
+#include "platform/windows/work_files.h"
 
 namespace zobrix {
 
@@ -105,7 +105,8 @@ std::unique_ptr<Machine> MakeHostMachine(int, char**) {
   }
 
   return std::make_unique<HostMachine>(
-      std::move(arguments), std::make_unique<WindowsFileSystem>(windows::WindowsWorkDirectory()),
+      std::move(arguments),
+      std::make_unique<windows::WindowsFileSystem>(windows::WindowsWorkDirectory()),
       std::move(display), std::move(keys));
 }
 

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "platform/windows/windows_drives.h"
+#include "platform/windows/drives.h"
 
 namespace zobrix::windows {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_errors.h"
-#include "platform/host_operation.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/files/host_operation.h"
 
 namespace zobrix::windows {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/text_page.h"
+#include "platform/screen/text_page.h"
 
 namespace zobrix {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
+#include "platform/posix/file_system.h"
 #include "support/extended_attributes.h"
 #include "support/failing_sys_calls.h"
 #include "support/run_as_user.h"
 #include "support/temp_dir.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 namespace {
 
 using testing::AccessAclAttribute;
@@ -386,4 +386,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FileFlagsCase>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "support/temp_dir.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 namespace {
 
 using testing::ScopedChdir;
@@ -222,4 +222,4 @@ TEST(DriveTableTest, WorkDirectoryIsCreatedPrivateWithItsParents) {
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/posix/file_system.h"
 #include "platform/testing/test_machine.h"
 #include "support/failing_sys_calls.h"
 #include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 namespace {
 
 using std::chrono::milliseconds;
@@ -196,4 +196,4 @@ TEST(InputLockTest, TheCleanUpRemovesTheLockFilesNobodyHoldsAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zobrix {
+namespace zobrix::posix {
 namespace {
 
 TEST(MountTableTest, OpticalFileSystemsAreFoundByTheirType) {
@@ -27,4 +27,4 @@ TEST(MountTableTest, OpticalFileSystemsAreFoundByTheirType) {
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::posix

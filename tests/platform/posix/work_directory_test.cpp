@@ -127,7 +127,7 @@ TEST(WorkDirectoryTest, ReadableByOthersButWritableOnlyByTheUserIsUsed) {
 
 // Every mkdir fails with the error: the report gives that error's number,
 // not the one of a later look at the directory.
-class RefusingMkdir : public SysCalls {
+class RefusingMkdir : public posix::SysCalls {
  public:
   explicit RefusingMkdir(int error_number) : error_number_(error_number) {}
   int Mkdir(const char*, mode_t) override {

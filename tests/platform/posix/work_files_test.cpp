@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/posix/file_system.h"
 #include "platform/posix/temporary_file_record.h"
 #include "rom_builder.h"
 #include "support/failing_sys_calls.h"
@@ -29,7 +29,7 @@
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
-namespace zobrix {
+namespace zobrix::posix {
 namespace {
 
 using testing::ListDirectory;
@@ -343,9 +343,9 @@ TEST(WorkFilesTest, WorkDriveWithoutLocksLetsEveryCommandWriteAndLeavesNothing) 
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::posix
 
-namespace zobrix {
+namespace zobrix::posix {
 namespace {
 
 using testing::ListDirectory;
@@ -589,4 +589,4 @@ TEST(TemporaryFileRecordTest, LockHoldsOnlyTheLatestNote) {
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::posix

@@ -2,7 +2,7 @@
 // that gives a Wine prefix of its own CD-ROM drives.
 #include <cstdio>
 
-#include "platform/windows/windows_drives.h"
+#include "platform/windows/drives.h"
 
 int main() {
   const zobrix::CdromDrives drives = zobrix::windows::QueryWindowsCdromDrives();

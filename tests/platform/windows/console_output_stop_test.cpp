@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/terminal_restore.h"
+#include "platform/screen/terminal_restore.h"
 #include "platform/windows/console_ctrl_guard.h"
 #include "platform/windows/console_display.h"
-#include "platform/windows/windows_pipe_display.h"
+#include "platform/windows/pipe_display.h"
 #include "support/handle_pipe.h"
 #include "support/page_writes.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace zobrix {
+namespace zobrix::windows {
 namespace {
 
 std::wstring TemporaryPath(const wchar_t* name) {
@@ -69,4 +69,4 @@ TEST(EndingCleanupTest, APathTooLongToKeepIsRefused) {
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::windows

@@ -10,7 +10,7 @@
 
 #include "platform/host_machine.h"
 
-namespace zobrix {
+namespace zobrix::windows {
 namespace {
 
 bool IsNullDevice(HANDLE handle) {
@@ -127,4 +127,4 @@ TEST(StandardHandlesTest, HandlesThatAreThereStayAsTheyAre) {
 }
 
 }  // namespace
-}  // namespace zobrix
+}  // namespace zobrix::windows

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 #include "platform/windows/program_arguments.h"
+#include "platform/windows/temporary_name.h"
 #include "platform/windows/wide_text.h"
-#include "platform/windows/windows_temporary_name.h"
-#include "platform/windows/windows_work_files.h"
+#include "platform/windows/work_files.h"
 
 namespace {
 

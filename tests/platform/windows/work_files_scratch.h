@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/windows/random_token.h"
 #include "platform/windows/wide_text.h"
-#include "platform/windows/windows_random_token.h"
 
 namespace zobrix::windows::testing {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/screen/cp437.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/wide_text.h"
 #include "support/page_writes.h"

@@ -1,8 +1,8 @@
 // Direct reads and writes of the disk for the tests' own checks.
 #include "support/file_contents.h"
 
+#include "platform/windows/temporary_name.h"
 #include "platform/windows/wide_text.h"
-#include "platform/windows/windows_temporary_name.h"
 
 namespace zobrix::testing {
 

@@ -47,9 +47,9 @@ WorkFolder::~WorkFolder() {
 WindowsTestMachine::WindowsTestMachine(std::vector<std::string> arguments,
                                        windows::Win32Calls& calls)
     : WorkFolder(),
-      Machine(std::move(arguments), std::make_unique<WindowsFileSystem>(path(), calls),
+      Machine(std::move(arguments), std::make_unique<windows::WindowsFileSystem>(path(), calls),
               std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>()) {
-  files_ = static_cast<WindowsFileSystem*>(&file_system());
+  files_ = static_cast<windows::WindowsFileSystem*>(&Machine::files());
   script_ = static_cast<ScriptedKeys*>(&keys());
 }
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/key_source.h"
+#include "platform/keys/key_source.h"
 #include "platform/machine.h"
+#include "platform/screen/display.h"
+#include "platform/windows/file_system.h"
 #include "platform/windows/win32_calls.h"
-#include "platform/windows/windows_file_system.h"
 
 namespace zobrix::testing {
 
@@ -43,7 +43,7 @@ class WindowsTestMachine : private WorkFolder, public Machine {
   void PushKey(Key key) { script_->Push(key); }
 
   const std::string& WorkDirectory() const { return path(); }
-  WindowsFileSystem& files() { return *files_; }
+  windows::WindowsFileSystem& files() { return *files_; }
   // Columns from..to of a row of the page.
   std::string TextAt(int column, int row, int length) const;
   // Everything written to standard error, in order.
@@ -53,7 +53,7 @@ class WindowsTestMachine : private WorkFolder, public Machine {
   void WriteStandardError(std::string_view line) override { standard_error_ += line; }
 
  private:
-  WindowsFileSystem* files_;
+  windows::WindowsFileSystem* files_;
   ScriptedKeys* script_;
   std::string standard_error_;
 };

@@ -1,4 +1,4 @@
 // Fine: the ground includes only itself and the standard library.
 #include <string>
 
-#include "platform/file_types.h"
+#include "platform/files/file_types.h"

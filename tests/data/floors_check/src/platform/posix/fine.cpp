@@ -2,5 +2,5 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/file_types.h"
+#include "platform/files/file_types.h"
 #include "platform/posix/sys_calls.h"

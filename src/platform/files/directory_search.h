@@ -1,0 +1,70 @@
+// One directory search: the names or entries that a DOS pattern matches, in
+// byte order of their names, and the files found opened in the directory
+// that the search read.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/file.h"
+#include "platform/files/file_types.h"
+
+namespace zobrix {
+
+// How a search takes the last component of its path: as a DOS pattern, or
+// literally ('*' and '?' are then part of a host name).
+enum class NameMatch : bool { Pattern, Literal };
+
+// The host's side of a search. Every read looks at the directory afresh.
+class SearchedDirectory {
+ public:
+  virtual ~SearchedDirectory() = default;
+  // Each matching name, in the directory's own order; the host mostly
+  // answers from the directory alone, without looking at each file.
+  virtual void VisitNames(const std::function<void(std::string&& name)>& visit) = 0;
+  // Each match with its size, attributes and stamp, in any order.
+  virtual std::vector<DirEntry> ReadEntries() = 0;
+  // A quiet open for reading of a name that a read found: in the very
+  // directory that read, where the host could keep it open.
+  virtual std::optional<File> TryOpenRead(const std::string& name) = 0;
+  // Runs work(i) for each of count pieces and take(i) in their order, as
+  // RunInOrder does: on threads of the host where its opens and reads in
+  // this directory allow it, else one after the other. work may open
+  // names through TryOpenRead and read the files it gives, nothing more.
+  virtual void ReadAhead(std::size_t count, const std::function<void(std::size_t)>& work,
+                         const std::function<void(std::size_t)>& take);
+};
+
+class DirectorySearch {
+ public:
+  explicit DirectorySearch(std::unique_ptr<SearchedDirectory> directory);
+  DirectorySearch(DirectorySearch&&) noexcept;
+  DirectorySearch& operator=(DirectorySearch&&) noexcept;
+  ~DirectorySearch();
+
+  // The names of the matches, in byte order.
+  std::vector<std::string> Names();
+  // How many names there are, without keeping them.
+  std::size_t Count();
+  // The matches with size, attributes and stamp, in byte order of names.
+  std::vector<DirEntry> Entries();
+  // The first entry, or nothing: for a literal search, the entry of the
+  // one name it looks for.
+  std::optional<DirEntry> FirstEntry();
+  // Quiet open of a name found (nothing for anything but a regular file).
+  std::optional<File> TryOpenRead(const std::string& name);
+  // Work on the files found, ahead of its use (see SearchedDirectory).
+  void ReadAhead(std::size_t count, const std::function<void(std::size_t)>& work,
+                 const std::function<void(std::size_t)>& take) {
+    directory_->ReadAhead(count, work, take);
+  }
+
+ private:
+  std::unique_ptr<SearchedDirectory> directory_;
+};
+
+}  // namespace zobrix

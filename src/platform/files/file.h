@@ -1,0 +1,95 @@
+// An open file of the DOS-like services, with 32-bit positions: a handle
+// over the host's open file, closed when it goes out of scope.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/dos/dos_errors.h"
+#include "platform/files/file_types.h"
+#include "platform/files/open_file.h"
+
+namespace zobrix {
+
+// The reasons a run gives when its file is not its own to change.
+inline constexpr const char* FileChangedReason = "the file changed during the run";
+inline constexpr const char* FileInUseReason = "the file is in use by another ZOBRIX run";
+// Where the holder of a lock cannot be known to be a ZOBRIX run.
+inline constexpr const char* FileLockedReason = "the file is locked by another process";
+
+// Something a file keeps until it is closed (the host's lock of the file).
+class FileHold {
+ public:
+  virtual ~FileHold() = default;
+};
+
+class File {
+ public:
+  File();  // not open
+  // Used by the file system that opens it; path as the program named it.
+  File(std::string path, std::unique_ptr<OpenFile> open);
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  virtual ~File();
+
+  bool IsOpen() const { return open_ != nullptr; }
+  const std::string& path() const { return path_; }
+
+  // Reads up to count bytes at the current position; 0 at the end.
+  std::uint32_t Read(void* buffer, std::uint32_t count);
+  // Writes all bytes or throws IoError(DiskWriteError): a short write is
+  // never silent.
+  void Write(const void* data, std::uint32_t count);
+  void Write(std::string_view bytes) {
+    Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  }
+  // Writes one text line ended by CR LF.
+  void WriteTextLine(std::string_view line);
+  void Seek(std::uint32_t position);
+  // Ends the file at the current position, as a DOS write of no bytes
+  // does; throws IoError(DiskWriteError) when the system refuses.
+  void Truncate();
+  std::uint32_t Position();
+  std::uint32_t Size();
+  // The size the file had when it was opened (read-only files), without
+  // asking the system again; otherwise the same as Size().
+  std::uint32_t SizeAtOpen();
+  // The file's stamp as it was opened (unknown if not told at open).
+  const FileStamp& StampAtOpen() const { return stamp_at_open_; }
+  // The file's stamp now (unknown when the system cannot tell).
+  FileStamp StampNow() const;
+  // True when the file is no longer as it was opened.
+  bool ChangedSinceOpen() const { return !StampNow().SameAs(stamp_at_open_); }
+  // The exclusive advisory lock on the file, released when it is closed.
+  LockResult LockExclusive(LockWait wait);
+  // The attributes of the open file, under the name it was opened by.
+  Attributes CurrentAttributes() const;
+  // Quiet: false on failure. As FileSystem::SetAttributes, on this file.
+  bool ChangeAttributes(const Attributes& attributes);
+  // Closes the file. For a replacement this discards the new content.
+  void Close();
+
+  // Used by the file system that opens it.
+  void RememberOpenedFile(const FileStamp& stamp) { stamp_at_open_ = stamp; }
+  // Let go of only after the file is closed.
+  void HoldUntilClosed(std::unique_ptr<FileHold> hold) { hold_ = std::move(hold); }
+
+ protected:
+  void RequireOpen() const;
+  OpenFile& open() { return *open_; }
+  // Closes quietly, whatever the file is.
+  void Forget() noexcept { open_.reset(); }
+
+ private:
+  std::string path_;
+  std::unique_ptr<FileHold> hold_;  // declared first: goes after open_
+  std::unique_ptr<OpenFile> open_;
+  FileStamp stamp_at_open_;  // its size is the size at open (-1: not known)
+};
+
+}  // namespace zobrix

@@ -1,0 +1,17 @@
+// What a failing host call was doing: it decides the DOS error of a system
+// error that has no DOS meaning of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos/dos_errors.h"
+
+namespace zobrix {
+
+enum class HostOperation : std::uint8_t { Open, Create, Read, Write, Delete, Rename };
+
+// Reads and writes fail with the disk errors, everything else with
+// "access denied".
+DosError DefaultErrorFor(HostOperation operation);
+
+}  // namespace zobrix

@@ -1,0 +1,63 @@
+// Waiting for a lock that another run holds, with a notice and a limit.
+#include "platform/files/lock_wait.h"
+
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "platform/dos/dos_errors.h"
+
+namespace zobrix {
+
+std::string LockWaitLine(std::string_view path) {
+  return "Waiting for another ZOBRIX run to finish with " + std::string(path);
+}
+
+LockWaitNotice NoticeOnce(LockWaitNotice notice) {
+  return [notice = std::move(notice), told = std::make_shared<bool>(false)] {
+    if (!std::exchange(*told, true) && notice) notice();
+  };
+}
+
+std::chrono::steady_clock::time_point WaitClock::Now() {
+  return std::chrono::steady_clock::now();
+}
+
+void WaitClock::Pause(std::chrono::milliseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
+
+WaitClock& WaitClock::System() {
+  static WaitClock clock;
+  return clock;
+}
+
+LockResult WaitForLock(WaitClock& clock, LockWait wait, const std::function<LockTry()>& try_lock,
+                       const LockWaitNotice& notice, const std::string& path,
+                       const char* busy_reason) {
+  const auto started = clock.Now();
+  auto behind_holder_since = started;
+  std::uint64_t holder = 0;
+  bool told = false;
+  for (;;) {
+    const LockTry attempt = try_lock();
+    if (attempt.result != LockResult::Busy) return attempt.result;
+    if (wait == LockWait::DoNotWait) throw IoError(DosError::AccessDenied, path, busy_reason);
+    const auto now = clock.Now();
+    // Another run took its turn meanwhile: the wait is not stuck.
+    if (attempt.holder != holder) {
+      holder = attempt.holder;
+      behind_holder_since = now;
+    }
+    if (now - behind_holder_since >= LockWaitLimit) {
+      throw IoError(DosError::AccessDenied, path, busy_reason);
+    }
+    if (!told && now - started >= LockWaitNoticeDelay) {
+      told = true;
+      if (notice) notice();
+    }
+    clock.Pause(LockRetryInterval);
+  }
+}
+
+}  // namespace zobrix

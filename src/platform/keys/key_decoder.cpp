@@ -1,0 +1,336 @@
+// Decoding of raw input bytes into DOS keys by small rewindable parsers.
+// Each parser accepts a key, asks for more bytes or rejects the input, so
+// that the next parser tries again from the same byte.
+#include "platform/keys/key_decoder.h"
+
+#include <array>
+#include <vector>
+
+namespace zobrix {
+
+namespace {
+
+constexpr std::uint8_t Esc = 0x1B;
+// A sequence that grows past this without ending is one unknown key, so
+// that a stray Esc never swallows the input that follows.
+constexpr std::size_t MaxSequenceLength = 32;
+
+enum class ParseOutcome {
+  Accepted,  // a whole key
+  NeedMore,  // the bytes so far may still begin a longer sequence
+  Rejected,  // not this parser's kind of input
+};
+
+struct ParsedKey {
+  ParseOutcome outcome = ParseOutcome::Rejected;
+  Key key{};
+  std::size_t length = 0;
+};
+
+constexpr ParsedKey Accept(Key key, std::size_t length) {
+  return {ParseOutcome::Accepted, key, length};
+}
+constexpr ParsedKey AcceptUnknown(std::size_t length) {
+  return Accept(ExtendedKey(scan::Unknown), length);
+}
+constexpr ParsedKey NeedMore() {
+  return {ParseOutcome::NeedMore, {}, 0};
+}
+constexpr ParsedKey Reject() {
+  return {ParseOutcome::Rejected, {}, 0};
+}
+
+// Reads the bytes held back; a parser that gives up leaves the next one
+// to start again from the first byte.
+class ByteReader {
+ public:
+  explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
+  bool AtEnd() const { return position_ >= bytes_.size(); }
+  std::uint8_t Peek() const { return static_cast<std::uint8_t>(bytes_[position_]); }
+  std::uint8_t Take() { return static_cast<std::uint8_t>(bytes_[position_++]); }
+  std::size_t position() const { return position_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+};
+
+// Final letters of cursor and function keys in CSI and SS3 sequences
+// (CSI A, CSI 1;5A, SS3 A, SS3 P ...).
+struct LetterKey {
+  char final_byte;
+  std::uint8_t scan_code;
+};
+constexpr std::array<LetterKey, 10> SequenceLetterKeys = {{
+    {'A', scan::Up},
+    {'B', scan::Down},
+    {'C', scan::Right},
+    {'D', scan::Left},
+    {'H', scan::Home},
+    {'F', scan::End},
+    {'P', scan::F1},
+    {'Q', scan::F1 + 1},
+    {'R', scan::F1 + 2},
+    {'S', scan::F1 + 3},
+}};
+
+// The numbers of CSI n ~ sequences (VT220 style, xterm, rxvt, the Linux
+// console).
+struct NumberedKey {
+  int number;
+  std::uint8_t scan_code;
+};
+constexpr std::array<NumberedKey, 18> TildeSequenceKeys = {{
+    {1, scan::Home},
+    {2, scan::Insert},
+    {3, scan::Delete},
+    {4, scan::End},
+    {5, scan::PageUp},
+    {6, scan::PageDown},
+    {7, scan::Home},
+    {8, scan::End},
+    {11, scan::F1},
+    {12, scan::F1 + 1},
+    {13, scan::F1 + 2},
+    {14, scan::F1 + 3},
+    {15, scan::F1 + 4},
+    {17, scan::F1 + 5},
+    {18, scan::F1 + 6},
+    {19, scan::F1 + 7},
+    {20, scan::F1 + 8},
+    {21, scan::F10},
+}};
+
+// The Linux console sends F1 to F5 as CSI [ A to CSI [ E.
+constexpr char LinuxConsoleFirstFunctionLetter = 'A';
+constexpr char LinuxConsoleLastFunctionLetter = 'E';
+
+bool IsParameterByte(std::uint8_t byte) {
+  return byte >= 0x30 && byte <= 0x3F;
+}
+bool IsIntermediateByte(std::uint8_t byte) {
+  return byte >= 0x20 && byte <= 0x2F;
+}
+bool IsFinalByte(std::uint8_t byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+bool IsPrintableAscii(std::uint8_t byte) {
+  return byte >= 0x20 && byte <= 0x7E;
+}
+
+std::optional<std::uint8_t> FindLetterKey(std::uint8_t final_byte) {
+  for (const LetterKey& entry : SequenceLetterKeys) {
+    if (static_cast<std::uint8_t>(entry.final_byte) == final_byte) return entry.scan_code;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> FindTildeKey(int number) {
+  for (const NumberedKey& entry : TildeSequenceKeys) {
+    if (entry.number == number) return entry.scan_code;
+  }
+  return std::nullopt;
+}
+
+// "1;5" as {1, 5}; an empty parameter counts as 0. Nothing for private
+// parameters (<, =, >, ?, :), which no key of ours uses.
+std::optional<std::vector<int>> SplitParameters(std::string_view parameters) {
+  std::vector<int> numbers;
+  if (parameters.empty()) return numbers;
+  int current = 0;
+  for (char c : parameters) {
+    if (c == ';') {
+      numbers.push_back(current);
+      current = 0;
+    } else if (c >= '0' && c <= '9') {
+      current = current * 10 + (c - '0');
+      if (current > 9999) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+  }
+  numbers.push_back(current);
+  return numbers;
+}
+
+// The key of a complete CSI sequence. Modifiers (CSI 1;5D) leave the key
+// as it is.
+Key InterpretCsi(std::string_view parameters, bool has_intermediates, std::uint8_t final_byte) {
+  const Key unknown = ExtendedKey(scan::Unknown);
+  if (has_intermediates) return unknown;
+  const std::optional<std::vector<int>> numbers = SplitParameters(parameters);
+  if (!numbers || numbers->size() > 2) return unknown;
+  if (final_byte == '~') {
+    if (numbers->empty()) return unknown;
+    const std::optional<std::uint8_t> scan_code = FindTildeKey(numbers->front());
+    return scan_code ? ExtendedKey(*scan_code) : unknown;
+  }
+  const std::optional<std::uint8_t> scan_code = FindLetterKey(final_byte);
+  if (!scan_code) return unknown;
+  if (!numbers->empty() && numbers->front() > 1) return unknown;
+  return ExtendedKey(*scan_code);
+}
+
+// After "ESC [ [": the Linux console's F1 to F5.
+ParsedKey ParseLinuxConsoleFunctionKey(ByteReader& in) {
+  if (in.AtEnd()) return NeedMore();
+  const std::uint8_t letter = in.Peek();
+  if (!IsPrintableAscii(letter)) return AcceptUnknown(in.position());
+  in.Take();
+  if (letter < LinuxConsoleFirstFunctionLetter || letter > LinuxConsoleLastFunctionLetter) {
+    return AcceptUnknown(in.position());
+  }
+  return Accept(ExtendedKey(static_cast<std::uint8_t>(scan::F1 + (letter - 'A'))), in.position());
+}
+
+// After "ESC [": parameter bytes, intermediate bytes, one final byte. A
+// byte that cannot belong to the sequence ends it as an unknown key and
+// starts the next key.
+ParsedKey ParseCsiBody(ByteReader& in) {
+  if (in.AtEnd()) return NeedMore();
+  if (in.Peek() == '[') {
+    in.Take();
+    return ParseLinuxConsoleFunctionKey(in);
+  }
+  std::string parameters;
+  bool has_intermediates = false;
+  while (!in.AtEnd() && IsParameterByte(in.Peek()) && in.position() < MaxSequenceLength) {
+    parameters.push_back(static_cast<char>(in.Take()));
+  }
+  while (!in.AtEnd() && IsIntermediateByte(in.Peek()) && in.position() < MaxSequenceLength) {
+    in.Take();
+    has_intermediates = true;
+  }
+  if (in.position() >= MaxSequenceLength) return AcceptUnknown(in.position());
+  if (in.AtEnd()) return NeedMore();
+  if (!IsFinalByte(in.Peek())) return AcceptUnknown(in.position());
+  const std::uint8_t final_byte = in.Take();
+  return Accept(InterpretCsi(parameters, has_intermediates, final_byte), in.position());
+}
+
+// After "ESC O": SS3 A-D, H, F and P-S, with the digits some terminals put
+// before the letter for modifiers.
+ParsedKey ParseSs3Body(ByteReader& in) {
+  while (!in.AtEnd() && IsParameterByte(in.Peek()) && in.position() < MaxSequenceLength) {
+    in.Take();
+  }
+  if (in.position() >= MaxSequenceLength) return AcceptUnknown(in.position());
+  if (in.AtEnd()) return NeedMore();
+  if (!IsFinalByte(in.Peek())) return AcceptUnknown(in.position());
+  const std::optional<std::uint8_t> scan_code = FindLetterKey(in.Take());
+  return scan_code ? Accept(ExtendedKey(*scan_code), in.position()) : AcceptUnknown(in.position());
+}
+
+std::size_t Utf8ContinuationCount(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
+// A character beyond ASCII: one UTF-8 sequence, or one stray byte, is one
+// key that no command takes.
+ParsedKey ParseUtf8Character(ByteReader& in) {
+  const std::uint8_t lead = in.Take();
+  if (lead < 0x80) return Reject();
+  const std::size_t continuations = Utf8ContinuationCount(lead);
+  for (std::size_t i = 0; i < continuations; ++i) {
+    if (in.AtEnd()) return NeedMore();
+    if ((in.Peek() & 0xC0) != 0x80) break;  // cut short: the next byte starts a key of its own
+    in.Take();
+  }
+  return AcceptUnknown(in.position());
+}
+
+// Esc and what follows it: CSI and SS3 sequences; Esc with a printable
+// character or a further character (Alt held down) as one unknown key; Esc
+// before a control byte, such as another Esc, as the Esc key.
+ParsedKey ParseEscapeSequence(ByteReader& in) {
+  if (in.Take() != Esc) return Reject();
+  if (in.AtEnd()) return NeedMore();
+  const std::uint8_t next = in.Peek();
+  if (next == '[') {
+    in.Take();
+    return ParseCsiBody(in);
+  }
+  if (next == 'O') {
+    in.Take();
+    return ParseSs3Body(in);
+  }
+  if (IsPrintableAscii(next) || next == 0x7F) return AcceptUnknown(2);
+  if (next >= 0x80) {
+    const ParsedKey character = ParseUtf8Character(in);
+    if (character.outcome == ParseOutcome::NeedMore) return NeedMore();
+    return AcceptUnknown(in.position());
+  }
+  return Accept(CharKey(keys::Escape), 1);
+}
+
+// A single ASCII byte.
+ParsedKey ParsePlainByte(ByteReader& in, std::uint8_t backspace_byte) {
+  const std::uint8_t byte = in.Take();
+  if (byte >= 0x80) return Reject();
+  if (byte == '\r' || byte == '\n') return Accept(CharKey(keys::Enter), 1);
+  if (byte == 0x08 || byte == 0x7F) {
+    return Accept(CharKey(byte == backspace_byte ? keys::Backspace : keys::CtrlBackspace), 1);
+  }
+  // A zero byte would read as the start of an extended key.
+  if (byte == 0x00) return AcceptUnknown(1);
+  return Accept(CharKey(byte), 1);
+}
+
+ParsedKey ParseKey(std::string_view bytes, std::uint8_t backspace_byte) {
+  {
+    ByteReader in(bytes);
+    const ParsedKey parsed = ParseEscapeSequence(in);
+    if (parsed.outcome != ParseOutcome::Rejected) return parsed;
+  }
+  {
+    ByteReader in(bytes);
+    const ParsedKey parsed = ParseUtf8Character(in);
+    if (parsed.outcome != ParseOutcome::Rejected) return parsed;
+  }
+  ByteReader in(bytes);
+  return ParsePlainByte(in, backspace_byte);
+}
+
+// Bytes that stopped short of a whole sequence and will get no more: a
+// lone Esc is the Esc key, anything else one unknown key.
+ParsedKey AcceptUnfinished(std::string_view bytes) {
+  if (bytes.size() == 1 && static_cast<std::uint8_t>(bytes[0]) == Esc) {
+    return Accept(CharKey(keys::Escape), 1);
+  }
+  return AcceptUnknown(bytes.size());
+}
+
+}  // namespace
+
+KeyDecoder KeyDecoder::ForTerminal(std::uint8_t erase_character) {
+  return KeyDecoder(erase_character == 0x08 ? 0x08 : 0x7F);
+}
+
+KeyDecoder KeyDecoder::ForStream() {
+  return KeyDecoder(0x08);
+}
+
+void KeyDecoder::Feed(std::string_view bytes) {
+  pending_.append(bytes);
+  paused_ = false;
+}
+
+void KeyDecoder::NoteInputPaused() {
+  paused_ = true;
+}
+
+std::optional<Key> KeyDecoder::NextKey() {
+  if (pending_.empty()) return std::nullopt;
+  ParsedKey parsed = ParseKey(pending_, backspace_byte_);
+  if (parsed.outcome == ParseOutcome::NeedMore) {
+    if (!paused_) return std::nullopt;
+    parsed = AcceptUnfinished(pending_);
+  }
+  pending_.erase(0, parsed.length);
+  return parsed.key;
+}
+
+}  // namespace zobrix

@@ -1,0 +1,289 @@
+// Directory searches on POSIX: readdir, the entry kinds, stats relative to
+// the directory read, and opens in it.
+#include "platform/posix/directory_search.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "platform/dos/dos_pattern.h"
+#include "platform/ordered_work.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/support.h"
+#include "platform/posix/work_directory.h"
+
+namespace zobrix::posix {
+
+namespace {
+
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
+
+// Where the last component of a pattern starts: after its last separator
+// (only '/' in a host name, which may hold a backslash), else after the
+// drive of a DOS path.
+std::size_t NameStart(const std::string& pattern) {
+  const bool dos = IsDosPath(pattern);
+  const std::size_t start = dos ? 2 : 0;
+  for (std::size_t i = pattern.size(); i > start; --i) {
+    if (dos ? IsSeparator(pattern[i - 1]) : pattern[i - 1] == '/') return i;
+  }
+  return start;
+}
+
+// DOS reports hidden files, directories and other kinds of entry only to a
+// search whose mask asks for them; other host kinds count as system files.
+bool PassesMask(const struct stat& st, const Attributes& attributes, std::uint8_t mask) {
+  if ((attributes.byte & attribute::Hidden) && !(mask & attribute::Hidden)) return false;
+  if (S_ISREG(st.st_mode)) return true;
+  if (S_ISDIR(st.st_mode)) return (mask & attribute::Directory) != 0;
+  return (mask & attribute::System) != 0;
+}
+
+// The entry for a name from the file's status; nothing when the mask
+// leaves it out.
+std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string& name,
+                                        std::uint8_t mask) {
+  DirEntry entry;
+  entry.name = name;
+  entry.attributes = posix::AttributesOf(st, name);
+  if (!PassesMask(st, entry.attributes, mask)) return std::nullopt;
+  if (S_ISREG(st.st_mode)) {
+    entry.size = static_cast<std::uint32_t>(
+        std::min<off_t>(st.st_size, std::numeric_limits<std::uint32_t>::max()));
+  }
+  entry.stamp = posix::StampOfStatus(st);
+  return entry;
+}
+
+// Below this many files, starting threads costs more than it saves.
+constexpr std::size_t ThreadedWorkFrom = 64;
+// The names whose status is read in one go: few enough that a folder of
+// any size keeps only these beside its entries.
+constexpr std::size_t EntryBatchSize = 4096;
+
+bool IsEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != "..";
+}
+
+// The entry of a name found in the directory open as dir_fd (AT_FDCWD:
+// name is a host path). A symbolic link counts as what it points to; a
+// dangling one is nothing.
+std::optional<DirEntry> MakeEntryAt(SysCalls& sys, int dir_fd, const std::string& host_path,
+                                    const std::string& name, std::uint8_t mask) {
+  if (!IsEntryName(name)) return std::nullopt;
+  struct stat st;
+  if (sys.FstatAt(dir_fd, host_path.c_str(), &st, 0) != 0) return std::nullopt;
+  return EntryFromStatus(st, name, mask);
+}
+
+// Whether a names-only search must look at an entry to know whether it
+// matches: links count as what they point to, and some file systems do
+// not tell an entry's kind.
+bool KindNeedsALook(unsigned char type) {
+  return type == DT_LNK || type == DT_UNKNOWN;
+}
+
+// The decision of PassesMask from the kind that the directory tells.
+bool KindPassesMask(unsigned char type, const std::string& name, std::uint8_t mask) {
+  if (posix::IsHiddenName(name) && !(mask & attribute::Hidden)) return false;
+  if (type == DT_REG) return true;
+  if (type == DT_DIR) return (mask & attribute::Directory) != 0;
+  return (mask & attribute::System) != 0;
+}
+
+}  // namespace
+
+PosixSearchedDirectory::PosixSearchedDirectory(PosixFileSystem& files, std::string pattern,
+                                               std::uint8_t mask, NameMatch match)
+    : files_(files), pattern_(std::move(pattern)), mask_(mask), match_(match) {
+  prefix_ = pattern_.substr(0, NameStart(pattern_));
+}
+
+PosixSearchedDirectory::SplitPattern PosixSearchedDirectory::Split() const {
+  SplitPattern parts;
+  parts.dos = IsDosPath(pattern_);
+  const std::size_t start = parts.dos ? 2 : 0;
+  const std::size_t name_start = NameStart(pattern_);
+  const bool split = name_start > start;
+  parts.name = pattern_.substr(name_start);
+  const std::string directory_text = pattern_.substr(0, split ? name_start - 1 : start);
+  if (parts.dos) {
+    DriveTable& drives = files_.drives();
+    parts.directory =
+        drives.ToHostPath(directory_text.size() == 2 ? directory_text + "\\" : directory_text);
+    if (PosixFileSystem::IsOnWorkDrive(pattern_)) {
+      EnsureWorkDirectory(drives.WorkDirectory(), files_.sys());
+    }
+  } else {
+    parts.directory = !directory_text.empty() ? directory_text : (split ? "/" : ".");
+  }
+  return parts;
+}
+
+bool PosixSearchedDirectory::IsSingleName(const SplitPattern& parts) const {
+  return match_ == NameMatch::Literal || !HasWildcards(parts.name);
+}
+
+std::optional<DirEntry> PosixSearchedDirectory::ReadOneEntry(const SplitPattern& parts) const {
+  if (parts.directory.empty() || parts.name.empty()) return std::nullopt;
+  const std::string host = parts.dos ? files_.HostPath(pattern_) : pattern_;
+  return MakeEntryAt(files_.sys(), AT_FDCWD, host, parts.name, mask_);
+}
+
+bool PosixSearchedDirectory::TakeKeptNames(
+    const SplitPattern& parts,
+    const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found) {
+  const KeptNames* kept = files_.KeptNamesOf(parts.directory);
+  if (kept == nullptr || !kept->StillStand()) return false;
+  for (const KeptNames::Name& known : kept->names()) {
+    if (MatchesDosPattern(parts.name, known.name)) {
+      found(kept->dir_fd(), std::string(known.name), known.type);
+    }
+  }
+  SysCalls& sys = files_.sys();
+  kept_ = OpenDirectory(sys, sys.DupCloseOnExec(kept->dir_fd()));
+  return true;
+}
+
+void PosixSearchedDirectory::ReadDirectory(
+    const SplitPattern& parts,
+    const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found) {
+  SysCalls& sys = files_.sys();
+  // Host directories only: DOS paths keep their own name rules.
+  const bool keeps = !parts.dos && files_.KeepsNamesOf(pattern_);
+  if (keeps && TakeKeptNames(parts, found)) return;
+  const auto close = [&sys](DIR* dir) { sys.CloseDir(dir); };
+  const std::unique_ptr<DIR, decltype(close)> stream(sys.OpenDir(parts.directory.c_str()), close);
+  DIR* dir = stream.get();
+  if (dir == nullptr) {
+    const int error = errno;
+    posix::ThrowIfOutOfDescriptors(error, pattern_, parts.directory);
+    posix::ThrowIfPathUnusable(error, parts.directory);
+    return;  // no directory, no match
+  }
+  // The directory's stamp before the names are read: any name changed
+  // after it changes the stamp.
+  struct stat before = {};
+  const bool stamped = keeps && sys.Fstat(::dirfd(dir), &before) == 0;
+  std::vector<KeptNames::Name> names;
+  bool complete = false;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = sys.ReadDir(dir);
+    if (entry == nullptr) {
+      complete = errno == 0;
+      break;
+    }
+    std::string name = entry->d_name;
+    if (stamped) names.push_back({name, entry->d_type});
+    if (!MatchesDosPattern(parts.name, name)) continue;
+    found(::dirfd(dir), std::move(name), entry->d_type);
+  }
+  // Only a read that reached the end tells every name.
+  if (keeps) {
+    files_.KeepNames(stamped && complete ? KeptNames::Keep(sys, ::dirfd(dir), parts.directory,
+                                                           before, std::move(names))
+                                         : nullptr);
+  }
+  if (!parts.dos) kept_ = OpenDirectory(sys, sys.DupCloseOnExec(::dirfd(dir)));
+}
+
+std::vector<DirEntry> PosixSearchedDirectory::ReadEntries() {
+  kept_ = OpenDirectory();
+  std::vector<DirEntry> entries;
+  try {
+    const SplitPattern parts = Split();
+    if (parts.directory.empty()) return entries;
+    if (IsSingleName(parts)) {
+      if (auto entry = ReadOneEntry(parts)) entries.push_back(std::move(*entry));
+      return entries;
+    }
+    if (!parts.dos) {
+      // The names in batches, then their status, on threads where there
+      // are many.
+      std::vector<std::string> batch;
+      ReadDirectory(parts, [&](int dir_fd, std::string&& name, unsigned char) {
+        batch.push_back(std::move(name));
+        if (batch.size() == EntryBatchSize) AddEntriesOf(dir_fd, batch, entries);
+      });
+      // The read's own descriptor is closed now; the search keeps one.
+      if (kept_.IsOpen()) AddEntriesOf(kept_.fd(), batch, entries);
+      return entries;
+    }
+    SysCalls& sys = files_.sys();
+    ReadDirectory(parts, [&](int dir_fd, std::string&& name, unsigned char) {
+      if (auto entry = MakeEntryAt(sys, dir_fd, name, name, mask_)) {
+        entries.push_back(std::move(*entry));
+      }
+    });
+  } catch (const IoError& error) {
+    posix::RethrowIfOutOfDescriptors(error);
+    posix::RethrowIfPathUnusable(error);
+    return {};
+  }
+  return entries;
+}
+
+void PosixSearchedDirectory::VisitNames(const std::function<void(std::string&& name)>& visit) {
+  kept_ = OpenDirectory();
+  try {
+    const SplitPattern parts = Split();
+    if (parts.directory.empty()) return;
+    if (IsSingleName(parts)) {
+      if (auto entry = ReadOneEntry(parts)) visit(std::move(entry->name));
+      return;
+    }
+    SysCalls& sys = files_.sys();
+    ReadDirectory(parts, [&](int dir_fd, std::string&& name, unsigned char type) {
+      if (!IsEntryName(name)) return;
+      const bool matches = KindNeedsALook(type)
+                               ? MakeEntryAt(sys, dir_fd, name, name, mask_).has_value()
+                               : KindPassesMask(type, name, mask_);
+      if (matches) visit(std::move(name));
+    });
+  } catch (const IoError& error) {
+    posix::RethrowIfOutOfDescriptors(error);
+    posix::RethrowIfPathUnusable(error);
+    // No directory, no match.
+  }
+}
+
+void PosixSearchedDirectory::AddEntriesOf(int dir_fd, std::vector<std::string>& names,
+                                          std::vector<DirEntry>& entries) {
+  SysCalls& sys = files_.sys();
+  OrderedSlots<std::optional<DirEntry>> found(names.size());
+  RunInOrder(
+      names.size(), ThreadsFor(names.size()),
+      [&](std::size_t i) { found.Put(i, MakeEntryAt(sys, dir_fd, names[i], names[i], mask_)); },
+      [&](std::size_t i) {
+        if (std::optional<DirEntry> entry = found.Take(i)) entries.push_back(std::move(*entry));
+      },
+      posix::StartWorkerWithSignalsHeld);
+  names.clear();
+}
+
+std::size_t PosixSearchedDirectory::ThreadsFor(std::size_t count) const {
+  return count < ThreadedWorkFrom ? 1 : files_.ReaderThreads();
+}
+
+void PosixSearchedDirectory::ReadAhead(std::size_t count,
+                                       const std::function<void(std::size_t)>& work,
+                                       const std::function<void(std::size_t)>& take) {
+  // Opens by name leave the directory when the search keeps none open.
+  RunInOrder(count, kept_.IsOpen() ? ThreadsFor(count) : 1, work, take,
+             posix::StartWorkerWithSignalsHeld);
+}
+
+std::optional<File> PosixSearchedDirectory::TryOpenRead(const std::string& name) {
+  return files_.TryOpenReadAt(kept_.IsOpen() ? kept_.fd() : -1, name, prefix_ + name);
+}
+
+}  // namespace zobrix::posix

@@ -1,0 +1,69 @@
+// A directory search on POSIX: the pattern's directory read with readdir,
+// names decided from the entry kind where the directory tells it, and the
+// directory kept open so that the files found are opened in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/directory_search.h"
+#include "platform/posix/open_directory.h"
+
+namespace zobrix::posix {
+
+class PosixFileSystem;
+
+class PosixSearchedDirectory : public SearchedDirectory {
+ public:
+  PosixSearchedDirectory(PosixFileSystem& files, std::string pattern, std::uint8_t mask,
+                         NameMatch match);
+
+  void VisitNames(const std::function<void(std::string&& name)>& visit) override;
+  std::vector<DirEntry> ReadEntries() override;
+  std::optional<File> TryOpenRead(const std::string& name) override;
+  void ReadAhead(std::size_t count, const std::function<void(std::size_t)>& work,
+                 const std::function<void(std::size_t)>& take) override;
+
+ private:
+  // The pattern split into the host directory to search and its last
+  // component.
+  struct SplitPattern {
+    bool dos = false;
+    std::string directory;
+    std::string name;
+  };
+  SplitPattern Split() const;
+  // The entry of the one name of a pattern without wildcards, or of a
+  // literal search.
+  std::optional<DirEntry> ReadOneEntry(const SplitPattern& parts) const;
+  // Reads the directory, giving each name that matches the pattern with
+  // the descriptor of the open directory and the kind readdir reports.
+  void ReadDirectory(
+      const SplitPattern& parts,
+      const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found);
+  bool IsSingleName(const SplitPattern& parts) const;
+  // The threads for count pieces of work on the files of a directory: one
+  // for a few.
+  std::size_t ThreadsFor(std::size_t count) const;
+  // Adds the entries of names found in the directory open as dir_fd, and
+  // empties names.
+  void AddEntriesOf(int dir_fd, std::vector<std::string>& names, std::vector<DirEntry>& entries);
+  // Gives the names an earlier search of the pattern read, if they still
+  // stand; false when the directory must be read.
+  bool TakeKeptNames(
+      const SplitPattern& parts,
+      const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found);
+
+  PosixFileSystem& files_;
+  std::string pattern_;
+  std::uint8_t mask_;
+  NameMatch match_;
+  OpenDirectory kept_;  // the directory the last read looked at, if it stayed open
+  std::string prefix_;  // the pattern's directory part, as the program names it
+};
+
+}  // namespace zobrix::posix

@@ -1,0 +1,106 @@
+// The DOS file services on POSIX: drive letters over host directories, the
+// per-run work files, and replacements committed by one rename.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/posix/drive_table.h"
+#include "platform/posix/kept_names.h"
+#include "platform/posix/reserved_names.h"
+#include "platform/posix/sys_calls.h"
+#include "platform/posix/work_files.h"
+
+namespace zobrix::posix {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  // Over a drive table that the caller keeps.
+  explicit PosixFileSystem(DriveTable& drives, SysCalls& sys = SysCalls::Posix());
+  // Over a drive table of its own.
+  explicit PosixFileSystem(std::unique_ptr<DriveTable> drives, SysCalls& sys = SysCalls::Posix());
+  // A work directory that this run made and left empty goes again.
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
+  std::optional<File> TryOpenRead(const std::string& path) override;
+  std::optional<File> TryOpenLocked(const std::string& path, LockWait wait,
+                                    const LockWaitNotice& notice) override;
+  File OpenRead(const std::string& path) override;
+  File Create(const std::string& path) override;
+  ReplacementFile CreateReplacement(const std::string& path,
+                                    ReadOnlyDestination read_only = ReadOnlyDestination::Refuse,
+                                    LinkRule links = LinkRule::Follow) override;
+  void PrepareReplacements() override;
+  void Delete(const std::string& path) override;
+  std::optional<Attributes> GetAttributes(const std::string& path) override;
+  bool SetAttributes(const std::string& path, Attributes attributes) override;
+  DirectorySearch SearchDirectory(const std::string& pattern, std::uint8_t mask,
+                                  NameMatch match = NameMatch::Pattern) override;
+  void KeepSearchedNames(const std::string& pattern) override { kept_pattern_ = pattern; }
+  std::string CurrentDirectory() override;
+  std::string ExpandPath(const std::string& path) override;
+  CdromDrives QueryCdromDrives() const override;
+  bool MayBeCdromDrive(char letter) const override { return drives_.MayBeCdromDrive(letter); }
+  void DeleteAbandonedWorkFiles() override;
+  bool IsReservedName(const std::string& path) override {
+    return IsReservedWorkDriveName(sys_, drives_, path);
+  }
+  std::string HostFileOf(const std::string& path) override;
+
+  // The host path behind a path as the program names it; a file in the
+  // root of the work drive is one of this run's own work files.
+  std::string HostPath(const std::string& path);
+  // A quiet open of a host name found in the directory open as dir_fd;
+  // path: the name the program knows it by (for reports).
+  std::optional<File> TryOpenReadAt(int dir_fd, const std::string& name, const std::string& path);
+  // True for a DOS path on the work drive C:.
+  static bool IsOnWorkDrive(const std::string& path);
+
+  // The names kept for the searches of a pattern (KeepSearchedNames):
+  // whether they are kept, the names of a directory kept so far, and the
+  // names a search has just read (nothing: none to keep).
+  bool KeepsNamesOf(const std::string& pattern) const {
+    return !kept_pattern_.empty() && pattern == kept_pattern_;
+  }
+  const KeptNames* KeptNamesOf(const std::string& directory) const {
+    return kept_names_ && kept_names_->path() == directory ? kept_names_.get() : nullptr;
+  }
+  void KeepNames(std::unique_ptr<KeptNames> names) { kept_names_ = std::move(names); }
+
+  DriveTable& drives() { return drives_; }
+  SysCalls& sys() { return sys_; }
+
+  // How many threads may open and read the files of a searched directory
+  // at once: one unless the calls are the system's own (calls put in their
+  // place, by tests, expect one call at a time in the program's order).
+  std::size_t ReaderThreads();
+  void SetReaderThreads(std::size_t threads) { reader_threads_ = threads; }
+  // The clock of the wait for another run's lock (tests run their own).
+  void SetWaitClock(WaitClock& clock) { wait_clock_ = &clock; }
+
+ private:
+  // Makes the work directory (once a run) and takes the run's lock: what a
+  // run needs before it creates anything there or records a temporary file.
+  void PrepareWorkDrive();
+  // Makes the work directory, once a run, or throws IoError naming C:.
+  void MakeWorkDirectory();
+  // Checks a work directory that a run only looks into, without making it.
+  bool WorkDirectoryUsable();
+
+  std::unique_ptr<DriveTable> owned_drives_;
+  DriveTable& drives_;
+  SysCalls& sys_;
+  WorkFiles work_files_;
+  bool work_directory_made_ = false;
+  std::string kept_pattern_;
+  std::unique_ptr<KeptNames> kept_names_;
+  std::size_t reader_threads_ = 0;  // 0: not decided yet
+  WaitClock* wait_clock_ = &WaitClock::System();
+};
+
+}  // namespace zobrix::posix

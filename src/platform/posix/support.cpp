@@ -1,0 +1,201 @@
+// DOS error numbers for host errors, and host path helpers.
+#include "platform/posix/support.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <utility>
+
+namespace zobrix::posix {
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+DosError DosErrorFor(int error_number, Operation operation, const std::string& host_path) {
+  switch (error_number) {
+    case ENOENT:
+      return IsDirectory(ParentDirectory(host_path)) ? DosError::FileNotFound
+                                                     : DosError::PathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return DosError::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return DosError::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case EBUSY:
+      return DosError::AccessDenied;
+    case EROFS:
+      return DosError::DiskWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return DosError::DiskWriteError;
+    case EBADF:
+      // Writing to a file opened for reading only is refused as on DOS.
+      return operation == Operation::Write ? DosError::AccessDenied : DosError::FileNotOpen;
+    case EIO:
+      return operation == Operation::Read || operation == Operation::Open
+                 ? DosError::DiskReadError
+                 : DosError::DiskWriteError;
+    default:
+      return DefaultErrorFor(operation);
+  }
+}
+
+void ThrowHostError(int error_number, Operation operation, const std::string& program_path,
+                    const std::string& host_path) {
+  throw IoError(DosErrorFor(error_number, operation, host_path), program_path,
+                std::strerror(error_number));
+}
+
+FileStamp StampOfStatus(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::int64_t>(st.st_size);
+  stamp.modified_ns =
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  stamp.changed_ns =
+      static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+void ThrowIfOutOfDescriptors(int error_number, const std::string& program_path,
+                             const std::string& host_path) {
+  if (error_number == EMFILE || error_number == ENFILE) {
+    ThrowHostError(error_number, Operation::Open, program_path, host_path);
+  }
+}
+
+void RethrowIfOutOfDescriptors(const IoError& error) {
+  if (error.error() == DosError::TooManyOpenFiles) throw error;
+}
+
+void ThrowIfPathUnusable(int error_number, const std::string& program_path) {
+  if (error_number == ENAMETOOLONG || error_number == ELOOP) {
+    throw UnusablePathError(DosError::PathNotFound, program_path, std::strerror(error_number));
+  }
+}
+
+void RethrowIfPathUnusable(const IoError& error) {
+  if (const auto* unusable = dynamic_cast<const UnusablePathError*>(&error)) throw *unusable;
+}
+
+bool IsReadOnlyMode(mode_t mode) {
+  return (mode & 0222) == 0;
+}
+
+mode_t ModeForAttributes(mode_t current_mode, const Attributes& attributes) {
+  if (attributes.host_mode != 0) return static_cast<mode_t>(attributes.host_mode & 07777);
+  const mode_t permissions = current_mode & 07777;
+  if (attributes.byte & attribute::ReadOnly) return permissions & ~static_cast<mode_t>(0222);
+  return IsReadOnlyMode(permissions) ? (permissions | S_IWUSR) : permissions;
+}
+
+Attributes AttributesOf(const struct stat& st, const std::string& name) {
+  Attributes attributes;
+  attributes.host_mode = st.st_mode & 07777;
+  if (S_ISREG(st.st_mode)) attributes.byte |= attribute::Archive;
+  if (S_ISDIR(st.st_mode)) attributes.byte |= attribute::Directory;
+  if (IsReadOnlyMode(st.st_mode)) attributes.byte |= attribute::ReadOnly;
+  if (IsHiddenName(name)) attributes.byte |= attribute::Hidden;
+  return attributes;
+}
+
+std::string ParentDirectory(const std::string& host_path) {
+  std::string path = host_path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& host_path) {
+  std::string path = host_path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsHiddenName(const std::string& name) {
+  return !name.empty() && name[0] == '.' && name != "." && name != "..";
+}
+
+std::string WorkingDirectory() {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE) {
+      throw IoError(DosError::PathNotFound, ".", std::strerror(errno));
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string AbsoluteHostPath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  const std::string cwd = WorkingDirectory();
+  if (path.empty()) return cwd;
+  return cwd == "/" ? "/" + path : cwd + "/" + path;
+}
+
+std::string RandomToken() {
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::array<unsigned char, 8> bytes{};
+  // One call to the kernel's generator; std::random_device asks the CPU
+  // once per digit, which a virtual machine may trap at a tenth of a
+  // millisecond each.
+  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    std::random_device device;
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(byte(device));
+  }
+  std::string token;
+  for (const unsigned char b : bytes) {
+    token.push_back(Digits[b >> 4]);
+    token.push_back(Digits[b & 0x0F]);
+  }
+  return token;
+}
+
+std::thread StartWorkerWithSignalsHeld(std::function<void()> work) {
+  // A new thread starts with its creator's mask: hold everything while it
+  // is made, then give the creator its own mask back.
+  sigset_t all;
+  sigset_t before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    std::thread thread(std::move(work));
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return thread;
+  } catch (...) {
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+}
+
+}  // namespace zobrix::posix

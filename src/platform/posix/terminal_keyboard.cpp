@@ -1,0 +1,157 @@
+// Reading keys from the terminal or from standard input.
+#include "platform/posix/terminal_keyboard.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/posix/signal_guard.h"
+
+namespace zobrix::posix {
+
+namespace {
+
+// How long a byte that may begin an escape sequence waits for the rest;
+// a lone Esc is the Esc key after this.
+constexpr int EscTimeoutMilliseconds = 50;
+constexpr std::size_t ReadChunk = 256;
+
+int SetModes(int fd, const termios& modes) {
+  int result;
+  do {
+    result = tcsetattr(fd, TCSANOW, &modes);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+termios MakeRawModes(termios modes) {
+  // ISIG stays on, so that Ctrl+C interrupts; output processing stays as
+  // it is, so that the page draws the same way in and out of a wait.
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
+}
+
+std::uint8_t EraseCharacterOf(int fd) {
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0) return 0x7F;
+  return static_cast<std::uint8_t>(modes.c_cc[VERASE]);
+}
+
+}  // namespace
+
+KeyReader::KeyReader(int fd, KeyDecoder decoder, std::function<void()> before_each_wait)
+    : fd_(fd), decoder_(std::move(decoder)), before_each_wait_(std::move(before_each_wait)) {}
+
+Key KeyReader::WaitForKey() {
+  while (true) {
+    if (std::optional<Key> key = decoder_.NextKey()) return *key;
+    // With the input paused the decoder hands out every byte it holds, so
+    // nothing is left once the input has ended.
+    if (ended_) return CharKey(keys::Escape);
+    ReadMore();
+  }
+}
+
+void KeyReader::ReadMore() {
+  sigset_t notices;
+  sigemptyset(&notices);
+  AddNoticeSignals(notices);
+  sigset_t outside;
+  sigprocmask(SIG_BLOCK, &notices, &outside);
+  if (before_each_wait_) before_each_wait_();
+  pollfd watched{fd_, POLLIN, 0};
+  const timespec timeout{0, EscTimeoutMilliseconds * 1000000L};
+  // The notices come through only inside the wait, so none is missed.
+  const int ready = ppoll(&watched, 1, decoder_.HasPendingBytes() ? &timeout : nullptr, &outside);
+  const int wait_errno = errno;
+  sigprocmask(SIG_SETMASK, &outside, nullptr);
+  if (ready < 0) {
+    // A signal: the next round acts on its notice.
+    if (wait_errno != EINTR) EndInput();
+    return;
+  }
+  if (ready == 0) {
+    decoder_.NoteInputPaused();
+    return;
+  }
+  char buffer[ReadChunk];
+  const ssize_t count = read(fd_, buffer, sizeof buffer);
+  if (count < 0) {
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
+    EndInput();
+    return;
+  }
+  if (count == 0) {
+    EndInput();
+    return;
+  }
+  decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+}
+
+void KeyReader::EndInput() {
+  ended_ = true;
+  decoder_.NoteInputPaused();
+}
+
+RawTerminalMode::RawTerminalMode(int fd) : fd_(fd) {
+  if (tcgetattr(fd_, &saved_) != 0) return;
+  NoteTerminalRawMode(fd_, saved_);
+  if (SetModes(fd_, MakeRawModes(saved_)) == 0) {
+    active_ = true;
+  } else {
+    NoteTerminalModesRestored();
+  }
+}
+
+void RawTerminalMode::Reapply() {
+  if (active_) SetModes(fd_, MakeRawModes(saved_));
+}
+
+RawTerminalMode::~RawTerminalMode() {
+  if (!active_) return;
+  SetModes(fd_, saved_);
+  NoteTerminalModesRestored();
+}
+
+TerminalKeyboard::TerminalKeyboard(int fd, std::function<void()> redraw_if_needed)
+    : fd_(fd),
+      redraw_if_needed_(std::move(redraw_if_needed)),
+      seen_continues_(TerminalContinueCount()),
+      reader_(fd, KeyDecoder::ForTerminal(EraseCharacterOf(fd)), [this] { FollowNotices(); }) {}
+
+Key TerminalKeyboard::WaitForKey() {
+  RawTerminalMode raw(fd_);
+  raw_ = &raw;
+  struct Unset {
+    RawTerminalMode*& raw;
+    ~Unset() { raw = nullptr; }
+  } unset{raw_};
+  return reader_.WaitForKey();
+}
+
+void TerminalKeyboard::FollowNotices() {
+  const int continues = TerminalContinueCount();
+  if (continues == seen_continues_) {
+    if (redraw_if_needed_) redraw_if_needed_();
+    return;
+  }
+  seen_continues_ = continues;
+  // The stop gave the terminal its own modes back.
+  if (raw_ != nullptr) raw_->Reapply();
+  // Keys typed until now were typed blind, without the page; what comes
+  // after the flush is typed while the page is drawn again at once.
+  tcflush(fd_, TCIFLUSH);
+  if (redraw_if_needed_) redraw_if_needed_();
+}
+
+StreamKeys::StreamKeys(int fd, std::function<void()> before_each_wait)
+    : reader_(fd, KeyDecoder::ForStream(), std::move(before_each_wait)) {}
+
+}  // namespace zobrix::posix

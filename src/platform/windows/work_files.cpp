@@ -1,0 +1,296 @@
+// Per-run work files on Windows, the lock that marks a run alive, and
+// their clean-up.
+#include "platform/windows/work_files.h"
+
+#include <windows.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/files/work_file_name.h"
+#include "platform/screen/cp437.h"
+#include "platform/windows/ending_cleanup.h"
+#include "platform/windows/file_removal.h"
+#include "platform/windows/random_token.h"
+#include "platform/windows/temporary_file_record.h"
+#include "platform/windows/wide_text.h"
+#include "platform/windows/win32_errors.h"
+
+namespace zobrix::windows {
+
+namespace {
+
+constexpr std::size_t TokenLength = 16;
+constexpr int LockAttempts = 8;
+// A record holds two paths of at most 32767 UTF-16 units, three bytes of
+// UTF-8 each; anything longer is no record of ours.
+constexpr DWORD LargestRecord = 2 * 3 * 32768 + 2;
+
+constexpr std::wstring_view LockPrefix = L"run.";
+constexpr std::wstring_view LockSuffix = L".lock";
+constexpr std::wstring_view WorkFileSuffix = L".$$$";
+
+bool IsToken(std::wstring_view text) {
+  if (text.size() != TokenLength) return false;
+  for (const wchar_t c : text) {
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+  }
+  return true;
+}
+
+// The work file's host name shows its DOS name as the screen would:
+// "ZOBRIX\xFF\xFF" is "ZOBRIX" and two blanks, then the dot.
+std::wstring WorkFileStem() {
+  const std::size_t dot = WorkFileDosName.rfind('.');
+  return WideFromUtf8(Cp437ToUtf8(WorkFileDosName.substr(0, dot))) + L".";
+}
+
+std::wstring BareWorkFileName() {
+  return WorkFileStem() + std::wstring(WorkFileSuffix.substr(1));
+}
+
+std::wstring WorkFileName(const std::wstring& token) {
+  return WorkFileStem() + token + std::wstring(WorkFileSuffix);
+}
+
+std::wstring LockFileName(const std::wstring& token) {
+  return std::wstring(LockPrefix) + token + std::wstring(LockSuffix);
+}
+
+// The token of a work file or lock name; empty for every other name.
+std::wstring TokenOfRunFile(std::wstring_view name) {
+  const std::wstring stem = WorkFileStem();
+  for (const auto& [prefix, suffix] :
+       {std::pair{LockPrefix, LockSuffix}, std::pair{std::wstring_view(stem), WorkFileSuffix}}) {
+    if (name.size() == prefix.size() + TokenLength + suffix.size() && name.starts_with(prefix) &&
+        name.ends_with(suffix) && IsToken(name.substr(prefix.size(), TokenLength))) {
+      return std::wstring(name.substr(prefix.size(), TokenLength));
+    }
+  }
+  return {};
+}
+
+// Ends the find handle of a folder's listing.
+struct FindHandle {
+  HANDLE handle;
+  ~FindHandle() {
+    if (handle != INVALID_HANDLE_VALUE) ::FindClose(handle);
+  }
+};
+
+std::vector<std::wstring> ListNames(const std::wstring& directory) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  const FindHandle find{::FindFirstFileExW((directory + L"\\*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0)};
+  if (find.handle == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.emplace_back(name);
+  } while (::FindNextFileW(find.handle, &found));
+  return names;
+}
+
+bool IsPlainFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return ::GetFileInformationByHandle(file, &information) &&
+         (information.dwFileAttributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+std::string ReadRecord(HANDLE lock) {
+  std::string record(LargestRecord + 1, '\0');
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(lock, start, nullptr, FILE_BEGIN)) return {};
+  DWORD got = 0;
+  std::size_t total = 0;
+  while (total < record.size() &&
+         ::ReadFile(lock, record.data() + total, static_cast<DWORD>(record.size() - total), &got,
+                    nullptr) &&
+         got > 0) {
+    total += got;
+  }
+  if (total > LargestRecord) return {};
+  record.resize(total);
+  return record;
+}
+
+// Empties the lock's record; the system's error, or 0.
+DWORD EmptyRecord(HANDLE lock) {
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(lock, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(lock)) {
+    return ::GetLastError();
+  }
+  return 0;
+}
+
+// Writes the whole record at the lock's start; the system's error, or 0.
+DWORD WriteRecord(HANDLE lock, const std::string& record) {
+  if (const DWORD error = EmptyRecord(lock); error != 0) return error;
+  DWORD wrote = 0;
+  if (!::WriteFile(lock, record.data(), static_cast<DWORD>(record.size()), &wrote, nullptr)) {
+    return ::GetLastError();
+  }
+  return wrote == record.size() ? 0 : ERROR_DISK_FULL;
+}
+
+// A lock as runs write it: a plain file, opened as itself, no larger than
+// a record (an image under a lock's name is none).
+bool IsRunsLock(HANDLE lock) {
+  LARGE_INTEGER size{};
+  return IsPlainFile(lock) && ::GetFileSizeEx(lock, &size) &&
+         size.QuadPart <= static_cast<LONGLONG>(LargestRecord);
+}
+
+// Holds the lock of a run that has ended, or nothing when the run is alive,
+// another clean-up holds it, or there is no lock under the name.
+ScopedHandle ClaimEndedRun(const std::wstring& lock_path) {
+  constexpr DWORD Access = GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES;
+  return ScopedHandle(::CreateFileW(lock_path.c_str(), Access, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+}  // namespace
+
+WindowsWorkFiles::WindowsWorkFiles(std::string work_directory)
+    : work_directory_(WideFromUtf8(work_directory)) {
+  while (work_directory_.size() > 3 &&
+         (work_directory_.back() == L'\\' || work_directory_.back() == L'/')) {
+    work_directory_.pop_back();
+  }
+}
+
+WindowsWorkFiles::~WindowsWorkFiles() {
+  if (!lock_.valid()) return;
+  ForgetRemoveOnEnding(RemoveOnEnding::WorkFile);
+  // However the run ends, its work file goes: the input is never touched
+  // before the commit, so the work file is never the only copy. Only a
+  // work file that cannot be deleted keeps its lock, for a later clean-up.
+  const std::wstring work_file = InDirectory(WorkFileName(token_));
+  const bool left_over = work_file_named_ && !DeleteFileNotFollowed(work_file) &&
+                         ::GetFileAttributesW(work_file.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (!left_over) DeleteThroughHandle(lock_.get());
+  lock_.Close();
+}
+
+bool WindowsWorkFiles::IsWorkFileName(std::string_view dos_file_name) {
+  return IsWorkFileDosName(dos_file_name);
+}
+
+bool WindowsWorkFiles::IsRunFileName(std::wstring_view name) {
+  // The folder's names are found in any letter case.
+  const std::wstring lower = LowerAsciiLetters(name);
+  const std::wstring stem = LowerAsciiLetters(WorkFileStem());
+  if (lower == LowerAsciiLetters(BareWorkFileName()) || IsInputLockName(Utf8FromWide(lower))) {
+    return true;
+  }
+  for (const auto& [prefix, suffix] :
+       {std::pair{LockPrefix, LockSuffix}, std::pair{std::wstring_view(stem), WorkFileSuffix}}) {
+    if (lower.size() == prefix.size() + TokenLength + suffix.size() && lower.starts_with(prefix) &&
+        lower.ends_with(suffix) &&
+        IsToken(std::wstring_view(lower).substr(prefix.size(), TokenLength))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::wstring WindowsWorkFiles::InDirectory(std::wstring_view name) const {
+  std::wstring path = work_directory_;
+  if (path.empty() || (path.back() != L'\\' && path.back() != L'/')) path += L'\\';
+  return path += name;
+}
+
+std::string WindowsWorkFiles::HostPathOfWorkFile() {
+  // A run that holds no lock has made no work file: a look at its name
+  // finds the bare name, which only a run without a name of its own left.
+  if (!lock_.valid()) return Utf8FromWide(InDirectory(BareWorkFileName()));
+  work_file_named_ = true;
+  const std::wstring path = InDirectory(WorkFileName(token_));
+  // A run stopped by Ctrl+C or a closed console takes its work file along.
+  NoteRemoveOnEnding(RemoveOnEnding::WorkFile, path);
+  return Utf8FromWide(path);
+}
+
+void WindowsWorkFiles::EnsureWorkDirectory() {
+  if (directory_made_) return;
+  MakeWindowsWorkDirectory(Utf8FromWide(work_directory_));
+  directory_made_ = true;
+}
+
+void WindowsWorkFiles::TakeLock() {
+  DWORD last_error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < LockAttempts; ++attempt) {
+    const std::string token = RandomToken();
+    const std::wstring wide_token(token.begin(), token.end());
+    // Created anew and shared with nobody: no other process opens it until
+    // this one has ended, which closes it however it ends.
+    HANDLE lock = ::CreateFileW(InDirectory(LockFileName(wide_token)).c_str(),
+                                GENERIC_READ | GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, 0,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (lock != INVALID_HANDLE_VALUE) {
+      token_ = wide_token;
+      lock_ = ScopedHandle(lock);
+      return;
+    }
+    last_error = ::GetLastError();
+    if (last_error != ERROR_FILE_EXISTS && last_error != ERROR_ALREADY_EXISTS) break;
+  }
+  ThrowWin32Error(last_error, Operation::Create, Utf8FromWide(InDirectory(L"run.lock")));
+}
+
+void WindowsWorkFiles::HoldLock() {
+  if (lock_.valid()) return;
+  EnsureWorkDirectory();
+  TakeLock();
+  // Before this run writes anything, what ended runs left goes: a full
+  // work drive has room again.
+  DeleteAbandoned();
+}
+
+void WindowsWorkFiles::NoteTemporaryFile(const std::string& directory, const std::string& name) {
+  HoldLock();
+  const std::string record = EncodeTemporaryFileRecord(directory, name);
+  if (record.empty()) {
+    // A folder that the system cannot name cannot be written down; its
+    // temporary file still goes with the commit's own clean-up or the
+    // ending's, only a killed run can leave it.
+    ForgetTemporaryFile();
+    return;
+  }
+  // Emptied first: a kill in between leaves no record, and no file yet.
+  if (const DWORD error = WriteRecord(lock_.get(), record); error != 0) {
+    ThrowWin32Error(error, Operation::Write, Utf8FromWide(InDirectory(LockFileName(token_))));
+  }
+}
+
+void WindowsWorkFiles::ForgetTemporaryFile() noexcept {
+  if (lock_.valid()) EmptyRecord(lock_.get());
+}
+
+void WindowsWorkFiles::RemoveEndedRun(const std::wstring& token) {
+  const std::wstring lock_path = InDirectory(LockFileName(token));
+  const ScopedHandle lock = ClaimEndedRun(lock_path);
+  if (!lock.valid() || !IsRunsLock(lock.get())) return;
+  RemoveRecordedTemporaryFile(ReadRecord(lock.get()));
+  DeleteFileNotFollowed(InDirectory(WorkFileName(token)));
+  // The lock goes last, when it is closed: until then no other clean-up
+  // takes the run for one whose lock has gone.
+  DeleteThroughHandle(lock.get());
+}
+
+void WindowsWorkFiles::DeleteAbandoned() {
+  // An ended run is known by its lock alone; a name that no lock names is
+  // no file of a run, whatever its pattern.
+  std::set<std::wstring> tokens;
+  for (const std::wstring& name : ListNames(work_directory_)) {
+    std::wstring token = TokenOfRunFile(name);
+    if (name.starts_with(LockPrefix) && !token.empty() && token != token_) {
+      tokens.insert(std::move(token));
+    }
+  }
+  for (const std::wstring& token : tokens) RemoveEndedRun(token);
+}
+
+}  // namespace zobrix::windows
