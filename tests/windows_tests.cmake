@@ -6,6 +6,7 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/cartridge/header_tables_test.cpp
     tests/cartridge/rom_classification_test.cpp
     tests/platform/files/directory_search_test.cpp
+    tests/platform/files/file_test.cpp
     tests/platform/files/lock_wait_test.cpp
     tests/platform/keys/key_decoder_test.cpp
     tests/platform/ordered_work_test.cpp

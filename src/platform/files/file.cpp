@@ -22,7 +22,17 @@ File::File(std::string path, std::unique_ptr<OpenFile> open)
     : path_(std::move(path)), open_(std::move(open)) {}
 
 File::File(File&& other) noexcept = default;
-File& File::operator=(File&& other) noexcept = default;
+
+File& File::operator=(File&& other) noexcept {
+  if (this == &other) return *this;
+  // The hold of the file this one was goes before that file closes.
+  hold_.reset();
+  open_ = std::move(other.open_);
+  hold_ = std::move(other.hold_);
+  path_ = std::move(other.path_);
+  stamp_at_open_ = other.stamp_at_open_;
+  return *this;
+}
 File::~File() = default;
 
 void File::RequireOpen() const {
@@ -93,10 +103,10 @@ bool File::ChangeAttributes(const Attributes& attributes) {
 
 void File::Close() {
   RequireOpen();
-  // Closed whatever the close reports.
+  // Closed whatever the close reports, the hold let go of first.
   const std::unique_ptr<OpenFile> closing = std::move(open_);
-  closing->Close();
   hold_.reset();
+  closing->Close();
 }
 
 const File* CommitCheck::ChangedSource() const {

@@ -76,7 +76,9 @@ class File {
 
   // Used by the file system that opens it.
   void RememberOpenedFile(const FileStamp& stamp) { stamp_at_open_ = stamp; }
-  // Let go of only after the file is closed.
+  // Let go of as the file is closed, just before it: while the file is
+  // still open its identity (device and inode, or file ID) cannot pass to
+  // a new file, so no other file is ever taken for this one by its lock.
   void HoldUntilClosed(std::unique_ptr<FileHold> hold) { hold_ = std::move(hold); }
 
  protected:
@@ -87,9 +89,9 @@ class File {
 
  private:
   std::string path_;
-  std::unique_ptr<FileHold> hold_;  // declared first: goes after open_
   std::unique_ptr<OpenFile> open_;
-  FileStamp stamp_at_open_;  // its size is the size at open (-1: not known)
+  std::unique_ptr<FileHold> hold_;  // declared after open_: goes before it
+  FileStamp stamp_at_open_;         // its size is the size at open (-1: not known)
 };
 
 }  // namespace zobrix

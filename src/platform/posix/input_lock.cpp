@@ -29,6 +29,29 @@ std::string LockFileName(const FileStamp& identity) {
   return InputLockFileName(identity.device, identity.inode);
 }
 
+// Keeps a sweep of idle lock files and the take of one apart: a lock file
+// is made before it is locked, and a sweep that locked it in between would
+// take it for a killed run's (and the run that made it for busy). Takes
+// share the work directory's own flock, a sweep holds it alone; both are
+// short and never wait inside. Where the directory cannot be locked there
+// is no guard.
+class SweepGuard {
+ public:
+  SweepGuard(SysCalls& sys, const std::string& work_directory, int operation) : sys_(sys) {
+    fd_ = sys_.Open(work_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd_ >= 0 && sys_.Flock(fd_, operation) != 0) sys_.Close(std::exchange(fd_, -1));
+  }
+  ~SweepGuard() {
+    if (fd_ >= 0) sys_.Close(fd_);
+  }
+  SweepGuard(const SweepGuard&) = delete;
+  SweepGuard& operator=(const SweepGuard&) = delete;
+
+ private:
+  SysCalls& sys_;
+  int fd_;
+};
+
 // One try without waiting; fd: the held lock file once locked. The holder
 // of a busy lock is told by its lock file's inode: each hold has its own.
 LockTry TryLockFile(SysCalls& sys, const std::string& lock_path, const std::string& path, int& fd) {
@@ -85,13 +108,18 @@ std::unique_ptr<FileHold> TakeInputLock(SysCalls& sys, WaitClock& clock,
   const std::string lock_path = work_directory + "/" + LockFileName(identity);
   int fd = -1;
   const LockResult result = WaitForLock(
-      clock, wait, [&] { return TryLockFile(sys, lock_path, path, fd); }, notice, path,
-      FileInUseReason);
+      clock, wait,
+      [&] {
+        const SweepGuard guard(sys, work_directory, LOCK_SH);
+        return TryLockFile(sys, lock_path, path, fd);
+      },
+      notice, path, FileInUseReason);
   if (result != LockResult::Locked) return nullptr;
   return std::make_unique<InputLock>(sys, lock_path, fd);
 }
 
 void DeleteIdleInputLocks(SysCalls& sys, const std::string& work_directory) {
+  const SweepGuard guard(sys, work_directory, LOCK_EX);
   std::vector<std::string> names;
   DIR* dir = sys.OpenDir(work_directory.c_str());
   if (dir == nullptr) return;

@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/entry.h"
@@ -193,6 +196,102 @@ TEST(InputLockTest, TheCleanUpRemovesTheLockFilesNobodyHoldsAndNothingElse) {
   expected.push_back(held_name);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ListDirectory(work.path()), expected);
+}
+
+// Another run's sweep of idle lock files, started on a thread of its own.
+// It says when it is done, when it has come to the work directory's lock
+// (where it may have to wait), or when it holds a lock file it is about to
+// remove; there it stays until let go.
+class SweepingRun : public SysCalls {
+ public:
+  explicit SweepingRun(std::string work_directory) : work_directory_(std::move(work_directory)) {}
+  ~SweepingRun() override {
+    LetGo();
+    if (thread_.joinable()) thread_.join();
+  }
+  void Start() {
+    thread_ = std::thread([this] {
+      DeleteIdleInputLocks(*this, work_directory_);
+      Tell(done_);
+    });
+  }
+  void WaitUntilDoneOrWaitingOrHolding() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    told_.wait(hold, [this] { return done_ || at_lock_ || holding_; });
+  }
+  void LetGo() { Tell(let_go_); }
+  void Join() { thread_.join(); }
+  int Flock(int fd, int operation) override {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) Tell(at_lock_);
+    return SysCalls::Flock(fd, operation);
+  }
+  int Unlink(const char* path) override {
+    Tell(holding_);
+    std::unique_lock<std::mutex> hold(mutex_);
+    told_.wait(hold, [this] { return let_go_; });
+    hold.unlock();
+    return SysCalls::Unlink(path);
+  }
+
+ private:
+  void Tell(bool& flag) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    flag = true;
+    told_.notify_all();
+  }
+
+  std::string work_directory_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable told_;
+  bool done_ = false;
+  bool at_lock_ = false;
+  bool holding_ = false;
+  bool let_go_ = false;
+};
+
+// Lets the other run's sweep in right after the lock file is made, before
+// it is locked.
+class SweepAfterTheMake : public SysCalls {
+ public:
+  SweepAfterTheMake(std::string lock_directory, SweepingRun& sweep)
+      : lock_directory_(std::move(lock_directory)), sweep_(sweep) {}
+  int Open(const char* path, int flags, mode_t mode) override {
+    const int fd = SysCalls::Open(path, flags, mode);
+    if (!started_ && (flags & O_CREAT) != 0 &&
+        std::string_view(path).starts_with(lock_directory_ + "/file.")) {
+      started_ = true;
+      sweep_.Start();
+      sweep_.WaitUntilDoneOrWaitingOrHolding();
+    }
+    return fd;
+  }
+
+ private:
+  std::string lock_directory_;
+  SweepingRun& sweep_;
+  bool started_ = false;
+};
+
+// A sweep that comes between the make and the lock of a lock file waits
+// for the take: it neither takes the fresh file for a killed run's nor
+// makes the run that made it see a busy file.
+TEST(InputLockTest, SweepBetweenTheMakeAndTheLockOfALockFileLeavesItToItsRun) {
+  TempDir work;
+  SweepingRun sweep(work.path());
+  SweepAfterTheMake sys(work.path(), sweep);
+  FakeClock clock;
+  FileStamp identity;
+  identity.device = 0x801;
+  identity.inode = 0xa1b2c;
+  identity.size = 32768;
+  std::unique_ptr<FileHold> lock;
+  EXPECT_NO_THROW(
+      lock = TakeInputLock(sys, clock, work.path(), identity, LockWait::DoNotWait, {}, "game.gb"));
+  EXPECT_NE(lock, nullptr);
+  sweep.Join();
+  EXPECT_EQ(LockFilesIn(work.path()).size(), 1u) << "the sweep removed the held lock file";
 }
 
 }  // namespace
