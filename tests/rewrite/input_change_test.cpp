@@ -333,7 +333,9 @@ TEST(RewriteLockTest, CommandsWaitForTheHolderAndThenWorkOnItsNewImage) {
     TestMachine m(arguments, sys);
     std::optional<HeldLock> held(std::in_place, m.WorkDirectory(), path);
     bool waited = false;
-    sys.ChangeBefore(Call::Flock, 1, [&](int fd) {
+    // The run's second flock is that of the lock file (the first shares
+    // the work directory's lock, which keeps sweeps out).
+    sys.ChangeBefore(Call::Flock, 2, [&](int fd) {
       // The run asks for the lock while the holder has it ...
       waited = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
       // ... which commits its new image and ends.
