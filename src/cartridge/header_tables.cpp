@@ -1,4 +1,4 @@
-// The tables that name the coded header bytes, and HexByte and PadField.
+// The tables that name the coded header bytes, and PadField.
 #include "cartridge/header_tables.h"
 
 #include <array>
@@ -7,8 +7,6 @@
 #include "text/hex_digits.h"
 
 namespace zobrix {
-
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 namespace {
 
@@ -311,10 +309,6 @@ constexpr auto RomSizeTexts = BuildCodeTexts<RomSizeMaximum>(RomSizeNames, "Unkn
 constexpr auto SramSizeTexts = BuildCodeTexts<SramSizeMaximum>(SramSizeNames, "Unknown size $");
 
 }  // namespace
-
-std::string HexByte(std::uint8_t value) {
-  return {HexDigits[value >> 4], HexDigits[value & 0x0F]};
-}
 
 std::string PadField(std::string_view text) {
   constexpr std::size_t FieldWidth = 28;

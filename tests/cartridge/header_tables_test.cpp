@@ -1,4 +1,4 @@
-// The header value tables, HexByte, PadField and the licensee lookup.
+// The header value tables, PadField and the licensee lookup.
 #include "cartridge/header_tables.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +17,6 @@ std::string TwoDigits(int value) {
 }
 
 const std::string Unknown = "<Unknown>" + std::string(19, ' ');
-
-TEST(HeaderTablesTest, HexByteGivesTwoUpperCaseDigits) {
-  const struct {
-    std::uint8_t value;
-    const char* text;
-  } cases[] = {{10, "0A"}, {160, "A0"}, {0, "00"}, {255, "FF"}, {0x3C, "3C"}, {9, "09"}};
-  for (const auto& c : cases) EXPECT_EQ(HexByte(c.value), c.text) << int(c.value);
-  for (int value = 0; value < 256; ++value) {
-    char expected[3];
-    std::snprintf(expected, sizeof expected, "%02X", value);
-    EXPECT_EQ(HexByte(static_cast<std::uint8_t>(value)), expected);
-  }
-}
 
 TEST(HeaderTablesTest, PadFieldGivesExactly28Characters) {
   const struct {
