@@ -10,10 +10,8 @@
 
 namespace zobrix {
 
-// The text with 30 blanks appended, cut to 28 characters.
-std::string PadField(std::string_view text);
-// The publisher for a two-digit licensee code text, as PadField gives it;
-// "<Unknown>" for a code without entry.
+// The publisher for a two-digit licensee code text, filled with blanks to
+// 28 characters; "<Unknown>" for a code without entry.
 std::string LicenseeName(std::string_view code_text);
 
 // The texts shown for each coded header byte; every code has a text.
