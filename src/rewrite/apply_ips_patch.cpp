@@ -96,16 +96,30 @@ bool CutsIntoTheHeader(const IpsPatch& patch) {
   return patch.truncation && *patch.truncation < rom_offset::HeaderEnd;
 }
 
-// Reads the whole patch and checks it; refuses it unless it is sound.
+// Reads bytes from the patch's position on up to its size.
+void ReadPatchUpTo(File& patch_file, const std::string& patch_path,
+                   std::vector<std::uint8_t>& bytes, std::uint32_t size) {
+  const auto start = static_cast<std::uint32_t>(bytes.size());
+  bytes.resize(size);
+  if (patch_file.Read(bytes.data() + start, size - start) != size - start) {
+    ReportFileChanged(patch_path);
+  }
+}
+
+// Reads the whole patch and checks it; refuses it unless it is sound. A
+// file that is no patch at all (a ROM named in its place, say) is refused
+// by its first bytes, without being read whole.
 CheckedPatch ReadCheckedPatch(Session& session, File& patch_file, const std::string& patch_path,
                               const std::string& patch_name) {
   CheckedPatch checked;
-  checked.bytes.resize(patch_file.Size());
+  const std::uint32_t size = patch_file.Size();
   patch_file.Seek(0);
-  const auto size = static_cast<std::uint32_t>(checked.bytes.size());
-  if (patch_file.Read(checked.bytes.data(), size) != size) ReportFileChanged(patch_path);
+  ReadPatchUpTo(patch_file, patch_path, checked.bytes, std::min(size, IpsSignatureSize));
+  if (IsSignatureProblem(CheckIpsPatch(checked.bytes).problem)) {
+    RefusePatch(session, patch_name, NotIpsPatchText);
+  }
+  ReadPatchUpTo(patch_file, patch_path, checked.bytes, size);
   IpsCheck check = CheckIpsPatch(checked.bytes);
-  if (IsSignatureProblem(check.problem)) RefusePatch(session, patch_name, NotIpsPatchText);
   if (!check.ok() || CutsIntoTheHeader(check.patch)) {
     RefusePatch(session, patch_name, DamagedPatchText);
   }
@@ -191,7 +205,8 @@ void WritePatchedImage(const CheckedPatch& checked, File& patch_file, const std:
   try {
     rom.Seek(WriteRecords(checked, output_size, rom, rom_file.path(), writer, buffer, progress,
                           record_label));
-    // Read whole once, the patch may still have changed while it was read.
+    // The patch was read whole at the start: one changed since it was
+    // opened may have been read partly before and partly after the change.
     if (patch_file.ChangedSinceOpen()) ReportFileChanged(patch_path);
     patch_file.Close();
     if (output_size < rom_size) {
