@@ -1,19 +1,21 @@
-// Fuzz target: the IPS patch check and apply on in-memory byte streams.
+// Fuzz target: the IPS patch check and the stretches of the patched image,
+// on the patch's bytes in memory.
 //
 // Input: two bytes ROM size (big-endian, 0 to 65535 bytes), one byte that
-// seeds the ROM's content and the small block size, then the patch file.
+// seeds the ROM's content, then the patch file.
 //
 // What must hold, for every input:
-// - CheckIpsPatch ends, never reads or seeks past the patch, and never
-//   takes an unchanging patch for one that changed (IpsSourceEnded);
+// - CheckIpsPatch ends and never reads past the patch (the patch lies in a
+//   buffer of its own exact size, so AddressSanitizer sees such a read);
 // - it accepts exactly the patches that the plain reference apply accepts,
 //   and tells "no IPS file" from "damaged IPS file" the same way;
 // - an accepted patch has ascending, non-overlapping records whose data
 //   lies inside the patch, and a refused one comes back without records;
-// - applying an accepted patch (records, then the rest of the ROM or the
-//   cut at the truncation size) writes exactly the reference image, of
-//   exactly OutputSize bytes, whatever the block size; the progress steps
-//   name ascending patch positions inside the patch.
+// - applying an accepted patch (the records' stretches, then the rest of
+//   the ROM or the cut at the truncation size) gives exactly the reference
+//   image, of exactly OutputSize bytes; every ROM stretch lies inside the
+//   ROM and every stretch of patch bytes inside the patch; the progress
+//   steps name ascending patch positions inside the patch.
 #include <cstddef>
 #include <cstdint>
 
@@ -37,29 +39,48 @@ void CheckRecords(const IpsPatch& patch, std::uint32_t patch_size) {
   }
 }
 
-Bytes ApplyChecked(const IpsPatch& patch, const Bytes& patch_bytes, const Bytes& rom,
-                   std::size_t block_size) {
-  MemorySource patch_source(patch_bytes);
-  MemorySource rom_source(rom);
-  VectorSink out;
-  Bytes buffer(block_size);
+// Appends the stretch's bytes to the image.
+void AppendStretch(const IpsStretch& stretch, const Bytes& patch_bytes, const Bytes& rom,
+                   Bytes& image) {
+  switch (stretch.kind) {
+    case IpsStretchKind::Rom:
+      Require(std::uint64_t{stretch.rom_offset} + stretch.length <= rom.size(),
+              "ROM stretch past the ROM");
+      image.insert(image.end(), rom.begin() + stretch.rom_offset,
+                   rom.begin() + stretch.rom_offset + stretch.length);
+      break;
+    case IpsStretchKind::Bytes:
+      Require(stretch.bytes.size() == stretch.length &&
+                  stretch.bytes.data() >= patch_bytes.data() &&
+                  stretch.bytes.data() + stretch.length <= patch_bytes.data() + patch_bytes.size(),
+              "patch stretch outside the patch");
+      image.insert(image.end(), stretch.bytes.begin(), stretch.bytes.end());
+      break;
+    case IpsStretchKind::Fill:
+      image.insert(image.end(), stretch.length, stretch.fill);
+      break;
+  }
+}
+
+Bytes ApplyChecked(const IpsPatch& patch, const Bytes& patch_bytes, const Bytes& rom) {
+  Bytes image;
   const auto rom_size = static_cast<std::uint32_t>(rom.size());
   const std::uint32_t output_size = patch.OutputSize(rom_size);
   std::uint32_t last_step = 0;
-  try {
-    WriteIpsRecords(patch, output_size, rom_source, patch_source, out, buffer,
-                    [&](std::uint32_t position) {
-                      Require(position >= last_step && position <= patch_bytes.size(),
-                              "progress step outside the patch");
-                      last_step = position;
-                    });
-    CopyRomUpTo(rom_source, out, std::min(output_size, rom_size), buffer);
-  } catch (const IpsSourceEnded&) {
-    Fail("IpsSourceEnded while applying an unchanging patch");
-  }
-  Require(out.written.size() == output_size, "image size differs from OutputSize",
-          std::to_string(out.written.size()) + " != " + std::to_string(output_size));
-  return std::move(out.written);
+  const std::uint32_t resume = TakeIpsRecords(
+      patch, patch_bytes, rom_size, output_size,
+      [&](const IpsStretch& stretch) { AppendStretch(stretch, patch_bytes, rom, image); },
+      [&](std::uint32_t position) {
+        Require(position >= last_step && position <= patch_bytes.size(),
+                "progress step outside the patch");
+        last_step = position;
+      });
+  Require(resume <= rom_size, "the rest of the ROM starts past its end");
+  const std::uint32_t rest_end = std::min(output_size, rom_size);
+  if (resume < rest_end) image.insert(image.end(), rom.begin() + resume, rom.begin() + rest_end);
+  Require(image.size() == output_size, "image size differs from OutputSize",
+          std::to_string(image.size()) + " != " + std::to_string(output_size));
+  return image;
 }
 
 }  // namespace
@@ -74,13 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes rom = PatternBytes(rom_size, seed);
   const Bytes patch_bytes(data + 3, data + size);
 
-  MemorySource patch_source(patch_bytes);
-  IpsCheck check;
-  try {
-    check = CheckIpsPatch(patch_source);
-  } catch (const IpsSourceEnded&) {
-    Fail("IpsSourceEnded while checking an unchanging patch");
-  }
+  const IpsCheck check = CheckIpsPatch(patch_bytes);
   const ReferenceOutcome reference = ApplyReferenceIps(patch_bytes, rom);
   Require(check.ok() == reference.accepted, "check and reference disagree on acceptance",
           "problem " + std::to_string(static_cast<int>(check.problem)));
@@ -93,9 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckRecords(check.patch, static_cast<std::uint32_t>(patch_bytes.size()));
 
-  const Bytes image = ApplyChecked(check.patch, patch_bytes, rom, 4092);
+  const Bytes image = ApplyChecked(check.patch, patch_bytes, rom);
   Require(image == reference.image, "applied image differs from the reference");
-  const Bytes small_blocks = ApplyChecked(check.patch, patch_bytes, rom, seed % 7 + 1);
-  Require(small_blocks == reference.image, "small-block image differs from the reference");
   return 0;
 }

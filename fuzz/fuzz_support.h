@@ -37,40 +37,6 @@ inline void Require(bool holds, const char* what, const std::string& detail = {}
   if (!holds) Fail(what, detail);
 }
 
-// A seekable source over its own exact-size copy of the bytes, so that a
-// read past the end of the data shows up under AddressSanitizer. It also
-// refuses a seek past the end: the IPS code never needs one.
-class MemorySource : public IpsByteSource {
- public:
-  explicit MemorySource(Bytes bytes) : bytes_(std::move(bytes)) {}
-  std::uint32_t Size() override { return static_cast<std::uint32_t>(bytes_.size()); }
-  std::uint32_t Position() override { return position_; }
-  void Seek(std::uint32_t position) override {
-    Require(position <= bytes_.size(), "seek past the end of a source");
-    position_ = position;
-  }
-  std::uint32_t Read(void* buffer, std::uint32_t count) override {
-    const std::size_t left = bytes_.size() - position_;
-    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, left));
-    if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  Bytes bytes_;
-  std::uint32_t position_ = 0;
-};
-
-class VectorSink : public IpsByteSink {
- public:
-  void Write(const void* data, std::uint32_t count) override {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    written.insert(written.end(), bytes, bytes + count);
-  }
-  Bytes written;
-};
-
 inline std::uint32_t BigEndianAt(const Bytes& bytes, std::size_t at, int width) {
   std::uint32_t value = 0;
   for (int i = 0; i < width; ++i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];

@@ -18,4 +18,6 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/report/listing_text_test.cpp
     tests/shell/progress_percent_test.cpp
     tests/shell/screen_images_test.cpp
+    tests/text/fixed_text_test.cpp
+    tests/text/hex_digits_test.cpp
     tests/text/text_helpers_test.cpp)

@@ -1,14 +1,13 @@
-// The tables that name the coded header bytes, and HexByte and PadField.
+// The tables that name the coded header bytes.
 #include "cartridge/header_tables.h"
 
 #include <array>
 #include <cstddef>
 
+#include "text/fixed_text.h"
 #include "text/hex_digits.h"
 
 namespace zobrix {
-
-constexpr std::string_view HexDigits = "0123456789ABCDEF";
 
 namespace {
 
@@ -39,6 +38,7 @@ constexpr std::size_t CartridgeTypeMaximum = 32;
 constexpr std::size_t RomSizeMaximum = 18;
 constexpr std::size_t SramSizeMaximum = 17;
 constexpr std::size_t LicenseeMaximum = 26;
+constexpr std::size_t LicenseeFieldWidth = 28;
 
 // Indexed by the destination code; every code above 1 takes the last entry.
 constexpr std::array<BoundedText<LanguageMaximum>, 2> LanguageNames = {
@@ -310,27 +310,20 @@ static_assert(LaterCartridgeTypesFitTheFrame());
 constexpr auto RomSizeTexts = BuildCodeTexts<RomSizeMaximum>(RomSizeNames, "Unknown size $");
 constexpr auto SramSizeTexts = BuildCodeTexts<SramSizeMaximum>(SramSizeNames, "Unknown size $");
 
+// The licensee's name as its field shows it.
+std::string LicenseeField(std::string_view name) {
+  return std::string(FixedText<LicenseeFieldWidth>(name).view());
+}
+
 }  // namespace
-
-std::string HexByte(std::uint8_t value) {
-  return {HexDigits[value >> 4], HexDigits[value & 0x0F]};
-}
-
-std::string PadField(std::string_view text) {
-  constexpr std::size_t FieldWidth = 28;
-  std::string field(text);
-  field.append(30, ' ');
-  field.resize(FieldWidth);
-  return field;
-}
 
 std::string LicenseeName(std::string_view code_text) {
   // Every code of the table is two upper-case hexadecimal digits; any
   // other text has no entry.
   const int value = CodeValue(code_text);
-  if (value < 0) return PadField(UnknownLicensee);
+  if (value < 0) return LicenseeField(UnknownLicensee);
   const std::uint8_t entry = LicenseeIndexOfCode[static_cast<std::size_t>(value)];
-  return PadField(entry == NoLicensee ? UnknownLicensee : LicenseeNames[entry].name);
+  return LicenseeField(entry == NoLicensee ? UnknownLicensee : LicenseeNames[entry].name);
 }
 
 std::string_view LanguageText(std::uint8_t destination_code) {

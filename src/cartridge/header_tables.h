@@ -5,16 +5,13 @@
 #include <string>
 #include <string_view>
 
+// The licensee code is looked up as HexByte writes it.
+#include "text/hex_digits.h"
+
 namespace zobrix {
 
-extern const std::string_view HexDigits;  // "0123456789ABCDEF"
-
-// Two upper-case hexadecimal digits, leading zero kept.
-std::string HexByte(std::uint8_t value);
-// The text with 30 blanks appended, cut to 28 characters.
-std::string PadField(std::string_view text);
-// The publisher for a two-digit licensee code text, as PadField gives it;
-// "<Unknown>" for a code without entry.
+// The publisher for a two-digit licensee code text, filled with blanks to
+// 28 characters; "<Unknown>" for a code without entry.
 std::string LicenseeName(std::string_view code_text);
 
 // The texts shown for each coded header byte; every code has a text.

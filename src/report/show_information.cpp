@@ -14,6 +14,7 @@
 #include "shell/program_end.h"
 #include "shell/screen.h"
 #include "shell/screens/screen_image.h"
+#include "text/hex_digits.h"
 #include "text/text_helpers.h"
 
 namespace zobrix {

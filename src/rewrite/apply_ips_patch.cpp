@@ -2,8 +2,11 @@
 // work file while the meter runs, and commits it to the output or the ROM.
 #include "rewrite/apply_ips_patch.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,34 +42,10 @@ constexpr int MeterColumn = 1;
 constexpr int MeterRow = 9;
 constexpr int MessageRow = 9;
 
-// A file as a stream for the IPS code, which reads a few bytes at a time
-// and moves between records: served from a read-ahead window.
-class FileByteSource : public IpsByteSource {
- public:
-  explicit FileByteSource(File& file) : reader_(file) {}
-  std::uint32_t Size() override { return reader_.Size(); }
-  std::uint32_t Position() override { return reader_.Position(); }
-  void Seek(std::uint32_t position) override { reader_.Seek(position); }
-  std::uint32_t Read(void* buffer, std::uint32_t count) override {
-    return reader_.Read(buffer, count);
-  }
-  // Puts the file where the stream stands, for a copy that reads the file
-  // itself.
-  void SyncFilePosition() { reader_.SyncFilePosition(); }
-
- private:
-  WindowedReader reader_;
-};
-
-// The work file as the IPS code's sink, written in large pieces: records
-// are often a few bytes long.
-class WorkFileSink : public IpsByteSink {
- public:
-  explicit WorkFileSink(GatheredWriter& writer) : writer_(writer) {}
-  void Write(const void* data, std::uint32_t count) override { writer_.Write(data, count); }
-
- private:
-  GatheredWriter& writer_;
+// The checked patch and its bytes, read whole: the records point into them.
+struct CheckedPatch {
+  std::vector<std::uint8_t> bytes;
+  IpsPatch patch;
 };
 
 // The meter's counters, in 64 bits: twice the size of a large image and
@@ -117,21 +96,35 @@ bool CutsIntoTheHeader(const IpsPatch& patch) {
   return patch.truncation && *patch.truncation < rom_offset::HeaderEnd;
 }
 
-// Reads and checks the whole patch; refuses it unless it is sound.
-IpsPatch ReadCheckedPatch(Session& session, File& patch_file, const std::string& patch_path,
-                          const std::string& patch_name) {
-  FileByteSource patch(patch_file);
-  IpsCheck check;
-  try {
-    check = CheckIpsPatch(patch);
-  } catch (const IpsSourceEnded&) {
+// Reads bytes from the patch's position on up to its size.
+void ReadPatchUpTo(File& patch_file, const std::string& patch_path,
+                   std::vector<std::uint8_t>& bytes, std::uint32_t size) {
+  const auto start = static_cast<std::uint32_t>(bytes.size());
+  bytes.resize(size);
+  if (patch_file.Read(bytes.data() + start, size - start) != size - start) {
     ReportFileChanged(patch_path);
   }
-  if (IsSignatureProblem(check.problem)) RefusePatch(session, patch_name, NotIpsPatchText);
+}
+
+// Reads the whole patch and checks it; refuses it unless it is sound. A
+// file that is no patch at all (a ROM named in its place, say) is refused
+// by its first bytes, without being read whole.
+CheckedPatch ReadCheckedPatch(Session& session, File& patch_file, const std::string& patch_path,
+                              const std::string& patch_name) {
+  CheckedPatch checked;
+  const std::uint32_t size = patch_file.Size();
+  patch_file.Seek(0);
+  ReadPatchUpTo(patch_file, patch_path, checked.bytes, std::min(size, IpsSignatureSize));
+  if (IsSignatureProblem(CheckIpsPatch(checked.bytes).problem)) {
+    RefusePatch(session, patch_name, NotIpsPatchText);
+  }
+  ReadPatchUpTo(patch_file, patch_path, checked.bytes, size);
+  IpsCheck check = CheckIpsPatch(checked.bytes);
   if (!check.ok() || CutsIntoTheHeader(check.patch)) {
     RefusePatch(session, patch_name, DamagedPatchText);
   }
-  return std::move(check.patch);
+  checked.patch = std::move(check.patch);
+  return checked;
 }
 
 void ShowWorkingScreen(Machine& machine, const std::string& record_label) {
@@ -143,39 +136,82 @@ void ShowWorkingScreen(Machine& machine, const std::string& record_label) {
   machine.WriteLine();
 }
 
+// The ROM's bytes from where the reader stands up to end, in meter blocks
+// through the buffer, each block's step once it is in the file. A ROM that
+// ends before them has changed during the run.
+void CopyRomUpTo(WindowedReader& rom, const std::string& rom_path, GatheredWriter& out,
+                 std::uint32_t end, std::span<std::uint8_t> buffer, const CopyStep& step = {}) {
+  while (rom.Position() < end) {
+    const auto want =
+        static_cast<std::uint32_t>(std::min<std::size_t>(end - rom.Position(), buffer.size()));
+    const std::uint32_t got = rom.Read(buffer.data(), want);
+    if (got == 0) ReportFileChanged(rom_path);
+    out.Write(buffer.data(), got);
+    if (step) out.AfterWritten([&step, got] { step(got); });
+  }
+}
+
+// Writes count copies of one byte (a run record, or the zero gap).
+void WriteFill(GatheredWriter& out, std::uint8_t fill, std::uint32_t count,
+               std::span<std::uint8_t> buffer) {
+  std::fill(buffer.begin(), buffer.end(), fill);
+  while (count > 0) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, buffer.size()));
+    out.Write(buffer.data(), n);
+    count -= n;
+  }
+}
+
+// The image up to the end of the last record, the meter at each record's
+// patch position once its bytes are in the file. Returns the ROM offset
+// where the rest of the image follows.
+std::uint32_t WriteRecords(const CheckedPatch& checked, std::uint32_t output_size,
+                           WindowedReader& rom, const std::string& rom_path, GatheredWriter& out,
+                           std::span<std::uint8_t> buffer, PatchProgress& progress,
+                           const std::string& record_label) {
+  const auto take = [&](const IpsStretch& stretch) {
+    switch (stretch.kind) {
+      case IpsStretchKind::Rom:
+        rom.Seek(stretch.rom_offset);
+        CopyRomUpTo(rom, rom_path, out, stretch.rom_offset + stretch.length, buffer);
+        break;
+      case IpsStretchKind::Bytes:
+        out.Write(stretch.bytes.data(), stretch.length);
+        break;
+      case IpsStretchKind::Fill:
+        WriteFill(out, stretch.fill, stretch.length, buffer);
+        break;
+    }
+  };
+  return TakeIpsRecords(checked.patch, checked.bytes, rom.Size(), output_size, take,
+                        [&](std::uint32_t patch_position) {
+                          out.AfterWritten([&progress, &record_label, patch_position] {
+                            progress.done = patch_position;
+                            progress.Show(record_label);
+                          });
+                        });
+}
+
 // Pass 1: the patched image into the work file.
-void WritePatchedImage(const IpsPatch& patch, File& patch_file, const std::string& patch_path,
+void WritePatchedImage(const CheckedPatch& checked, File& patch_file, const std::string& patch_path,
                        File& rom_file, File& work, PatchProgress& progress,
                        const std::string& record_label, const CopyStep& copy_step) {
-  FileByteSource patch_source(patch_file);
-  FileByteSource rom(rom_file);
+  WindowedReader rom(rom_file);
   GatheredWriter writer(work);
-  WorkFileSink out(writer);
   const std::uint32_t rom_size = rom.Size();
-  const std::uint32_t output_size = patch.OutputSize(rom_size);
+  const std::uint32_t output_size = checked.patch.OutputSize(rom_size);
   std::vector<std::uint8_t> buffer(MeterBlockSize);
 
   try {
-    try {
-      WriteIpsRecords(patch, output_size, rom, patch_source, out, buffer,
-                      [&](std::uint32_t patch_position) {
-                        writer.AfterWritten([&progress, &record_label, patch_position] {
-                          progress.done = patch_position;
-                          progress.Show(record_label);
-                        });
-                      });
-    } catch (const IpsSourceEnded&) {
-      ReportFileChanged(patch_path);
-    }
-    // The records were read twice (checked, then applied): from the same
-    // patch only if it is unchanged.
+    rom.Seek(WriteRecords(checked, output_size, rom, rom_file.path(), writer, buffer, progress,
+                          record_label));
+    // The patch was read whole at the start: one changed since it was
+    // opened may have been read partly before and partly after the change.
     if (patch_file.ChangedSinceOpen()) ReportFileChanged(patch_path);
     patch_file.Close();
     if (output_size < rom_size) {
       // A truncation that cuts into the ROM: the copy stops at the new end.
-      CopyRomUpTo(rom, out, output_size, buffer, [&](std::uint32_t copied) {
-        writer.AfterWritten([&copy_step, copied] { copy_step(copied); });
-      });
+      CopyRomUpTo(rom, rom_file.path(), writer, output_size, buffer, copy_step);
     }
   } catch (const IoError&) {
     // A read failed after bytes that are still gathered: record by record
@@ -226,7 +262,7 @@ void ApplyIpsPatch(Session& session) {
 
   // The whole patch is checked before the ROM is looked at or anything is
   // written.
-  const IpsPatch patch = ReadCheckedPatch(session, patch_file, patch_path, patch_name);
+  const CheckedPatch patch = ReadCheckedPatch(session, patch_file, patch_path, patch_name);
 
   // Patched in place, the ROM is locked from this one open to the commit;
   // with an output file the output is.

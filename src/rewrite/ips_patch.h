@@ -1,41 +1,16 @@
-// The IPS patch format: reading and checking a whole patch, the size of the
-// patched image, and writing the patched image through abstract byte streams.
+// The IPS patch format on a patch held whole in memory: checking it, the
+// size of the patched image, and the stretches that image is made of. No
+// I/O: the command reads the files and writes the image.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 namespace zobrix {
-
-// A readable, seekable byte stream: a patch or a ROM image, in a file or in
-// memory. Read gives up to count bytes from the current position, 0 at the end.
-class IpsByteSource {
- public:
-  virtual ~IpsByteSource() = default;
-  virtual std::uint32_t Size() = 0;
-  virtual std::uint32_t Position() = 0;
-  virtual void Seek(std::uint32_t position) = 0;
-  virtual std::uint32_t Read(void* buffer, std::uint32_t count) = 0;
-};
-
-// Where the patched image goes; writes all bytes or throws.
-class IpsByteSink {
- public:
-  virtual ~IpsByteSink() = default;
-  virtual void Write(const void* data, std::uint32_t count) = 0;
-};
-
-// A source that yields fewer bytes than the checked patch promised: the
-// file changed while it was in use.
-class IpsSourceEnded : public std::runtime_error {
- public:
-  IpsSourceEnded() : std::runtime_error("the file ended before the checked patch did") {}
-};
 
 constexpr std::string_view IpsSignature = "PATCH";
 constexpr std::string_view IpsEndMarker = "EOF";
@@ -98,32 +73,43 @@ struct IpsCheck {
   bool ok() const { return problem == IpsProblem::None; }
 };
 
-// Reads and checks the whole patch from its first byte on. The record stream
-// is decided by position: a record starts wherever at least 8 bytes of the
-// patch are left, so no record starts in the last 7 bytes; those must be the
-// end marker "EOF", alone or followed by the 3-byte truncation size. A
-// record at offset 0x454F46 (whose offset bytes read "EOF") is therefore a
-// record, and "EOF" at a record boundary ends the records only when nothing
-// or exactly 3 bytes follow it; no other reading fits both.
-IpsCheck CheckIpsPatch(IpsByteSource& patch);
+// Checks the whole patch. The record stream is decided by position: a
+// record starts wherever at least 8 bytes of the patch are left, so no
+// record starts in the last 7 bytes; those must be the end marker "EOF",
+// alone or followed by the 3-byte truncation size. A record at offset
+// 0x454F46 (whose offset bytes read "EOF") is therefore a record, and "EOF"
+// at a record boundary ends the records only when nothing or exactly 3
+// bytes follow it; no other reading fits both.
+IpsCheck CheckIpsPatch(std::span<const std::uint8_t> patch);
 
-// Called after each record with the patch position behind it.
+enum class IpsStretchKind : std::uint8_t {
+  Rom,    // the ROM's own bytes
+  Bytes,  // a data record's bytes, in the patch
+  Fill,   // one byte repeated: a run record, or zeros behind the ROM's end
+};
+
+// A piece of the patched image, in image order.
+struct IpsStretch {
+  IpsStretchKind kind = IpsStretchKind::Rom;
+  std::uint32_t rom_offset = 0;  // Rom: where its bytes start in the ROM
+  std::uint32_t length = 0;
+  std::span<const std::uint8_t> bytes;  // Bytes: length bytes of the patch
+  std::uint8_t fill = 0;                // Fill: the repeated byte
+};
+
+// Takes each stretch of the image.
+using IpsStretchTake = std::function<void(const IpsStretch& stretch)>;
+// Called after each record's stretches with the patch position behind it.
 using IpsRecordStep = std::function<void(std::uint32_t patch_position)>;
-// Called after each block copied from the ROM with its byte count.
-using IpsBlockStep = std::function<void(std::uint32_t copied)>;
 
-// Copies the ROM from its current position up to image offset end (or the
-// ROM's end, if sooner) through the buffer. Returns the bytes copied.
-std::uint32_t CopyRomUpTo(IpsByteSource& rom, IpsByteSink& out, std::uint32_t end,
-                          std::span<std::uint8_t> buffer, const IpsBlockStep& step = {});
-
-// Writes the patched image from offset 0 up to the end of the last record:
-// the ROM up to each record's offset, zero bytes for a gap behind the ROM's
-// end, then the record's bytes, nothing at or beyond output_size. The ROM is
-// left positioned behind the last record (at most at its end), so that the
-// rest of the image follows with a plain copy. Returns the bytes written.
-std::uint32_t WriteIpsRecords(const IpsPatch& patch, std::uint32_t output_size, IpsByteSource& rom,
-                              IpsByteSource& patch_file, IpsByteSink& out,
-                              std::span<std::uint8_t> buffer, const IpsRecordStep& step = {});
+// Hands out the patched image from offset 0 up to the end of the last
+// record: the ROM up to each record's offset, zero bytes for a gap behind
+// the ROM's end, then the record's bytes, nothing at or beyond output_size.
+// patch is the checked patch's bytes. Returns the ROM offset behind the
+// last record (at most the ROM's end), where the rest of the image follows
+// as the ROM's own bytes.
+std::uint32_t TakeIpsRecords(const IpsPatch& checked, std::span<const std::uint8_t> patch,
+                             std::uint32_t rom_size, std::uint32_t output_size,
+                             const IpsStretchTake& take, const IpsRecordStep& step = {});
 
 }  // namespace zobrix

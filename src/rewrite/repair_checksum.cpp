@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cartridge/header_tables.h"
 #include "cartridge/rom_classification.h"
 #include "platform/files/exact_read.h"
 #include "rewrite/checksum_reads.h"
@@ -16,6 +15,8 @@
 #include "shell/help_pages.h"
 #include "shell/program_end.h"
 #include "shell/screen.h"
+#include "text/hex_digits.h"
+#include "text/text_helpers.h"
 
 namespace zobrix {
 
@@ -39,8 +40,8 @@ void ShowChecksumProgress(Machine& machine, std::uint32_t position, std::uint32_
 
 void ShowChecksums(Machine& machine, std::uint16_t stored, std::uint16_t computed) {
   machine.MoveCursor(1, machine.CursorRow() - 1);
-  machine.WriteLine(std::string(StoredLabel) + WordToHex(stored) + "  ");
-  machine.WriteLine(std::string(CalculatedLabel) + WordToHex(computed) + "  ");
+  machine.WriteLine(std::string(StoredLabel) + HexWord(stored) + "  ");
+  machine.WriteLine(std::string(CalculatedLabel) + HexWord(computed) + "  ");
 }
 
 void ShowClosingMessage(Machine& machine, std::string_view message) {
@@ -65,28 +66,6 @@ void WriteRepairedImage(CopyBuffers& buffers, File& input, File& work, RomKind k
 }
 
 }  // namespace
-
-// Counted in whole tenths, so an exact half rounds away from zero and no
-// binary fraction lies just below a half.
-std::string FormatPercent(std::uint32_t position, std::uint32_t size) {
-  std::uint64_t tenths = 1000;  // an empty file is all done
-  if (size != 0) {
-    const std::uint64_t total = size;
-    tenths = (std::uint64_t{position} * 2000 + total) / (2 * total);
-  }
-  std::string text = std::to_string(tenths / 10) + '.' + static_cast<char>('0' + tenths % 10);
-  if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
-  return text;
-}
-
-std::string WordToHex(std::uint16_t value) {
-  std::string text;
-  for (int digit = 0; digit < 4; ++digit) {
-    text.insert(text.begin(), HexDigits[value & 0x0F]);
-    value = static_cast<std::uint16_t>(value >> 4);
-  }
-  return text;
-}
 
 void RepairChecksum(Session& session) {
   Machine& machine = session.machine;

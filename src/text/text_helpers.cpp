@@ -1,4 +1,5 @@
-// Upper-casing, base names and decimal numbers for messages and labels.
+// Upper-casing, base names, decimal numbers and percentages for messages
+// and labels.
 #include "text/text_helpers.h"
 
 namespace zobrix {
@@ -26,6 +27,19 @@ std::string BaseName(std::string_view path) {
 
 std::string IntToStr(std::int32_t value) {
   return std::to_string(value);
+}
+
+// Counted in whole tenths, so an exact half rounds away from zero and no
+// binary fraction lies just below a half.
+std::string FormatPercent(std::uint32_t position, std::uint32_t size) {
+  std::uint64_t tenths = 1000;  // an empty file is all done
+  if (size != 0) {
+    const std::uint64_t total = size;
+    tenths = (std::uint64_t{position} * 2000 + total) / (2 * total);
+  }
+  std::string text = std::to_string(tenths / 10) + '.' + static_cast<char>('0' + tenths % 10);
+  if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
+  return text;
 }
 
 }  // namespace zobrix

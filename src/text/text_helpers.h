@@ -1,4 +1,4 @@
-// Small text functions that every command uses.
+// Small text functions that the commands use.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +16,8 @@ std::string UpperCase(std::string_view text);
 std::string BaseName(std::string_view path);
 // Decimal, leading minus for negatives, no padding.
 std::string IntToStr(std::int32_t value);
+// position / size * 100 with one decimal, halves away from zero,
+// right-aligned in six characters (" 100.0"): a progress report.
+std::string FormatPercent(std::uint32_t position, std::uint32_t size);
 
 }  // namespace zobrix

@@ -1,4 +1,4 @@
-// The header value tables, HexByte, PadField and the licensee lookup.
+// The header value tables and the licensee lookup.
 #include "cartridge/header_tables.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <set>
 #include <string>
+
+#include "text/fixed_text.h"
 
 namespace zobrix {
 namespace {
@@ -17,32 +19,6 @@ std::string TwoDigits(int value) {
 }
 
 const std::string Unknown = "<Unknown>" + std::string(19, ' ');
-
-TEST(HeaderTablesTest, HexByteGivesTwoUpperCaseDigits) {
-  const struct {
-    std::uint8_t value;
-    const char* text;
-  } cases[] = {{10, "0A"}, {160, "A0"}, {0, "00"}, {255, "FF"}, {0x3C, "3C"}, {9, "09"}};
-  for (const auto& c : cases) EXPECT_EQ(HexByte(c.value), c.text) << int(c.value);
-  for (int value = 0; value < 256; ++value) {
-    char expected[3];
-    std::snprintf(expected, sizeof expected, "%02X", value);
-    EXPECT_EQ(HexByte(static_cast<std::uint8_t>(value)), expected);
-  }
-}
-
-TEST(HeaderTablesTest, PadFieldGivesExactly28Characters) {
-  const struct {
-    std::string text;
-    std::string field;
-  } cases[] = {
-      {"", std::string(28, ' ')},
-      {"abc", "abc" + std::string(25, ' ')},
-      {std::string(28, 'x'), std::string(28, 'x')},
-      {"123456789012345678901234567890", "1234567890123456789012345678"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(PadField(c.text), c.field) << c.text;
-}
 
 TEST(HeaderTablesTest, LicenseeNamesAsListed) {
   const struct {
@@ -57,7 +33,8 @@ TEST(HeaderTablesTest, LicenseeNamesAsListed) {
       {"C0", "Taito"},        {"D0", "Taito"},
       {"F0", "A Wave Inc"},
   };
-  for (const auto& c : cases) EXPECT_EQ(LicenseeName(c.code), PadField(c.name)) << c.code;
+  for (const auto& c : cases)
+    EXPECT_EQ(LicenseeName(c.code), std::string(FixedText<28>(c.name).view())) << c.code;
   EXPECT_EQ(LicenseeName("01"), "Nintendo" + std::string(20, ' '));
   EXPECT_EQ(LicenseeName("33"), "Nintendo Super Gameboy Pak  ");
 }

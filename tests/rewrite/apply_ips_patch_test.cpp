@@ -79,7 +79,9 @@ class RecordingSysCalls : public posix::SysCalls {
       }
       count = std::min(count, static_cast<size_t>(bad - at));
     }
-    return posix::SysCalls::Read(fd, buffer, count);
+    const ssize_t got = posix::SysCalls::Read(fd, buffer, count);
+    if (got > 0 && it != paths_.end()) bytes_read[it->second] += static_cast<std::size_t>(got);
+    return got;
   }
   int Close(int fd) override {
     paths_.erase(fd);
@@ -95,6 +97,8 @@ class RecordingSysCalls : public posix::SysCalls {
   // The bytes of this file from that offset on cannot be read.
   std::string unreadable_file;
   std::optional<std::size_t> unreadable_from;
+  // The bytes read from each path.
+  std::map<std::string, std::size_t> bytes_read;
 
  private:
   int Note(int fd, const char* path, int flags) {
@@ -525,6 +529,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TruncationCase{"HeaderedTo034F", true, 0x34F, TruncationOutcome::NotRom},
                       TruncationCase{"HeaderedTo0350", true, 0x350, TruncationOutcome::NotRom}),
     [](const ::testing::TestParamInfo<TruncationCase>& info) { return info.param.name; });
+
+TEST_F(ApplyIpsPatchTest, ImageNamedAsThePatchIsRefusedByItsFirstBytes) {
+  // The names swapped: the image is no patch by its first five bytes and is
+  // not read further (held whole, it would be the largest memory of a run).
+  const std::string rom = PlainRom(32768);
+  WriteFile("game.gb", rom);
+  WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
+  EXPECT_EQ(Run({"game.gb", "fix.ips"}), 0);
+  EXPECT_EQ(m->TextAt(1, 9, 40), "ERROR: game.gb is not an IPS Patch file!");
+  EXPECT_EQ(sys.bytes_read["game.gb"], 5u);
+  EXPECT_EQ(ReadFile("game.gb"), rom);
+  ExpectNothingWritten();
+}
 
 TEST_F(ApplyIpsPatchTest, DamagedPatchIsRefusedBeforeTheRomIsLookedAt) {
   WriteFile("fix.ips", IpsFile(DataRecord(0x200, "ab") + DataRecord(0x150, "cd")));

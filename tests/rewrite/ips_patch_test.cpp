@@ -1,9 +1,11 @@
 // Tests of the IPS format code on buffers: the check of a whole patch, the
-// output size, and the streamed patched image.
+// output size, and the stretches of the patched image.
 #include "rewrite/ips_patch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,23 +19,24 @@ namespace zobrix::testing {
 namespace {
 
 IpsCheck Check(const std::string& bytes) {
-  MemorySource source(bytes);
-  return CheckIpsPatch(source);
+  return CheckIpsPatch(PatchBytes(bytes));
 }
 
 // The patched image as the command builds it: the records, then the rest of
 // the ROM up to the output size.
-std::string StreamPatch(const std::string& patch_bytes, const std::string& rom_bytes) {
-  MemorySource patch(patch_bytes);
-  MemorySource rom(rom_bytes);
+std::string PatchedImage(const std::string& patch_bytes, const std::string& rom) {
+  const std::vector<std::uint8_t> patch = PatchBytes(patch_bytes);
   const IpsCheck check = CheckIpsPatch(patch);
   EXPECT_TRUE(check.ok()) << static_cast<int>(check.problem);
-  const std::uint32_t size = check.patch.OutputSize(rom.Size());
-  MemorySink out;
-  std::vector<std::uint8_t> buffer(4092);
-  WriteIpsRecords(check.patch, size, rom, patch, out, buffer);
-  CopyRomUpTo(rom, out, size, buffer);
-  return out.bytes;
+  const auto rom_size = static_cast<std::uint32_t>(rom.size());
+  const std::uint32_t size = check.patch.OutputSize(rom_size);
+  const TakenRecords taken = TakeRecords(check.patch, patch, rom_size, size);
+  std::string image = StretchBytes(taken.stretches, rom);
+  const std::uint32_t rest_end = std::min(size, rom_size);
+  if (taken.rom_resumes_at < rest_end) {
+    image += rom.substr(taken.rom_resumes_at, rest_end - taken.rom_resumes_at);
+  }
+  return image;
 }
 
 struct ProblemCase {
@@ -174,7 +177,7 @@ struct ApplyCase {
 class IpsPatchApplyTest : public ::testing::TestWithParam<ApplyCase> {};
 
 TEST_P(IpsPatchApplyTest, WritesThePatchedImage) {
-  EXPECT_EQ(StreamPatch(GetParam().patch, "0123456789ABCDEF"), GetParam().expected);
+  EXPECT_EQ(PatchedImage(GetParam().patch, "0123456789ABCDEF"), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,38 +206,38 @@ INSTANTIATE_TEST_SUITE_P(
                   IpsFile(DataRecord(16, "z"), EndWithTruncation(100)), "0123456789ABCDEFz"}),
     [](const ::testing::TestParamInfo<ApplyCase>& info) { return info.param.name; });
 
-TEST(IpsPatchStreamTest, RecordDataGoesThroughTheBufferIn4092ByteReads) {
+TEST(IpsPatchStretchTest, RecordDataIsHandedOutOfThePatchBytesWhole) {
   const std::string data = PatternBytes(5000);
-  MemorySource patch(IpsFile(DataRecord(0x100, data)));
+  const std::vector<std::uint8_t> patch = PatchBytes(IpsFile(DataRecord(0x100, data)));
   const IpsCheck check = CheckIpsPatch(patch);
   ASSERT_TRUE(check.ok());
-  MemorySource rom(std::string(0x200, 'r'));
-  MemorySink out;
-  std::vector<std::uint8_t> buffer(4092);
-  patch.reads.clear();
-  WriteIpsRecords(check.patch, check.patch.OutputSize(rom.Size()), rom, patch, out, buffer);
-  EXPECT_EQ(patch.reads, (std::vector<std::uint32_t>{4092, 908}));
-  EXPECT_EQ(out.bytes, std::string(0x100, 'r') + data);
+  const std::string rom(0x200, 'r');
+  const TakenRecords taken = TakeRecords(check.patch, patch, 0x200, check.patch.OutputSize(0x200));
+  ASSERT_EQ(taken.stretches.size(), 2u);
+  EXPECT_EQ(taken.stretches[0].kind, IpsStretchKind::Rom);
+  EXPECT_EQ(taken.stretches[1].kind, IpsStretchKind::Bytes);
+  // The data is not copied: it stays where it lies in the patch.
+  EXPECT_EQ(taken.stretches[1].bytes.data(), patch.data() + 10);
+  EXPECT_EQ(taken.stretches[1].length, 5000u);
+  EXPECT_EQ(StretchBytes(taken.stretches, rom), std::string(0x100, 'r') + data);
 }
 
-TEST(IpsPatchStreamTest, RomGoesUpToTheOffsetIn4092ByteBlocks) {
-  MemorySource patch(IpsFile(DataRecord(9000, "x")));
+TEST(IpsPatchStretchTest, RomGoesUpToTheOffsetAndResumesBehindTheRecord) {
+  const std::vector<std::uint8_t> patch = PatchBytes(IpsFile(DataRecord(9000, "x")));
   const IpsCheck check = CheckIpsPatch(patch);
   ASSERT_TRUE(check.ok());
-  MemorySource rom(PatternBytes(10000));
-  MemorySink out;
-  std::vector<std::uint8_t> buffer(4092);
-  std::vector<std::uint32_t> record_steps;
-  WriteIpsRecords(check.patch, 10000, rom, patch, out, buffer,
-                  [&](std::uint32_t position) { record_steps.push_back(position); });
-  EXPECT_EQ(rom.reads, (std::vector<std::uint32_t>{4092, 4092, 816}));
+  const TakenRecords taken = TakeRecords(check.patch, patch, 10000, 10000);
+  ASSERT_EQ(taken.stretches.size(), 2u);
+  EXPECT_EQ(taken.stretches[0].kind, IpsStretchKind::Rom);
+  EXPECT_EQ(taken.stretches[0].rom_offset, 0u);
+  EXPECT_EQ(taken.stretches[0].length, 9000u);
   // The step gets the patch position behind the record.
-  EXPECT_EQ(record_steps, (std::vector<std::uint32_t>{11}));
-  // Behind the record the ROM stands past the byte it replaced.
-  EXPECT_EQ(rom.Position(), 9001u);
+  EXPECT_EQ(taken.steps, (std::vector<std::uint32_t>{11}));
+  // Behind the record the ROM resumes past the byte it replaced.
+  EXPECT_EQ(taken.rom_resumes_at, 9001u);
 }
 
-TEST(IpsPatchStreamTest, MatchesThePlainApplyOnGeneratedPatches) {
+TEST(IpsPatchStretchTest, MatchesThePlainApplyOnGeneratedPatches) {
   const std::string rom = PatternBytes(20000, 3);
   const std::vector<std::string> patches = {
       IpsFile(DataRecord(0, PatternBytes(4092, 4)) + DataRecord(4092, "a") +
@@ -245,7 +248,7 @@ TEST(IpsPatchStreamTest, MatchesThePlainApplyOnGeneratedPatches) {
               EndWithTruncation(12100)),
   };
   for (const std::string& patch : patches) {
-    EXPECT_EQ(StreamPatch(patch, rom), ReferenceApply(rom, patch));
+    EXPECT_EQ(PatchedImage(patch, rom), ReferenceApply(rom, patch));
   }
 }
 
@@ -260,7 +263,8 @@ TEST(IpsPatchRealFilesTest, RealPatchTurnsSourceIntoDestination) {
   EXPECT_EQ(check.patch.records.size(), 36u);
   EXPECT_EQ(runs, 6u);
   EXPECT_EQ(check.patch.OutputSize(10240), 10256u);
-  EXPECT_EQ(StreamPatch(patch, ReadFile(IpsTestFile("src.bin"))), ReadFile(IpsTestFile("dst.bin")));
+  EXPECT_EQ(PatchedImage(patch, ReadFile(IpsTestFile("src.bin"))),
+            ReadFile(IpsTestFile("dst.bin")));
 }
 
 TEST(IpsPatchRealFilesTest, AllRecordTypes) {
@@ -271,7 +275,7 @@ TEST(IpsPatchRealFilesTest, AllRecordTypes) {
   EXPECT_EQ(check.patch.records[1], (IpsRecord{IpsRecordKind::Run, 4, 16, 22, 'A', 22}));
   EXPECT_EQ(check.patch.truncation, std::optional<std::uint32_t>(3));
   // The truncation comes after the records: of "DATA" and 16 A only "DAT" stays.
-  EXPECT_EQ(StreamPatch(ReadFile(IpsTestFile("all_record_types.ips")), "0123456789"), "DAT");
+  EXPECT_EQ(PatchedImage(ReadFile(IpsTestFile("all_record_types.ips")), "0123456789"), "DAT");
 }
 
 TEST(IpsPatchRealFilesTest, RecordAtOffsetEofThenEndMarkerAndTruncation) {

@@ -1,5 +1,6 @@
-// Test helpers for IPS patches: builders for patch bytes, in-memory byte
-// streams, a plain reference apply, and the real IPS test files.
+// Test helpers for IPS patches: builders for patch bytes, the stretches of
+// a patched image and their bytes, a plain reference apply, and the real IPS
+// test files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,38 +38,50 @@ inline std::string IpsFile(const std::string& records, const std::string& end = 
   return "PATCH" + records + end;
 }
 
-// A patch or ROM in memory; remembers the size of every read.
-class MemorySource : public IpsByteSource {
- public:
-  explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::uint32_t Size() override { return static_cast<std::uint32_t>(bytes_.size()); }
-  std::uint32_t Position() override { return position_; }
-  void Seek(std::uint32_t position) override { position_ = position; }
-  std::uint32_t Read(void* buffer, std::uint32_t count) override {
-    const std::size_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(count, left));
-    std::copy_n(bytes_.data() + position_, n, static_cast<char*>(buffer));
-    position_ += n;
-    reads.push_back(n);
-    return n;
-  }
-  std::vector<std::uint32_t> reads;
+// The bytes of a patch, as the command hands them to the IPS code.
+inline std::vector<std::uint8_t> PatchBytes(const std::string& patch) {
+  return {patch.begin(), patch.end()};
+}
 
- private:
-  std::string bytes_;
-  std::uint32_t position_ = 0;
+// The stretches of the image up to the end of the last record, one after
+// the other, and the steps that followed each record's stretches.
+struct TakenRecords {
+  std::vector<IpsStretch> stretches;
+  std::vector<std::uint32_t> steps;
+  std::uint32_t rom_resumes_at = 0;  // what TakeIpsRecords returned
 };
 
-class MemorySink : public IpsByteSink {
- public:
-  void Write(const void* data, std::uint32_t count) override {
-    bytes.append(static_cast<const char*>(data), count);
+inline TakenRecords TakeRecords(const IpsPatch& checked, const std::vector<std::uint8_t>& patch,
+                                std::uint32_t rom_size, std::uint32_t output_size) {
+  TakenRecords taken;
+  taken.rom_resumes_at = TakeIpsRecords(
+      checked, patch, rom_size, output_size,
+      [&](const IpsStretch& stretch) { taken.stretches.push_back(stretch); },
+      [&](std::uint32_t position) { taken.steps.push_back(position); });
+  return taken;
+}
+
+// The image bytes of the stretches, the ROM's taken from rom.
+inline std::string StretchBytes(const std::vector<IpsStretch>& stretches, const std::string& rom) {
+  std::string image;
+  for (const IpsStretch& stretch : stretches) {
+    switch (stretch.kind) {
+      case IpsStretchKind::Rom:
+        image += rom.substr(stretch.rom_offset, stretch.length);
+        break;
+      case IpsStretchKind::Bytes:
+        image.append(stretch.bytes.begin(), stretch.bytes.end());
+        break;
+      case IpsStretchKind::Fill:
+        image.append(stretch.length, static_cast<char>(stretch.fill));
+        break;
+    }
   }
-  std::string bytes;
-};
+  return image;
+}
 
 // Applies a patch the plain way, the whole image in memory, independent of
-// the streaming code: each record overwrites its bytes (growing the image
+// the IPS code: each record overwrites its bytes (growing the image
 // with zero bytes where needed), then the truncation cuts it.
 inline std::string ReferenceApply(std::string image, const std::string& patch) {
   auto read = [&](std::size_t at, int width) {

@@ -14,60 +14,6 @@
 namespace zobrix::testing {
 namespace {
 
-struct HexCase {
-  std::uint16_t value;
-  const char* text;
-  friend std::ostream& operator<<(std::ostream& out, const HexCase& c) { return out << c.text; }
-};
-
-class RewriteWordToHexTest : public ::testing::TestWithParam<HexCase> {};
-
-TEST_P(RewriteWordToHexTest, FourUpperCaseDigitsWithLeadingZeros) {
-  EXPECT_EQ(WordToHex(GetParam().value), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(RewriteTable, RewriteWordToHexTest,
-                         ::testing::Values(HexCase{0x0000, "0000"}, HexCase{0x00AF, "00AF"},
-                                           HexCase{0x1234, "1234"}, HexCase{0x7E02, "7E02"},
-                                           HexCase{0xA000, "A000"}, HexCase{0x000F, "000F"},
-                                           HexCase{0xFFFF, "FFFF"}),
-                         [](const ::testing::TestParamInfo<HexCase>& info) {
-                           return "Value" + std::string(info.param.text);
-                         });
-
-struct PercentCase {
-  const char* name;
-  std::uint32_t position;
-  std::uint32_t size;
-  const char* text;  // six characters
-  friend void PrintTo(const PercentCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class RewriteChecksumPercentTest : public ::testing::TestWithParam<PercentCase> {};
-
-TEST_P(RewriteChecksumPercentTest, OneDecimalInSixCharactersWithHalvesAwayFromZero) {
-  EXPECT_EQ(FormatPercent(GetParam().position, GetParam().size), GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    RewriteTable, RewriteChecksumPercentTest,
-    ::testing::Values(PercentCase{"Nothing", 0, 32768, "   0.0"},
-                      PercentCase{"Half6Point25", 2048, 32768, "   6.3"},
-                      PercentCase{"Half18Point75", 3 * 2048, 32768, "  18.8"},
-                      PercentCase{"Half31Point25", 5 * 2048, 32768, "  31.3"},
-                      PercentCase{"Half0Point05", 1, 2000, "   0.1"},
-                      PercentCase{"Half0Point15", 3, 2000, "   0.2"},
-                      PercentCase{"Half99Point95", 1999, 2000, " 100.0"},
-                      PercentCase{"BelowHalf0Point025", 1, 4000, "   0.0"},
-                      PercentCase{"ThirdRoundsDown", 1, 3, "  33.3"},
-                      PercentCase{"TwoThirdsRoundUp", 2, 3, "  66.7"},
-                      PercentCase{"CopierHeaderFirstBlock", 512 + 2048, 33280, "   7.7"},
-                      PercentCase{"TwentyPoint48", 2048, 10000, "  20.5"},
-                      PercentCase{"Whole", 33280, 33280, " 100.0"},
-                      PercentCase{"LargestFile", 0xFFFFFFFF, 0xFFFFFFFF, " 100.0"},
-                      PercentCase{"LargestFileFirstBlock", 2048, 0xFFFFFFFF, "   0.0"}),
-    [](const ::testing::TestParamInfo<PercentCase>& info) { return info.param.name; });
-
 // An image whose stored global checksum is wrong.
 std::string WrongImage(std::uint32_t size = 32768) {
   std::string image = PlainRom(size, 5);
