@@ -72,7 +72,6 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/shell/command_frame_test.cpp: runs on the Linux test machine"
     "tests/shell/help_pages_test.cpp: runs on the Linux test machine"
     "tests/shell/progress_meter_test.cpp: runs on the Linux test machine"
-    "tests/shell/screen_test.cpp: runs on the Linux test machine"
     "tests/test_data_sources_test.cpp: reads through the POSIX file helpers of tests/support"
     "tests/tools/page_svg_test.cpp: the screen picture tool is built for Linux only"
     "tests/tools/screenshots_test.cpp: runs on the Linux test machine")
