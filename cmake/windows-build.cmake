@@ -58,6 +58,9 @@ if(ZOBRIX_BUILD_TESTS)
                                                            ${CMAKE_SOURCE_DIR}/tools)
   target_link_libraries(zobrix_portable_tests PRIVATE zobrix_portable GTest::gtest
                                                       GTest::gtest_main)
+  # The real images and patches, named as Wine's drive Z: shows them.
+  target_compile_definitions(zobrix_portable_tests
+                             PRIVATE ZOBRIX_TEST_DATA_DIR="Z:${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(zobrix_portable_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 300)
 
