@@ -52,8 +52,10 @@ if(ZOBRIX_BUILD_TESTS)
     message(STATUS "  ${entry}")
   endforeach()
   # The ROM builder of tools/ makes the images the cartridge tests classify and sum, in memory.
+  # The screen picture tool draws the pages the screenshot tests compare.
   add_executable(zobrix_portable_tests ${ZOBRIX_PORTABLE_TESTS} ${ZOBRIX_PORTABLE_TEST_SUPPORT}
-                                       ${CMAKE_SOURCE_DIR}/tools/rom_builder.cpp)
+                                       ${CMAKE_SOURCE_DIR}/tools/rom_builder.cpp
+                                       ${CMAKE_SOURCE_DIR}/tools/page_svg.cpp)
   target_include_directories(zobrix_portable_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests
                                                            ${CMAKE_SOURCE_DIR}/tools)
   target_link_libraries(zobrix_portable_tests PRIVATE zobrix_portable GTest::gtest
