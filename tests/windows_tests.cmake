@@ -12,6 +12,7 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/platform/lock_wait_test.cpp
     tests/platform/ordered_work_test.cpp
     tests/platform/page_text_test.cpp
+    tests/platform/testing/test_folder_test.cpp
     tests/platform/text_page_test.cpp
     tests/report/listing_fields_test.cpp
     tests/report/listing_sort_test.cpp
