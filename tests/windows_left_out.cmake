@@ -17,7 +17,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/platform/posix/replacement_file_test.cpp: the POSIX host"
     "tests/platform/posix/work_directory_test.cpp: the POSIX host"
     "tests/platform/posix/work_files_test.cpp: the POSIX host"
-    "tests/platform/testing/tree_removal_test.cpp: the Linux test machine"
+    "tests/platform/testing/tree_removal_test.cpp: the POSIX removal among symbolic links, modes and mounts"
     "tests/platform/terminal/pipe_display_test.cpp: the POSIX terminal layer"
     "tests/platform/terminal/signal_guard_test.cpp: POSIX signals"
     "tests/platform/terminal/standard_descriptors_test.cpp: POSIX descriptors"
