@@ -40,5 +40,10 @@ zobrix_list_floor(report DIRS report USES shell cartridge platform text)
 zobrix_list_floor(app DIRS app USES rewrite report shell cartridge platform text
                   EXCLUDE app/main.cpp)
 # The test machine: linked by the tests, the fuzz targets and the tools
-# that draw screens, never by the program.
-zobrix_list_floor(test_machine DIRS platform/testing USES platform posix_host HOST posix)
+# that draw screens, never by the program. Its interface is the same on
+# both hosts; each host builds it on its own file layer.
+zobrix_list_floor(test_machine DIRS platform/testing USES platform)
+zobrix_list_floor(posix_test_machine DIRS platform/testing/posix
+                  USES platform posix_host test_machine HOST posix)
+zobrix_list_floor(windows_test_machine DIRS platform/testing/windows
+                  USES platform windows_host test_machine HOST windows)

@@ -23,9 +23,11 @@ target_sources(zobrix PRIVATE ${ZOBRIX_WINDOWS_RESOURCES})
 
 # The tests of the portable parts see every floor, as on Linux.
 add_library(zobrix_portable INTERFACE)
+# The test machine runs on the Windows file layer.
 target_link_libraries(zobrix_portable INTERFACE zobrix_app zobrix_rewrite zobrix_report
                                                 zobrix_shell zobrix_cartridge zobrix_text
-                                                zobrix_platform)
+                                                zobrix_windows_test_machine zobrix_test_machine
+                                                zobrix_windows_host zobrix_platform)
 target_include_directories(zobrix_portable INTERFACE ${CMAKE_SOURCE_DIR}/src)
 add_library(zobrix_windows INTERFACE)
 target_link_libraries(zobrix_windows INTERFACE zobrix_windows_host zobrix_platform)
@@ -53,12 +55,17 @@ if(ZOBRIX_BUILD_TESTS)
     message(STATUS "  ${entry}")
   endforeach()
   # The ROM builder of tools/ makes the images the cartridge tests classify and sum, in memory.
-  add_executable(zobrix_portable_tests ${ZOBRIX_PORTABLE_TESTS}
-                                       ${CMAKE_SOURCE_DIR}/tools/rom_builder.cpp)
+  # The screen picture tool draws the pages the screenshot tests compare.
+  add_executable(zobrix_portable_tests ${ZOBRIX_PORTABLE_TESTS} ${ZOBRIX_PORTABLE_TEST_SUPPORT}
+                                       ${CMAKE_SOURCE_DIR}/tools/rom_builder.cpp
+                                       ${CMAKE_SOURCE_DIR}/tools/page_svg.cpp)
   target_include_directories(zobrix_portable_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests
                                                            ${CMAKE_SOURCE_DIR}/tools)
   target_link_libraries(zobrix_portable_tests PRIVATE zobrix_portable GTest::gtest
                                                       GTest::gtest_main)
+  # The real images and patches, named as Wine's drive Z: shows them.
+  target_compile_definitions(zobrix_portable_tests
+                             PRIVATE ZOBRIX_TEST_DATA_DIR="Z:${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(zobrix_portable_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 300)
 

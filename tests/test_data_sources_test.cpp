@@ -25,7 +25,7 @@ std::string SourcesRowOf(const std::string& sources, const std::string& name) {
 }
 
 TEST(TestDataSourcesTest, EveryFileHasARowWithItsLicenceTextAndSha256) {
-  const std::string sources = ReadFile(DataDir / "SOURCES.md");
+  const std::string sources = ReadFile((DataDir / "SOURCES.md").string());
   int files = 0;
   for (const char* folder : {"roms", "ips"}) {
     for (const auto& entry : std::filesystem::directory_iterator(DataDir / folder)) {

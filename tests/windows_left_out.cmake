@@ -2,7 +2,6 @@
 # tests/**/*_test.cpp is either built for Windows (windows_tests.cmake, tests/platform/windows/)
 # or listed here: the windows_left_out_check test holds the two lists to that.
 set(ZOBRIX_WINDOWS_LEFT_OUT
-    "tests/app/entry_test.cpp: runs on the Linux test machine"
     "tests/e2e/closed_descriptors_e2e_test.cpp: starts the Linux binary with closed descriptors"
     "tests/e2e/commands_e2e_test.cpp: starts the Linux binary"
     "tests/e2e/pipe_e2e_test.cpp: starts the Linux binary"
@@ -24,7 +23,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/platform/posix/work_directory_test.cpp: the POSIX host"
     "tests/platform/posix/work_files_test.cpp: the POSIX host"
     "tests/platform/screen/terminal_renderer_test.cpp: replays through the terminal helpers of tests/support, built on the POSIX displays"
-    "tests/platform/testing/tree_removal_test.cpp: the Linux test machine"
+    "tests/platform/testing/tree_removal_test.cpp: the POSIX removal among symbolic links, modes and mounts"
     "tests/reliability/backslash_name_test.cpp: a backslash inside a Linux file name"
     "tests/reliability/concurrent_runs_test.cpp: starts the Linux binary"
     "tests/reliability/deep_directory_test.cpp: starts the Linux binary"
@@ -69,10 +68,4 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/rewrite/short_image_test.cpp: runs on the Linux test machine"
     "tests/rewrite/title_editor_test.cpp: runs on the Linux test machine"
     "tests/rewrite/work_file_test.cpp: runs on the Linux test machine"
-    "tests/shell/command_frame_test.cpp: runs on the Linux test machine"
-    "tests/shell/help_pages_test.cpp: runs on the Linux test machine"
-    "tests/shell/progress_meter_test.cpp: runs on the Linux test machine"
-    "tests/shell/screen_test.cpp: runs on the Linux test machine"
-    "tests/test_data_sources_test.cpp: reads through the POSIX file helpers of tests/support"
-    "tests/tools/page_svg_test.cpp: the screen picture tool is built for Linux only"
-    "tests/tools/screenshots_test.cpp: runs on the Linux test machine")
+    "tests/shell/command_frame_posix_test.cpp: a host directory as the CD-ROM drive (the POSIX drive table)")

@@ -1,6 +1,7 @@
 # The test files of the portable parts that the Windows build compiles and runs under Wine, the
 # same files as in the Linux build (tests/platform/windows/ holds the Windows host's own).
 set(ZOBRIX_PORTABLE_TESTS
+    tests/app/entry_test.cpp
     tests/case_names_test.cpp
     tests/cartridge/checksums_test.cpp
     tests/cartridge/header_tables_test.cpp
@@ -13,11 +14,22 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/platform/screen/cp437_test.cpp
     tests/platform/screen/page_text_test.cpp
     tests/platform/screen/text_page_test.cpp
+    tests/platform/testing/test_folder_test.cpp
     tests/report/listing_fields_test.cpp
     tests/report/listing_sort_test.cpp
     tests/report/listing_text_test.cpp
+    tests/shell/command_frame_test.cpp
+    tests/shell/help_pages_test.cpp
+    tests/shell/progress_meter_test.cpp
     tests/shell/progress_percent_test.cpp
     tests/shell/screen_images_test.cpp
     tests/text/fixed_text_test.cpp
     tests/text/hex_digits_test.cpp
-    tests/text/text_helpers_test.cpp)
+    tests/text/text_helpers_test.cpp
+    tests/shell/screen_test.cpp
+    tests/test_data_sources_test.cpp
+    tests/tools/page_svg_test.cpp
+    tests/tools/screenshots_test.cpp)
+# The helpers of tests/support that every host builds; the POSIX-only ones (file modes, faked
+# system calls, other users, tmux, terminals, extended attributes) are built on Linux alone.
+set(ZOBRIX_PORTABLE_TEST_SUPPORT tests/support/temp_dir.cpp)

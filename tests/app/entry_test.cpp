@@ -2,10 +2,11 @@
 #include "app/entry.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/testing/test_machine.h"
 #include "shell/command_frame.h"
@@ -69,13 +70,28 @@ TEST(EntryTest, UnexpectedFaultEndsTheRunWithTheInternalErrorReport) {
   EXPECT_EQ(reporting.StandardError(), "zobrix: internal error: page lost\n");
 }
 
+// What a run cut short leaves in the work folder, as each host names it.
+std::vector<std::string> LeftOverFilesOfAnEndedRun(const std::string& work) {
+#if defined(_WIN32)
+  // Its lock, which no live run holds, and its work file: the DOS name's
+  // "ZOBRIX" with its two FFh bytes as the blanks they show as, the run's
+  // token, ".$$$".
+  const std::string token = "0123456789abcdef";
+  return {work + "\\run." + token + ".lock", work + "\\ZOBRIX  ." + token + ".$$$"};
+#else
+  return {work + "/ZOBRIX\xFF\xFF.$$$"};
+#endif
+}
+
 TEST(EntryTest, LeftOverWorkFilesOfEndedRunsAreDeletedByAUsageOnlyRun) {
   TestMachine machine;
-  const std::string stale = machine.WorkDirectory() + "/ZOBRIX\xFF\xFF.$$$";
-  testing::WriteFile(stale, "left behind by an interrupted run");
-  ASSERT_EQ(chmod(stale.c_str(), 0444), 0);  // read-only, as DOS left it
+  const std::vector<std::string> left_over = LeftOverFilesOfAnEndedRun(machine.WorkDirectory());
+  for (const std::string& stale : left_over) {
+    testing::WriteFile(stale, "left behind by an interrupted run");
+    testing::SetReadOnly(stale, true);  // read-only, as DOS left it
+  }
   EXPECT_EQ(RunZobrix(machine), 0);
-  EXPECT_FALSE(testing::PathExists(stale));
+  for (const std::string& stale : left_over) EXPECT_FALSE(testing::PathExists(stale)) << stale;
 }
 
 TEST(EntryTest, OnlyTheFirstCdromDriveIsRecorded) {

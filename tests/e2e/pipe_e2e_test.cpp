@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/file_mode.h"
 #include "support/temp_dir.h"
 
 namespace zobrix {

@@ -20,6 +20,7 @@
 #include "platform/posix/sys_calls.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
+#include "support/file_mode.h"
 #include "support/listing_lines.h"
 #include "support/rewrite_cases.h"
 #include "support/temp_dir.h"

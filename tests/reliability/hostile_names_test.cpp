@@ -14,6 +14,7 @@
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
 #include "shell/screen.h"
+#include "support/file_mode.h"
 #include "support/rewrite_cases.h"
 #include "support/temp_dir.h"
 #include "support/terminal_screen.h"

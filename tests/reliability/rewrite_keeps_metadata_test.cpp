@@ -20,6 +20,7 @@
 #include "app/entry.h"
 #include "platform/testing/test_machine.h"
 #include "support/extended_attributes.h"
+#include "support/file_mode.h"
 #include "support/program_run.h"
 #include "support/rewrite_cases.h"
 #include "support/run_as_user.h"

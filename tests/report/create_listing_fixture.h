@@ -12,6 +12,7 @@
 #include "app/entry.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
+#include "support/file_mode.h"
 #include "support/listing_lines.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"

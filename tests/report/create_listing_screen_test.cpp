@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/sys_calls.h"
 #include "report/create_listing_fixture.h"
 #include "shell/screens/screen_image.h"
 

@@ -18,6 +18,7 @@
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
 #include "support/failing_sys_calls.h"
+#include "support/file_mode.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 

@@ -7,6 +7,7 @@
 
 #include "app/entry.h"
 #include "platform/testing/test_machine.h"
+#include "shell/cdrom_guard_fixture.h"
 #include "shell/program_end.h"
 #include "shell/screen.h"
 #include "support/temp_dir.h"
@@ -64,7 +65,7 @@ TEST(StartCommandTest, HelpPageFirstThenTheFileThenTheReset) {
 TEST(FileExistsTest, FilesOnlyNotDirectoriesOrEmptyPaths) {
   testing::TempDir dir;
   testing::WriteFile(dir.File("rom.gb"), "x");
-  ASSERT_EQ(chmod(dir.File("rom.gb").c_str(), 0444), 0);
+  testing::SetReadOnly(dir.File("rom.gb"), true);
   TestMachine machine;
   EXPECT_TRUE(FileExists(machine, dir.File("rom.gb")));  // read-only is fine
   EXPECT_FALSE(FileExists(machine, dir.File("missing.gb")));
@@ -91,22 +92,6 @@ TEST(ShowFileNotFoundTest, ChecksumWithoutArgumentShowsEmptyQuotes) {
   EXPECT_EQ(machine.TextAt(1, 9, 24), "ERROR: File not found ''");
 }
 
-class CdromGuardTest : public ::testing::Test {
- protected:
-  testing::TempDir cdrom_;
-};
-
-TEST_F(CdromGuardTest, PathsOffTheCdromDrivePass) {
-  TestMachine machine;
-  machine.AssignDrive('D', cdrom_.path());
-  machine.SetCdromDriveLetter('D');
-  Session session{machine};
-  FindCdromDriveLetter(session);
-  testing::TempDir elsewhere;
-  EXPECT_NO_THROW(CheckNotOnCdrom(session, elsewhere.File("out.gb")));
-  EXPECT_NO_THROW(CheckNotOnCdrom(session, "C:\\ZOBRIX.$$$"));
-}
-
 TEST_F(CdromGuardTest, NoCdromDriveLetsEveryPathPass) {
   TestMachine machine;
   Session session{machine};
@@ -114,50 +99,18 @@ TEST_F(CdromGuardTest, NoCdromDriveLetsEveryPathPass) {
   EXPECT_NO_THROW(CheckNotOnCdrom(session, cdrom_.File("game.gb")));
 }
 
-TEST_F(CdromGuardTest, RelativePathOnTheCurrentCdromDriveIsCaught) {
-  testing::ScopedChdir cd(cdrom_.path());
+// Paths named with drive letters, as on every host: one on the CD-ROM
+// drive is caught with its name as given, those on other drives pass.
+TEST_F(CdromGuardTest, APathNamedWithTheCdromDrivesLetterIsCaught) {
   TestMachine machine;
-  machine.AssignDrive('D', cdrom_.path());
-  machine.SetCdromDriveLetter('D');
+  machine.SetCdromDriveLetter('E');
   Session session{machine};
   FindCdromDriveLetter(session);
-  try {
-    CheckNotOnCdrom(session, "game.gb");
-    FAIL() << "the guard let a path on the CD-ROM drive pass";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exit_code, 0);
-  }
-  EXPECT_EQ(machine.TextAt(1, 9, 52), "ERROR: Can't create/modify \"GAME.GB\" on CD-ROM Drive");
-  EXPECT_EQ(machine.AttributeAt(1, 9), 0x0A);
-  // This screen is cleared in light green on black.
-  EXPECT_EQ(machine.AttributeAt(40, 20), 0x0A);
-  EXPECT_EQ(machine.CursorRow(), 10);
-}
-
-// As a run sets it up: the letter is asked for only when a path lies on a
-// drive that could be a CD-ROM drive, and then once.
-TEST_F(CdromGuardTest, LetterIsAskedForOnlyForAPathThatMayLieOnTheCdromDrive) {
-  TestMachine machine;
-  machine.AssignDrive('D', cdrom_.path());
-  int asked = 0;
-  machine.SetCdromProbe('D', [&asked] {
-    ++asked;
-    return true;
-  });
-  Session session{machine};
-  testing::TempDir elsewhere;
-  EXPECT_NO_THROW(CheckNotOnCdrom(session, elsewhere.File("out.gb")));
   EXPECT_NO_THROW(CheckNotOnCdrom(session, "C:\\ZOBRIX.$$$"));
-  EXPECT_EQ(asked, 0);
-  EXPECT_THROW(CheckNotOnCdrom(session, "D:\\GAME.GB"), ProgramEnd);
-  // Asked again, the extension would now report no CD-ROM drive.
-  machine.SetCdromProbe('D', [&asked] {
-    ++asked;
-    return false;
-  });
-  EXPECT_THROW(CheckNotOnCdrom(session, cdrom_.File("game.gb")), ProgramEnd);
-  EXPECT_EQ(asked, 1);
-  EXPECT_EQ(session.cdrom_drive_letter, 'D');
+  EXPECT_NO_THROW(CheckNotOnCdrom(session, "F:\\GAME.GB"));
+  EXPECT_THROW(CheckNotOnCdrom(session, "e:\\game.gb"), ProgramEnd);
+  EXPECT_EQ(machine.TextAt(1, 9, 55), "ERROR: Can't create/modify \"E:\\GAME.GB\" on CD-ROM Drive");
+  EXPECT_EQ(machine.CursorRow(), 10);
 }
 
 TEST_F(CdromGuardTest, DriveCAsCdromCatchesTheWorkFile) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rom_builder.h"
+#include "support/file_mode.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 

@@ -1,26 +1,40 @@
-// Temporary directories and file helpers for the tests.
+// Temporary folders and file helpers for the tests, on every host.
 #include "support/temp_dir.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include "platform/testing/test_folder.h"
 #include "platform/testing/tree_removal.h"
 
 namespace zobrix::testing {
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zobrix-test-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+namespace fs = std::filesystem;
+
+namespace {
+
+// UTF-8 both ways, whatever the host's narrow code page.
+fs::path HostPath(std::string_view utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
+
+std::string Utf8Of(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+TempDir::TempDir() : path_(MakeTestFolder("zobrix-test-")) {}
 
 // Read-only folders do not stop the clean-up, and the links a test made
 // are removed without touching what they point to.
@@ -29,54 +43,85 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::File(std::string_view name) const {
-  return path_ + "/" + std::string(name);
+  return path_ + PathSeparator + std::string(name);
 }
 
-ScopedChdir::ScopedChdir(const std::string& directory) {
-  char buffer[4096];
-  if (getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");
-  previous_ = buffer;
-  if (chdir(directory.c_str()) != 0) throw std::runtime_error("chdir failed: " + directory);
+ScopedChdir::ScopedChdir(const std::string& directory) : previous_(Utf8Of(fs::current_path())) {
+  std::error_code error;
+  fs::current_path(HostPath(directory), error);
+  if (error) throw std::runtime_error("cannot change to " + directory);
 }
 
 ScopedChdir::~ScopedChdir() {
-  if (chdir(previous_.c_str()) != 0) std::abort();
+  std::error_code error;
+  fs::current_path(HostPath(previous_), error);
+  if (error) std::abort();
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(HostPath(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool PathExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
-mode_t FileMode(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path);
-  return st.st_mode & 07777;
+  std::error_code error;
+  return fs::exists(fs::symlink_status(HostPath(path), error));
 }
 
 std::vector<std::string> ListDirectory(const std::string& path) {
   std::vector<std::string> names;
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) return names;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+  std::error_code error;
+  for (fs::directory_iterator it(HostPath(path), error), end; !error && it != end;
+       it.increment(error)) {
+    names.push_back(Utf8Of(it->path().filename()));
   }
-  closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }
+
+#if defined(_WIN32)
+void SetReadOnly(const std::string& path, bool read_only) {
+  const std::wstring host = HostPath(path).wstring();
+  const DWORD attributes = ::GetFileAttributesW(host.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) throw std::runtime_error("cannot read " + path);
+  const DWORD chosen = read_only ? attributes | FILE_ATTRIBUTE_READONLY
+                                 : attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+  if (!::SetFileAttributesW(host.c_str(), chosen)) throw std::runtime_error("cannot set " + path);
+}
+
+bool IsReadOnly(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(HostPath(path).wstring().c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) throw std::runtime_error("cannot read " + path);
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+#else
+void SetReadOnly(const std::string& path, bool read_only) {
+  constexpr fs::perms Write =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  std::error_code error;
+  if (read_only) {
+    fs::permissions(HostPath(path), Write, fs::perm_options::remove, error);
+  } else {
+    fs::permissions(HostPath(path), fs::perms::owner_write, fs::perm_options::add, error);
+  }
+  if (error) throw std::runtime_error("cannot set " + path);
+}
+
+bool IsReadOnly(const std::string& path) {
+  constexpr fs::perms Write =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  std::error_code error;
+  const fs::file_status status = fs::status(HostPath(path), error);
+  if (error) throw std::runtime_error("cannot read " + path);
+  return (status.permissions() & Write) == fs::perms::none;
+}
+#endif
 
 }  // namespace zobrix::testing

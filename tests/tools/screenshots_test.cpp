@@ -10,7 +10,11 @@
 
 #include "app/entry.h"
 #include "page_svg.h"
+#if defined(_WIN32)
+#include "platform/windows/win32_calls.h"
+#else
 #include "platform/posix/sys_calls.h"
+#endif
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
 #include "shell/progress_meter.h"
@@ -140,21 +144,38 @@ TEST_F(ScreenshotsTest, ProgressMeterAfterARewrite) {
 
 // Keeps a copy of the page at the first file closing once the scripted keys
 // are used up: the title editor has then drawn the field for the next key,
-// and the Esc that follows the script has only begun the abort.
-class PageAtCloseAfterScript : public posix::SysCalls {
+// and the Esc that follows the script has only begun the abort. The close
+// is the host's own call.
+#if defined(_WIN32)
+using HostCalls = windows::Win32Calls;
+#else
+using HostCalls = posix::SysCalls;
+#endif
+class PageAtCloseAfterScript : public HostCalls {
  public:
   void Watch(TestMachine& machine) { machine_ = &machine; }
   const std::optional<TextPage>& page() const { return page_; }
 
+#if defined(_WIN32)
+  BOOL CloseHandle(HANDLE file) override {
+    KeepPageOnceTheScriptIsUsedUp();
+    return HostCalls::CloseHandle(file);
+  }
+#else
   int Close(int fd) override {
+    KeepPageOnceTheScriptIsUsedUp();
+    return HostCalls::Close(fd);
+  }
+#endif
+
+ private:
+  void KeepPageOnceTheScriptIsUsedUp() {
     if (machine_ != nullptr && !page_ && machine_->script().keys_read() > 0 &&
         machine_->script().keys_left() == 0) {
       page_ = machine_->page();
     }
-    return posix::SysCalls::Close(fd);
   }
 
- private:
   TestMachine* machine_ = nullptr;
   std::optional<TextPage> page_;
 };

@@ -1,56 +1,105 @@
-// The test machine: the real file layer on a private work directory, an
-// in-memory text page, scripted keys and a chosen drive table, so that
-// tests can run the whole program in-process as often as they like.
+// The test machine: the host's own file layer on a private work folder, an
+// in-memory text page, scripted keys and a chosen CD-ROM drive, so that
+// tests can run the whole program in-process as often as they like. Each
+// host builds its file layer in its own folder (posix/, windows/).
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/files/lock_wait.h"
 #include "platform/machine.h"
-#include "platform/posix/drive_table.h"
-#include "platform/posix/file_system.h"
-#include "platform/posix/sys_calls.h"
 
 namespace zobrix {
 
-class TestMachine : public Machine {
+#if defined(_WIN32)
+namespace windows {
+class Win32Calls;
+}
+#else
+namespace posix {
+class SysCalls;
+}
+#endif
+
+// What a test sets on the host's file layer beneath the machine. It owns
+// the work folder and removes it after the file layer is gone.
+class TestDrives {
  public:
-  // The work drive C: is a fresh directory of its own, removed with the
+  virtual ~TestDrives() = default;
+  // The file layer over the drives, handed once to the machine.
+  virtual std::unique_ptr<FileSystem> TakeFileSystem() = 0;
+  virtual const std::string& WorkDirectory() const = 0;
+  // The CD-ROM drives the program is told of (none until set).
+  virtual void SetCdromDrives(char first_letter, int count) = 0;
+  virtual void SetWaitClock(WaitClock& clock) = 0;
+};
+
+// Made before the machine's file layer and destroyed after it.
+struct TestDrivesHolder {
+  std::unique_ptr<TestDrives> test_drives;
+};
+
+class TestMachine : private TestDrivesHolder, public Machine {
+ public:
+  // The work drive C: is a fresh folder of its own, removed with the
   // machine.
-  explicit TestMachine(std::vector<std::string> arguments = {},
-                       posix::SysCalls& sys = posix::SysCalls::Posix());
+  explicit TestMachine(std::vector<std::string> arguments = {});
+#if defined(_WIN32)
+  // The Windows file layer over calls that a test may make fail.
+  TestMachine(std::vector<std::string> arguments, windows::Win32Calls& calls);
+#else
+  // The POSIX file layer over system calls that a test may make fail.
+  TestMachine(std::vector<std::string> arguments, posix::SysCalls& sys);
+  // A host directory as a drive letter (the drive table of the POSIX host).
+  void AssignDrive(char letter, const std::string& host_directory);
+  // The CD-ROM drive that the mount table would show: asked when a run
+  // first needs to know.
+  void SetCdromProbe(char letter, std::function<bool()> mounted);
+  // How many threads read the files of a search at once (see
+  // PosixFileSystem::ReaderThreads).
+  void SetReaderThreads(std::size_t threads);
+#endif
   ~TestMachine() override;
 
   // Keys for the waits to come; Esc for every wait once used up.
-  ScriptedKeys& script() { return *script_; }
-  void PushKeys(std::string_view text) { script_->PushText(text); }
-  void PushKey(Key key) { script_->Push(key); }
+  ScriptedKeys& script() {
+    return *script_;
+  }
+  void PushKeys(std::string_view text) {
+    script_->PushText(text);
+  }
+  void PushKey(Key key) {
+    script_->Push(key);
+  }
 
-  // Drive table and CD-ROM probe.
-  void AssignDrive(char letter, const std::string& host_directory) {
-    drives().Assign(letter, host_directory);
+  // The CD-ROM drives the program is told of.
+  void SetCdromDriveLetter(char letter, int count = 1) {
+    test_drives->SetCdromDrives(letter, count);
   }
-  void SetCdromDriveLetter(char letter, int count = 1) { drives().SetCdromDrives(letter, count); }
-  // The CD-ROM drive that the mount table would show: asked when a run
-  // first needs to know.
-  void SetCdromProbe(char letter, std::function<bool()> mounted) {
-    drives().SetCdromProbe(letter, std::move(mounted));
+  const std::string& WorkDirectory() {
+    return test_drives->WorkDirectory();
   }
-  const std::string& WorkDirectory() { return drives().WorkDirectory(); }
-  // How many threads read the files of a search at once (see
-  // PosixFileSystem::ReaderThreads).
-  void SetReaderThreads(std::size_t threads) { files_->SetReaderThreads(threads); }
   // The clock of a wait for another run's lock.
-  void SetWaitClock(WaitClock& clock) { files_->SetWaitClock(clock); }
+  void SetWaitClock(WaitClock& clock) {
+    test_drives->SetWaitClock(clock);
+  }
 
   // BIOS data as a test wants it.
   void SetBiosData(std::uint8_t video_mode, std::uint8_t columns);
 
   // The page as a test reads it (colour segment unless told otherwise).
-  std::uint8_t CharAt(int column, int row) const { return page().CharAt(column, row); }
-  std::uint8_t AttributeAt(int column, int row) const { return page().AttributeAt(column, row); }
+  std::uint8_t CharAt(int column, int row) const {
+    return page().CharAt(column, row);
+  }
+  std::uint8_t AttributeAt(int column, int row) const {
+    return page().AttributeAt(column, row);
+  }
   // The raw bytes of one row, 80 characters.
   std::string RowText(int row) const;
   // Columns from..to of a row.
@@ -60,27 +109,37 @@ class TestMachine : public Machine {
     return null_display_->written_before_takeover();
   }
   // The notices shown beside the page (a wait for another run), in order.
-  const std::vector<std::string>& Notices() const { return null_display_->notices(); }
+  const std::vector<std::string>& Notices() const {
+    return null_display_->notices();
+  }
   // Runs watch after every change of the page while the program runs.
-  void WatchPage(std::function<void()> watch) { null_display_->WatchUpdates(std::move(watch)); }
+  void WatchPage(std::function<void()> watch) {
+    null_display_->WatchUpdates(std::move(watch));
+  }
   // Last run-time error report, if any.
-  const std::string& RuntimeErrorReport() const { return runtime_error_report_; }
+  const std::string& RuntimeErrorReport() const {
+    return runtime_error_report_;
+  }
   void ReportRuntimeError(const IoError& error) override;
   // Last internal error report, if any: what went wrong.
-  const std::string& InternalErrorReport() const { return internal_error_report_; }
+  const std::string& InternalErrorReport() const {
+    return internal_error_report_;
+  }
   void ReportInternalError(std::string_view what) override;
   // Everything written to standard error, in order.
-  const std::string& StandardError() const { return standard_error_; }
+  const std::string& StandardError() const {
+    return standard_error_;
+  }
 
  protected:
-  void WriteStandardError(std::string_view line) override { standard_error_ += line; }
-  posix::DriveTable& drives() { return files_->drives(); }
+  void WriteStandardError(std::string_view line) override {
+    standard_error_ += line;
+  }
 
  private:
-  TestMachine(std::vector<std::string> arguments, posix::SysCalls& sys,
-              std::unique_ptr<ScriptedKeys> keys, std::unique_ptr<NullDisplay> display);
+  // Each host's constructors hand over their drives.
+  TestMachine(std::vector<std::string> arguments, std::unique_ptr<TestDrives> drives);
 
-  posix::PosixFileSystem* files_;
   ScriptedKeys* script_;
   NullDisplay* null_display_;
   std::string runtime_error_report_;

@@ -16,6 +16,7 @@
 #include "platform/posix/file_system.h"
 #include "support/extended_attributes.h"
 #include "support/failing_sys_calls.h"
+#include "support/file_mode.h"
 #include "support/run_as_user.h"
 #include "support/temp_dir.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos_errors.h"
+#include "support/file_mode.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::posix {

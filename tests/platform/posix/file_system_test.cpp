@@ -20,6 +20,7 @@
 
 #include "platform/ordered_work.h"
 #include "support/failing_sys_calls.h"
+#include "support/file_mode.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::posix {

@@ -14,6 +14,7 @@
 
 #include "platform/posix/file_system.h"
 #include "support/failing_sys_calls.h"
+#include "support/file_mode.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::posix {

@@ -16,6 +16,7 @@
 
 #include "app/entry.h"
 #include "rom_builder.h"
+#include "support/file_mode.h"
 #include "support/program_run.h"
 #include "support/shared_drive_machine.h"
 #include "support/temp_dir.h"

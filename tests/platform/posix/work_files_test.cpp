@@ -24,6 +24,7 @@
 #include "platform/posix/temporary_file_record.h"
 #include "rom_builder.h"
 #include "support/failing_sys_calls.h"
+#include "support/file_mode.h"
 #include "support/rewrite_cases.h"
 #include "support/shared_drive_machine.h"
 #include "support/temp_dir.h"
