@@ -21,6 +21,14 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/shell/command_frame_test.cpp
     tests/shell/help_pages_test.cpp
     tests/shell/progress_meter_test.cpp
+    tests/rewrite/add_copier_header_test.cpp
+    tests/rewrite/checksum_reads_test.cpp
+    tests/rewrite/remove_copier_header_test.cpp
+    tests/rewrite/rename_rom_title_test.cpp
+    tests/rewrite/repair_checksum_test.cpp
+    tests/rewrite/short_image_test.cpp
+    tests/rewrite/title_editor_test.cpp
+    tests/rewrite/work_file_test.cpp
     tests/shell/progress_percent_test.cpp
     tests/shell/screen_images_test.cpp
     tests/text/fixed_text_test.cpp

@@ -86,11 +86,11 @@ TEST(RewriteAddTest, RefusesHeaderedImagesAndFilesThatAreNoRom) {
     TempDir dir;
     const std::string path = dir.File("file.gb");
     WriteFile(path, content);
-    ::chmod(path.c_str(), 0444);
+    SetMode(path, 0444);
     TestMachine m({"a", path});
     EXPECT_EQ(RunZobrix(m), 0);
     EXPECT_EQ(ReadFile(path), content);
-    EXPECT_EQ(FileMode(path), 0444u);
+    ExpectMode(path, 0444);
     EXPECT_TRUE(ScreenHeadIs(m, HelpFrameImage()));
     ExpectMeter(m, 0, RefusalLabel);
     EXPECT_EQ(m.CursorRow(), 12);

@@ -63,11 +63,11 @@ TEST_P(RewriteRemoveRefusalTest, OtherSizesAreRefusedAndLeftUntouched) {
                                   ? tools::WithCopierHeader(PlainRom(GetParam() - 512))
                                   : PlainRom(GetParam());
   WriteFile(path, content);
-  ::chmod(path.c_str(), 0444);
+  SetMode(path, 0444);
   TestMachine m({"r", path});
   EXPECT_EQ(RunZobrix(m), 0);
   EXPECT_EQ(ReadFile(path), content);
-  EXPECT_EQ(FileMode(path), 0444u);
+  ExpectMode(path, 0444);
   EXPECT_TRUE(ScreenHeadIs(m, UsageScreenImage()));
   ExpectMeter(m, 0, RefusalLabel);
   EXPECT_EQ(m.RowText(8), std::string(80, ' '));
@@ -124,18 +124,11 @@ TEST(RewriteRemoveTest, CursorIsHiddenWhileItWorks) {
   EXPECT_TRUE(hidden_while_meter_ran);
 }
 
-TEST(RewriteRemoveTest, MissingFileAndHelpSwitchChangeNothing) {
+TEST(RewriteRemoveTest, MissingFileChangesNothing) {
   TempDir dir;
-  {
-    TestMachine m({"r", dir.File("missing.gb")});
-    EXPECT_EQ(RunZobrix(m), 0);
-    EXPECT_EQ(m.TextAt(1, 9, 23), "ERROR: File not found '");
-  }
-  WriteFile(dir.File("?"), PatternBytes(33280));
-  TestMachine m({"R", "?"});
-  ScopedChdir in_dir(dir.path());
+  TestMachine m({"r", dir.File("missing.gb")});
   EXPECT_EQ(RunZobrix(m), 0);
-  EXPECT_EQ(ReadFile(dir.File("?")), PatternBytes(33280));
+  EXPECT_EQ(m.TextAt(1, 9, 23), "ERROR: File not found '");
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_P(RewriteRenameTitleTest, EditedTitleIsWrittenBackAndNothingElseChanges) {
   const std::string path = dir.File("zelda.gb");
   const std::string image = TitledRom();
   WriteFile(path, image);
-  ::chmod(path.c_str(), 0640);
+  SetMode(path, 0640);
   TestMachine m({"e", path});
   m.PushKeys(GetParam().keys);
   EXPECT_EQ(RunZobrix(m), 0);
@@ -80,7 +80,7 @@ TEST_P(RewriteRenameTitleTest, EditedTitleIsWrittenBackAndNothingElseChanges) {
   std::string expected = image;
   expected.replace(0x134, 16, title);
   EXPECT_EQ(ReadFile(path), expected);  // byte 0x144 and both checksums unchanged
-  EXPECT_EQ(FileMode(path), 0640u);
+  ExpectMode(path, 0640);
   ExpectRenamedDisplay(m, title);
   EXPECT_TRUE(WorkFilesLeft(m).empty());
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"zelda.gb"}));
@@ -448,13 +448,13 @@ TEST(RewriteRenameTest, ReadOnlyInputEndsWithAccessDeniedAtTheCommitAndStaysInta
   const std::string path = dir.File("ro.gb");
   const std::string image = TitledRom();
   WriteFile(path, image);
-  ::chmod(path.c_str(), 0444);
+  SetMode(path, 0444);
   TestMachine m({"e", path});
   m.PushKeys("NEW\r");
   EXPECT_EQ(RunZobrix(m), 5);
   EXPECT_FALSE(m.RuntimeErrorReport().empty());
   EXPECT_EQ(ReadFile(path), image);
-  EXPECT_EQ(FileMode(path), 0444u);
+  ExpectMode(path, 0444);
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"ro.gb"}));
 }
 

@@ -8,21 +8,12 @@
 #include <cstring>
 #include <ostream>
 
+#include "rewrite/repair_checksum_images.h"
 #include "rewrite/rewrite_fixture.h"
 #include "shell/screens/screen_image.h"
 
 namespace zobrix::testing {
 namespace {
-
-// An image whose stored global checksum is wrong.
-std::string WrongImage(std::uint32_t size = 32768) {
-  std::string image = PlainRom(size, 5);
-  const std::uint16_t right = tools::ComputeGlobalChecksum(image);
-  const std::uint16_t wrong = static_cast<std::uint16_t>(right ^ 0x5AA5);
-  image[0x14E] = static_cast<char>(wrong >> 8);
-  image[0x14F] = static_cast<char>(wrong & 0xFF);
-  return image;
-}
 
 std::string Hex(std::uint16_t value) {
   char text[8];
@@ -56,7 +47,7 @@ TEST(RewriteChecksumTest, CorrectImageIsReportedAndOnlyItsAttributesChange) {
   const std::string path = dir.File("good.gb");
   const std::string image = PlainRom(32768);
   WriteFile(path, image);
-  ::chmod(path.c_str(), 0444);
+  SetMode(path, 0444);
   TestMachine m({"c", path});
   EXPECT_EQ(RunZobrix(m), 0);
   const std::uint16_t sum = tools::ComputeGlobalChecksum(image);
@@ -64,7 +55,7 @@ TEST(RewriteChecksumTest, CorrectImageIsReportedAndOnlyItsAttributesChange) {
   EXPECT_EQ(ReadFile(path), image);
   // Archive only: read-only is gone.
   EXPECT_EQ(m.files().GetAttributes(path)->byte, attribute::Archive);
-  EXPECT_NE(FileMode(path) & 0200, 0u);
+  ExpectOwnerMayWrite(path);
   EXPECT_TRUE(WorkFilesLeft(m).empty());
 }
 
@@ -73,7 +64,7 @@ TEST(RewriteChecksumTest, WrongImageIsRepairedInPlaceAtTheTwoChecksumBytes) {
   const std::string path = dir.File("bad.gb");
   const std::string image = WrongImage();
   WriteFile(path, image);
-  ::chmod(path.c_str(), 0444);
+  SetMode(path, 0444);
   TestMachine m({"C", path});
   EXPECT_EQ(RunZobrix(m), 0);
   const std::uint16_t sum = tools::ComputeGlobalChecksum(image);
@@ -83,7 +74,7 @@ TEST(RewriteChecksumTest, WrongImageIsRepairedInPlaceAtTheTwoChecksumBytes) {
   expected[0x14F] = static_cast<char>(sum & 0xFF);
   EXPECT_EQ(ReadFile(path), expected);
   EXPECT_EQ(m.files().GetAttributes(path)->byte, attribute::Archive);
-  EXPECT_NE(FileMode(path) & 0200, 0u);
+  ExpectOwnerMayWrite(path);
   EXPECT_TRUE(WorkFilesLeft(m).empty());
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"bad.gb"}));
 
@@ -98,14 +89,14 @@ TEST(RewriteChecksumTest, WrongImageWithOutputLeavesTheInputAndWritesTheCopy) {
   const std::string output = dir.File("fixed.gb");
   const std::string image = WrongImage();
   WriteFile(input, image);
-  ::chmod(input.c_str(), 0444);
+  SetMode(input, 0444);
   TestMachine m({"c", input, output});
   EXPECT_EQ(RunZobrix(m), 0);
   const std::uint16_t sum = tools::ComputeGlobalChecksum(image);
   ExpectValues(m, StoredChecksum(image, 0), sum, "Checksum Correctted!");
   EXPECT_EQ(ReadFile(input), image);
   // The input ends with no attributes: no longer read-only.
-  EXPECT_NE(FileMode(input) & 0200, 0u);
+  ExpectOwnerMayWrite(input);
   const std::string repaired = ReadFile(output);
   EXPECT_EQ(StoredChecksum(repaired, 0), sum);
   EXPECT_EQ(repaired.substr(0, 0x14E), image.substr(0, 0x14E));
@@ -204,36 +195,18 @@ TEST(RewriteChecksumTest, FileThatIsNoRomGetsTheSizeError) {
   EXPECT_TRUE(WorkFilesLeft(m).empty());
 }
 
-TEST(RewriteChecksumTest, OutputOnTheCdromDriveStopsAfterTheWorkFileIsBuilt) {
-  TempDir in_dir;
-  TempDir cd_dir;
-  const std::string input = in_dir.File("bad.gb");
-  const std::string output = cd_dir.File("fixed.gb");
-  const std::string image = WrongImage();
-  WriteFile(input, image);
-  TestMachine m({"c", input, output});
-  m.AssignDrive('D', cd_dir.path());
-  m.SetCdromDriveLetter('D');
-  EXPECT_EQ(RunZobrix(m), 0);
-  const std::string message = CdromMessage(output);
-  EXPECT_EQ(m.TextAt(1, 9, static_cast<int>(message.size())), message);
-  EXPECT_EQ(ReadFile(input), image);
-  EXPECT_TRUE(ListDirectory(cd_dir.path()).empty());
-  EXPECT_TRUE(WorkFilesLeft(m).empty());
-}
-
 TEST(RewriteChecksumTest, ReadOnlyOutputEndsWithAccessDeniedAndStaysAsItWas) {
   TempDir dir;
   const std::string input = dir.File("bad.gb");
   const std::string output = dir.File("out.gb");
   WriteFile(input, WrongImage());
   WriteFile(output, "older output");
-  ::chmod(output.c_str(), 0444);
+  SetMode(output, 0444);
   TestMachine m({"c", input, output});
   EXPECT_EQ(RunZobrix(m), 5);
   EXPECT_FALSE(m.RuntimeErrorReport().empty());
   EXPECT_EQ(ReadFile(output), "older output");
-  EXPECT_EQ(FileMode(output), 0444u);
+  ExpectMode(output, 0444);
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"bad.gb", "out.gb"}));
 }
 

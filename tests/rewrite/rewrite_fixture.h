@@ -3,8 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,18 +15,22 @@
 
 #include "app/entry.h"
 #include "platform/keys/key_source.h"
-#include "platform/posix/drive_table.h"
-#include "platform/posix/file_system.h"
-#include "platform/screen/display.h"
-#include "platform/posix/sys_calls.h"
 #include "platform/screen/display.h"
 #include "platform/testing/test_machine.h"
-#include "platform/testing/tree_removal.h"
 #include "rom_builder.h"
-#include "support/file_mode.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 #include "text/text_helpers.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "platform/posix/drive_table.h"
+#include "platform/posix/file_system.h"
+#include "platform/posix/sys_calls.h"
+#include "support/file_mode.h"
+#endif
 
 namespace zobrix::testing {
 
@@ -86,52 +88,52 @@ inline std::vector<std::string> WorkFilesLeft(TestMachine& m) {
   return left;
 }
 
+#if !defined(_WIN32)
 inline struct stat StatOf(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
   return st;
 }
+#endif
 
-// A display that looks at the page after every change, so that a test can
-// follow what a command showed while it worked.
-class WatchingDisplay : public NullDisplay {
+// A file's permissions as a test sets them and expects them kept: the exact
+// mode on POSIX; on Windows the read-only attribute, set when the mode
+// gives no one write permission.
+inline void SetMode(const std::string& path, unsigned mode) {
+#if defined(_WIN32)
+  SetReadOnly(path, (mode & 0222) == 0);
+#else
+  ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(mode)), 0) << path;
+#endif
+}
+
+inline void ExpectMode(const std::string& path, unsigned mode) {
+#if defined(_WIN32)
+  EXPECT_EQ(IsReadOnly(path), (mode & 0222) == 0) << path;
+#else
+  EXPECT_EQ(FileMode(path), mode) << path;
+#endif
+}
+
+// The owner may write the file again: the owner's write bit on POSIX, no
+// read-only attribute on Windows.
+inline void ExpectOwnerMayWrite(const std::string& path) {
+#if defined(_WIN32)
+  EXPECT_FALSE(IsReadOnly(path)) << path;
+#else
+  EXPECT_NE(FileMode(path) & 0200, 0u) << path;
+#endif
+}
+
+// Runs the program like the test machine does and hands the watcher the
+// page after every change, so that a test can follow what a command
+// showed while it worked.
+class WatchedMachine : public TestMachine {
  public:
   using Watcher = std::function<void(const TextPage&)>;
-  explicit WatchingDisplay(Watcher watcher) : watcher_(std::move(watcher)) {}
-  void TakeOver(const TextPage& page) override { watcher_(page); }
-  void Update(const TextPage& page, bool) override { watcher_(page); }
-
- private:
-  Watcher watcher_;
-};
-
-// Runs the program like the test machine does, with a watching display and
-// a work drive of its own.
-class WatchedMachine : public Machine {
- public:
-  WatchedMachine(std::vector<std::string> arguments, WatchingDisplay::Watcher watcher,
-                 posix::SysCalls& sys = posix::SysCalls::Posix())
-      : Machine(std::move(arguments),
-                std::make_unique<posix::PosixFileSystem>(
-                    std::make_unique<posix::DriveTable>(MakeDirectory()), sys),
-                std::make_unique<WatchingDisplay>(std::move(watcher)),
-                std::make_unique<ScriptedKeys>()) {}
-  ~WatchedMachine() override { RemoveTree(WorkDirectory()); }
-  const std::string& WorkDirectory() {
-    return static_cast<posix::PosixFileSystem&>(files()).drives().WorkDirectory();
-  }
-
- protected:
-  // The fixture's tests read the page, not standard error.
-  void WriteStandardError(std::string_view line) override { standard_error_ += line; }
-
- private:
-  std::string standard_error_;
-  static std::string MakeDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zobrix-watch-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
+  WatchedMachine(std::vector<std::string> arguments, Watcher watcher)
+      : TestMachine(std::move(arguments)) {
+    WatchPage([this, watcher = std::move(watcher)] { watcher(page()); });
   }
 };
 

@@ -95,7 +95,7 @@ TEST_F(RewriteCommitTest, WriteToTargetReplacesTheTargetAndLeavesNothingBeside) 
 TEST_F(RewriteCommitTest, ReplaceInputRestoresTheSavedPermissionBitsAndClosesTheInput) {
   const std::string path = dir.File("game.gb");
   WriteFile(path, "old content");
-  ::chmod(path.c_str(), 0440);
+  SetMode(path, 0440);
   const std::string image = PatternBytes(5000);
   File work = BuildWorkFile(image);
   std::optional<CommandInput> input = OpenCommandInput(m, path, LockWait::Wait);
@@ -103,7 +103,7 @@ TEST_F(RewriteCommitTest, ReplaceInputRestoresTheSavedPermissionBitsAndClosesThe
   ReplaceInput(session, *input, work, ReadOnlyDestination::Replace, MeterBlockSize, {});
   EXPECT_FALSE(input->file.IsOpen());
   EXPECT_EQ(ReadFile(path), image);
-  EXPECT_EQ(FileMode(path), 0440u);
+  ExpectMode(path, 0440);
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"game.gb"}));
 }
 
