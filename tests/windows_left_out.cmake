@@ -63,7 +63,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/rewrite/remove_copier_header_test.cpp: runs on the Linux test machine"
     "tests/rewrite/rename_rom_title_test.cpp: runs on the Linux test machine"
     "tests/rewrite/repair_checksum_test.cpp: runs on the Linux test machine"
-    "tests/rewrite/rewrite_commands_test.cpp: runs on the Linux test machine"
+    "tests/rewrite/rewrite_commands_posix_test.cpp: a host folder as a drive of the POSIX drive table"
     "tests/rewrite/rewrite_processes_test.cpp: starts Linux processes (fork)"
     "tests/rewrite/rewrite_safety_test.cpp: runs on the Linux test machine"
     "tests/rewrite/short_image_test.cpp: runs on the Linux test machine"

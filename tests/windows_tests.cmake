@@ -15,10 +15,11 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/report/listing_fields_test.cpp
     tests/report/listing_sort_test.cpp
     tests/report/listing_text_test.cpp
+    tests/rewrite/rewrite_commands_test.cpp
     tests/shell/progress_percent_test.cpp
     tests/shell/screen_images_test.cpp
     tests/shell/screen_test.cpp
     tests/text/text_helpers_test.cpp)
 # The helpers of tests/support that every host builds; the POSIX-only ones (file modes, faked
 # system calls, other users, tmux, terminals, extended attributes) are built on Linux alone.
-set(ZOBRIX_PORTABLE_TEST_SUPPORT tests/support/temp_dir.cpp)
+set(ZOBRIX_PORTABLE_TEST_SUPPORT tests/support/file_protection.cpp tests/support/temp_dir.cpp)

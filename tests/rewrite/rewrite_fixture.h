@@ -18,13 +18,17 @@
 #include "app/entry.h"
 #include "platform/display.h"
 #include "platform/key_source.h"
+#if !defined(_WIN32)
 #include "platform/posix/drive_table.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/sys_calls.h"
+#endif
 #include "platform/testing/test_machine.h"
 #include "platform/testing/tree_removal.h"
 #include "rom_builder.h"
+#if !defined(_WIN32)
 #include "support/file_mode.h"
+#endif
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 #include "text/text_helpers.h"
@@ -85,6 +89,7 @@ inline std::vector<std::string> WorkFilesLeft(TestMachine& m) {
   return left;
 }
 
+#if !defined(_WIN32)
 inline struct stat StatOf(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
@@ -133,6 +138,7 @@ class WatchedMachine : public Machine {
     return pattern;
   }
 };
+#endif
 
 // Columns from..from+length-1 of a row of a page.
 inline std::string PageText(const TextPage& page, int column, int row, int length) {
