@@ -65,7 +65,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/rewrite/repair_checksum_test.cpp: runs on the Linux test machine"
     "tests/rewrite/rewrite_commands_posix_test.cpp: a host folder as a drive of the POSIX drive table"
     "tests/rewrite/rewrite_processes_test.cpp: starts Linux processes (fork)"
-    "tests/rewrite/rewrite_safety_test.cpp: runs on the Linux test machine"
+    "tests/rewrite/rewrite_safety_posix_test.cpp: fakes POSIX system calls"
     "tests/rewrite/short_image_test.cpp: runs on the Linux test machine"
     "tests/rewrite/title_editor_test.cpp: runs on the Linux test machine"
     "tests/rewrite/work_file_test.cpp: runs on the Linux test machine"
