@@ -52,7 +52,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/report/real_rom_information_test.cpp: runs on the Linux test machine"
     "tests/report/show_information_test.cpp: runs on the Linux test machine"
     "tests/rewrite/add_copier_header_test.cpp: runs on the Linux test machine"
-    "tests/rewrite/apply_ips_patch_test.cpp: runs on the Linux test machine"
+    "tests/rewrite/apply_ips_patch_posix_test.cpp: fakes POSIX system calls, a host folder as a drive of the POSIX drive table"
     "tests/rewrite/checksum_read_faults_test.cpp: fakes POSIX system calls"
     "tests/rewrite/checksum_reads_test.cpp: runs on the Linux test machine"
     "tests/rewrite/commit_window_test.cpp: fakes POSIX system calls"
