@@ -58,7 +58,6 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/rewrite/commit_window_test.cpp: fakes POSIX system calls"
     "tests/rewrite/copy_in_blocks_test.cpp: fakes POSIX system calls"
     "tests/rewrite/input_change_posix_test.cpp: changes files at chosen POSIX system calls"
-    "tests/rewrite/ips_patch_test.cpp: runs on the Linux test machine"
     "tests/rewrite/own_files_posix_test.cpp: the POSIX drive table's drive C:, links, faked POSIX system calls and the POSIX host's records of ended runs"
     "tests/rewrite/remove_copier_header_test.cpp: runs on the Linux test machine"
     "tests/rewrite/rename_rom_title_test.cpp: runs on the Linux test machine"

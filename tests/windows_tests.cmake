@@ -17,6 +17,7 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/report/listing_text_test.cpp
     tests/rewrite/apply_ips_patch_test.cpp
     tests/rewrite/input_change_test.cpp
+    tests/rewrite/ips_patch_test.cpp
     tests/rewrite/own_files_test.cpp
     tests/rewrite/rewrite_commands_test.cpp
     tests/rewrite/rewrite_safety_test.cpp
