@@ -29,6 +29,12 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/rewrite/short_image_test.cpp
     tests/rewrite/title_editor_test.cpp
     tests/rewrite/work_file_test.cpp
+    tests/rewrite/apply_ips_patch_test.cpp
+    tests/rewrite/input_change_test.cpp
+    tests/rewrite/ips_patch_test.cpp
+    tests/rewrite/own_files_test.cpp
+    tests/rewrite/rewrite_commands_test.cpp
+    tests/rewrite/rewrite_safety_test.cpp
     tests/shell/progress_percent_test.cpp
     tests/shell/screen_images_test.cpp
     tests/text/fixed_text_test.cpp
@@ -40,4 +46,4 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/tools/screenshots_test.cpp)
 # The helpers of tests/support that every host builds; the POSIX-only ones (file modes, faked
 # system calls, other users, tmux, terminals, extended attributes) are built on Linux alone.
-set(ZOBRIX_PORTABLE_TEST_SUPPORT tests/support/temp_dir.cpp)
+set(ZOBRIX_PORTABLE_TEST_SUPPORT tests/support/file_protection.cpp tests/support/temp_dir.cpp)

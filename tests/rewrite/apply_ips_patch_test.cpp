@@ -1,149 +1,32 @@
 // Tests of the IPS command run whole on the test machine: results, refusals
-// that change nothing, the commit's attributes and the screens.
+// that change nothing, the commit's attributes and the screens. A full or
+// failing disk and a drive of the POSIX drive table:
+// apply_ips_patch_posix_test.cpp.
 #include "rewrite/apply_ips_patch.h"
 #include "shell/program_end.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/posix/sys_calls.h"
+#include "rewrite/apply_ips_patch_fixture.h"
 #include "rewrite/ips_test_support.h"
-#include "rewrite/rewrite_fixture.h"
 #include "shell/help_pages.h"
-#include "shell/screen.h"
+#include "support/file_protection.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+
+#include "support/file_mode.h"
+#endif
 
 namespace zobrix::testing {
 namespace {
-
-const std::string SuccessLabel = "Gameboy ROM sucessfully patched";
-
-bool IsWorkFile(const std::string& path) {
-  return path.find("ZOBRIX") != std::string::npos;
-}
-
-// Remembers which files were opened for writing and can make chosen writes
-// fail, as a full disk would.
-class RecordingSysCalls : public posix::SysCalls {
- public:
-  int Open(const char* path, int flags, mode_t mode) override {
-    return Note(posix::SysCalls::Open(path, flags, mode), path, flags);
-  }
-  int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override {
-    return Note(posix::SysCalls::OpenAt(dir_fd, path, flags, mode), path, flags);
-  }
-  ssize_t Write(int fd, const void* data, size_t count) override {
-    const auto it = paths_.find(fd);
-    const std::string path = it == paths_.end() ? std::string() : it->second;
-    if (fail_write && fail_write(path)) {
-      errno = ENOSPC;
-      return -1;
-    }
-    if (work_file_room && IsWorkFile(path)) {
-      // A disk that fills up after that many bytes of the work file,
-      // however the writes are cut.
-      std::size_t& used = work_file_used_[fd];
-      const std::size_t room = *work_file_room - std::min(used, *work_file_room);
-      if (room == 0) {
-        errno = ENOSPC;
-        return -1;
-      }
-      const ssize_t wrote = posix::SysCalls::Write(fd, data, std::min(count, room));
-      if (wrote > 0) used += static_cast<std::size_t>(wrote);
-      return wrote;
-    }
-    return posix::SysCalls::Write(fd, data, count);
-  }
-  ssize_t Read(int fd, void* buffer, size_t count) override {
-    const auto it = paths_.find(fd);
-    if (unreadable_from && it != paths_.end() && it->second == unreadable_file) {
-      // A bad spot: the bytes before it come back, then the read fails.
-      const off_t at = ::lseek(fd, 0, SEEK_CUR);
-      const auto bad = static_cast<off_t>(*unreadable_from);
-      if (at >= bad) {
-        errno = EIO;
-        return -1;
-      }
-      count = std::min(count, static_cast<size_t>(bad - at));
-    }
-    const ssize_t got = posix::SysCalls::Read(fd, buffer, count);
-    if (got > 0 && it != paths_.end()) bytes_read[it->second] += static_cast<std::size_t>(got);
-    return got;
-  }
-  int Close(int fd) override {
-    paths_.erase(fd);
-    work_file_used_.erase(fd);
-    return posix::SysCalls::Close(fd);
-  }
-
-  // Paths opened with intent to write, the run's lock files left out.
-  std::vector<std::string> opened_for_writing;
-  std::function<bool(const std::string& path)> fail_write;
-  // Bytes the work file can take before the disk is full.
-  std::optional<std::size_t> work_file_room;
-  // The bytes of this file from that offset on cannot be read.
-  std::string unreadable_file;
-  std::optional<std::size_t> unreadable_from;
-  // The bytes read from each path.
-  std::map<std::string, std::size_t> bytes_read;
-
- private:
-  int Note(int fd, const char* path, int flags) {
-    const std::string name = path;
-    if (fd >= 0) paths_[fd] = name;
-    const bool writing = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
-    if (writing && name.find(".lock") == std::string::npos) opened_for_writing.push_back(name);
-    return fd;
-  }
-  std::map<int, std::string> paths_;
-  std::map<int, std::size_t> work_file_used_;
-};
-
-class ApplyIpsPatchTest : public ::testing::Test {
- protected:
-  TempDir dir;
-  ScopedChdir cd{dir.path()};
-  RecordingSysCalls sys;
-  std::unique_ptr<TestMachine> m;
-
-  int Run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "p");
-    m = std::make_unique<TestMachine>(std::move(arguments), sys);
-    return RunZobrix(*m);
-  }
-
-  // The screen head of the usage screen: rows 1-6 and 33 cells of row 7.
-  void ExpectUsageScreenHead() {
-    const ScreenImage& image = UsageScreenImage();
-    for (std::size_t cell = 0; cell < ScreenHeadBytes / 2; ++cell) {
-      const int column = static_cast<int>(cell % 80) + 1;
-      const int row = static_cast<int>(cell / 80) + 1;
-      ASSERT_EQ(m->CharAt(column, row), image[2 * cell]) << column << "," << row;
-      ASSERT_EQ(m->AttributeAt(column, row), image[2 * cell + 1]) << column << "," << row;
-    }
-  }
-
-  // Nothing but the lock was ever opened for writing: no work file, no
-  // output, no replacement of the ROM.
-  void ExpectNothingWritten() {
-    EXPECT_TRUE(sys.opened_for_writing.empty())
-        << sys.opened_for_writing.size() << " opened, first " << sys.opened_for_writing.front();
-    EXPECT_TRUE(WorkFilesLeft(*m).empty());
-  }
-};
 
 // Worked examples and records around the ROM's end, each
 // with its expected image spelled out.
@@ -168,6 +51,9 @@ TEST_P(ApplyIpsPatchResultTest, ReplacesTheRomWithThePatchedImage) {
   EXPECT_EQ(ReadFile("fix.ips"), c.patch);
   EXPECT_TRUE(WorkFilesLeft(*m).empty());
   EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"fix.ips", "game.gb"}));
+  // The seam sees the work file and the new image opened for writing, so
+  // that the refusals' "nothing written" means something.
+  EXPECT_GE(sys.opened_for_writing.size(), 2u);
 }
 
 TEST_P(ApplyIpsPatchResultTest, WritesANewOutputAndLeavesTheRom) {
@@ -239,129 +125,29 @@ TEST_F(ApplyIpsPatchTest, SuccessScreen) {
   EXPECT_EQ(m->CursorRow(), 12);
 }
 
-// The disk fills up while the patched image is written: the meter stays at
-// the last record whose bytes all reached the work file.
-struct FullDiskCase {
-  const char* name;
-  std::uint32_t rom_size;
-  std::string patch;
-  std::size_t room;  // bytes the work file takes
-  int percent;
-  friend void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
-};
-
-std::string SpreadRecords() {
-  // 120 records of 1000 bytes at 1024 k + 16; the patch position after
-  // record k is 5 + 1005 (k + 1).
-  std::string records;
-  for (std::uint32_t k = 0; k < 120; ++k) {
-    records += DataRecord(k * 1024 + 16, PatternBytes(1000, k));
-  }
-  return IpsFile(records);
-}
-
-class ApplyIpsPatchFullDiskTest : public ApplyIpsPatchTest,
-                                  public ::testing::WithParamInterface<FullDiskCase> {};
-
-TEST_P(ApplyIpsPatchFullDiskTest, MeterShowsTheLastRecordWritten) {
-  const FullDiskCase& c = GetParam();
-  WriteFile("Game.gb", PlainRom(c.rom_size));
-  const std::string rom = ReadFile("Game.gb");
-  WriteFile("fix.ips", c.patch);
-  sys.work_file_room = c.room;
-  EXPECT_EQ(Run({"fix.ips", "Game.gb"}), static_cast<int>(DosError::DiskWriteError));
-  ExpectMeter(*m, c.percent, "Patching GameBoy ROM: Game.gb");
-  EXPECT_EQ(m->CursorRow(), 10);
-  EXPECT_EQ(ReadFile("Game.gb"), rom);
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"Game.gb", "fix.ips"}));
-}
-
-TEST_F(ApplyIpsPatchTest, UnreadableRomBytesLeaveTheMeterAfterTheRecordsBeforeThem) {
-  // The ROM cannot be read from 50 x 1024 + 1020, in the ROM bytes behind
-  // record 50: records 0 to 50 were written, patch position 5 + 1005 x 51 =
-  // 51260; 51260 / 382744 = 13.4 %: 13.
-  WriteFile("Game.gb", PlainRom(131072));
-  const std::string rom = ReadFile("Game.gb");
-  WriteFile("fix.ips", SpreadRecords());
-  sys.unreadable_file = "Game.gb";
-  sys.unreadable_from = 50 * 1024 + 1020;
-  EXPECT_EQ(Run({"fix.ips", "Game.gb"}), static_cast<int>(DosError::DiskReadError));
-  ExpectMeter(*m, 13, "Patching GameBoy ROM: Game.gb");
-  EXPECT_EQ(ReadFile("Game.gb"), rom);
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"Game.gb", "fix.ips"}));
-}
-
-// Two records on a 1024-byte ROM: 2000 bytes at 0x200 (image bytes up to
-// 2512, patch position 2010 after it) and one at 0x1000; total
-// 2 x 1024 + 2019 - 8 = 4059. Before the first record is whole the meter is
-// the one drawn at the start (1 of 4059: 0 %); after it 2010 / 4059 =
-// 49.5 %: 50. The 120 spread records on 128 KiB: total 2 x 131072 + 120608
-// - 8 = 382744; with room for 100,000 bytes record 96 (ending at 99,320) is
-// the last whole one: 97490 / 382744 = 25.5 %: 25.
-INSTANTIATE_TEST_SUITE_P(
-    Table, ApplyIpsPatchFullDiskTest,
-    ::testing::Values(
-        FullDiskCase{"InsideTheFirstRecord", 1024,
-                     IpsFile(DataRecord(0x200, PatternBytes(2000)) + DataRecord(0x1000, "x")), 2511,
-                     0},
-        FullDiskCase{"RightAfterTheFirstRecord", 1024,
-                     IpsFile(DataRecord(0x200, PatternBytes(2000)) + DataRecord(0x1000, "x")), 2512,
-                     50},
-        FullDiskCase{"InTheGapBeforeTheSecond", 1024,
-                     IpsFile(DataRecord(0x200, PatternBytes(2000)) + DataRecord(0x1000, "x")), 4096,
-                     50},
-        FullDiskCase{"AmongManyRecords", 131072, SpreadRecords(), 100000, 25}),
-    [](const ::testing::TestParamInfo<FullDiskCase>& info) { return info.param.name; });
-
-TEST_F(ApplyIpsPatchTest, MeterInTheCommitCountsTheCopiedBytes) {
-  // 1024-byte ROM, one 3-byte record at 0x150 (patch of 16 bytes): total
-  // 2 x 1024 + 16 - 8 = 2056. After pass 1 done is 13 + the 685 bytes
-  // behind the record = 698; the first write of the commit fails: 34 %.
-  WriteFile("game.gb", PlainRom(1024));
-  const std::string rom = ReadFile("game.gb");
-  WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
-  sys.fail_write = [&](const std::string& path) { return !IsWorkFile(path); };
-  EXPECT_EQ(Run({"fix.ips", "game.gb"}), static_cast<int>(DosError::DiskWriteError));
-  ExpectMeter(*m, 34, "Patching Gameboy ROM");
-  EXPECT_EQ(ReadFile("game.gb"), rom);
-  EXPECT_EQ(ListDirectory(dir.path()), (std::vector<std::string>{"fix.ips", "game.gb"}));
-}
-
 TEST_F(ApplyIpsPatchTest, ReadOnlyRomWithoutOutputEndsWithNoAttributes) {
   WriteFile("game.gb", PlainRom(32768));
-  ASSERT_EQ(chmod("game.gb", 0444), 0);
+  SetFileProtection("game.gb", 0444);
   WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
   EXPECT_EQ(Run({"fix.ips", "game.gb"}), 0);
   EXPECT_EQ(ReadFile("game.gb").substr(0x150, 3), "abc");
-  // On the host every regular file reports archive; nothing else is set.
+  // On the host every regular file reports archive (on Windows, as on DOS,
+  // a file written anew has it); nothing else is set.
   EXPECT_EQ(m->files().GetAttributes("game.gb")->byte, attribute::Archive);
+#if defined(_WIN32)
+  EXPECT_FALSE(IsReadOnly("game.gb"));
+#else
   EXPECT_NE(FileMode("game.gb") & S_IWUSR, 0u);
+#endif
 }
 
 TEST_F(ApplyIpsPatchTest, ReadOnlyRomWithOutputStaysReadOnly) {
   WriteFile("game.gb", PlainRom(32768));
-  ASSERT_EQ(chmod("game.gb", 0444), 0);
+  SetFileProtection("game.gb", 0444);
   WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
   EXPECT_EQ(Run({"fix.ips", "game.gb", "out.gb"}), 0);
-  EXPECT_EQ(FileMode("game.gb"), 0444u);
+  EXPECT_EQ(FileProtection("game.gb"), ProtectionOfMode(0444));
   EXPECT_EQ(ReadFile("out.gb").substr(0x150, 3), "abc");
-}
-
-TEST_F(ApplyIpsPatchTest, OutputOnTheCdromKeepsTheExistingOutputAndItsAttributes) {
-  TempDir cdrom;
-  WriteFile("game.gb", PlainRom(32768));
-  WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
-  WriteFile(cdrom.File("out.gb"), "old");
-  ASSERT_EQ(chmod(cdrom.File("out.gb").c_str(), 0444), 0);
-  m = std::make_unique<TestMachine>(
-      std::vector<std::string>{"p", "fix.ips", "game.gb", cdrom.File("out.gb")}, sys);
-  m->AssignDrive('D', cdrom.path());
-  m->SetCdromDriveLetter('D');
-  EXPECT_EQ(RunZobrix(*m), 0);
-  EXPECT_EQ(m->TextAt(1, 9, 27), "ERROR: Can't create/modify ");
-  EXPECT_EQ(ReadFile(cdrom.File("out.gb")), "old");
-  EXPECT_EQ(FileMode(cdrom.File("out.gb")), 0444u);
-  EXPECT_TRUE(WorkFilesLeft(*m).empty());
 }
 
 struct HelpCase {
@@ -418,12 +204,13 @@ class ApplyIpsPatchRefusalTest : public ApplyIpsPatchTest,
                                  public ::testing::WithParamInterface<RefusedPatchCase> {};
 
 TEST_P(ApplyIpsPatchRefusalTest, RefusesAndChangesNothing) {
-  ASSERT_EQ(mkdir("patches", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("patches"));
   const std::string rom = PlainRom(32768);
   WriteFile("game.gb", rom);
   WriteFile("out.gb", "old output");
-  WriteFile("patches/Fix.ips", GetParam().patch);
-  EXPECT_EQ(Run({"patches/Fix.ips", "game.gb", "out.gb"}), 0);
+  const std::string patch = std::string("patches") + PathSeparator + "Fix.ips";
+  WriteFile(patch, GetParam().patch);
+  EXPECT_EQ(Run({patch, "game.gb", "out.gb"}), 0);
   EXPECT_EQ(m->TextAt(1, 9, 80),
             GetParam().message + std::string(80 - GetParam().message.size(), ' '));
   EXPECT_EQ(m->AttributeAt(1, 9), 0x0A);
@@ -530,19 +317,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TruncationCase{"HeaderedTo0350", true, 0x350, TruncationOutcome::NotRom}),
     [](const ::testing::TestParamInfo<TruncationCase>& info) { return info.param.name; });
 
-TEST_F(ApplyIpsPatchTest, ImageNamedAsThePatchIsRefusedByItsFirstBytes) {
-  // The names swapped: the image is no patch by its first five bytes and is
-  // not read further (held whole, it would be the largest memory of a run).
-  const std::string rom = PlainRom(32768);
-  WriteFile("game.gb", rom);
-  WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
-  EXPECT_EQ(Run({"game.gb", "fix.ips"}), 0);
-  EXPECT_EQ(m->TextAt(1, 9, 40), "ERROR: game.gb is not an IPS Patch file!");
-  EXPECT_EQ(sys.bytes_read["game.gb"], 5u);
-  EXPECT_EQ(ReadFile("game.gb"), rom);
-  ExpectNothingWritten();
-}
-
 TEST_F(ApplyIpsPatchTest, DamagedPatchIsRefusedBeforeTheRomIsLookedAt) {
   WriteFile("fix.ips", IpsFile(DataRecord(0x200, "ab") + DataRecord(0x150, "cd")));
   EXPECT_EQ(Run({"fix.ips", "missing.gb"}), 0);
@@ -559,11 +333,12 @@ class ApplyIpsPatchRomRefusalTest : public ApplyIpsPatchTest,
                                     public ::testing::WithParamInterface<RefusedRomCase> {};
 
 TEST_P(ApplyIpsPatchRomRefusalTest, RefusesAndChangesNothing) {
-  ASSERT_EQ(mkdir("roms", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("roms"));
   const std::string rom = GetParam().content();
-  WriteFile("roms/My Game.gb", rom);
+  const std::string path = std::string("roms") + PathSeparator + "My Game.gb";
+  WriteFile(path, rom);
   WriteFile("fix.ips", IpsFile(DataRecord(0x150, "abc")));
-  EXPECT_EQ(Run({"fix.ips", "roms/My Game.gb"}), 0);
+  EXPECT_EQ(Run({"fix.ips", path}), 0);
   const std::string message = "ERROR: My Game.gb is not a Gameboy ROM!";
   EXPECT_EQ(m->TextAt(1, 9, 80), message + std::string(80 - message.size(), ' '));
   EXPECT_EQ(m->AttributeAt(1, 9), 0x0A);
@@ -571,7 +346,7 @@ TEST_P(ApplyIpsPatchRomRefusalTest, RefusesAndChangesNothing) {
   ExpectUsageScreenHead();
   EXPECT_EQ(m->CursorColumn(), 1);
   EXPECT_EQ(m->CursorRow(), 11);
-  EXPECT_EQ(ReadFile("roms/My Game.gb"), rom);
+  EXPECT_EQ(ReadFile(path), rom);
   ExpectNothingWritten();
 }
 

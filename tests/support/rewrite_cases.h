@@ -4,16 +4,21 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "rom_builder.h"
-#include "support/file_mode.h"
+#include "support/file_protection.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+
+#include "support/file_mode.h"
+#endif
 
 namespace zobrix::testing {
 
@@ -31,7 +36,9 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual,
 struct CaseFile {
   std::string name;
   std::string content;
-  mode_t mode = 0;  // the permission bits it gets; 0 leaves those it is created with
+  // The permission bits it gets (on Windows the read-only attribute when
+  // they let nobody write); 0 leaves those it is created with.
+  std::uint32_t mode = 0;
 };
 
 struct RewriteCase {
@@ -49,17 +56,17 @@ struct RewriteCase {
   // whatever its mode.
   void Prepare(const std::string& directory) const {
     for (const CaseFile& file : files) {
-      const std::string path = directory + "/" + file.name;
-      if (file.mode != 0) ::chmod(path.c_str(), 0600);
+      const std::string path = directory + PathSeparator + file.name;
+      if (file.mode != 0 && PathExists(path)) SetFileProtection(path, 0600);
       WriteFile(path, file.content);
-      if (file.mode != 0) ::chmod(path.c_str(), file.mode);
+      if (file.mode != 0) SetFileProtection(path, file.mode);
     }
   }
   // The command word, then each file argument inside directory.
   std::vector<std::string> ArgumentsIn(const std::string& directory) const {
     std::vector<std::string> result = {arguments.front()};
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-      result.push_back(directory + "/" + arguments[i]);
+      result.push_back(directory + PathSeparator + arguments[i]);
     }
     return result;
   }
