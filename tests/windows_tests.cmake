@@ -12,9 +12,17 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/platform/ordered_work_test.cpp
     tests/platform/page_text_test.cpp
     tests/platform/text_page_test.cpp
+    tests/report/create_listing_screen_test.cpp
+    tests/report/create_listing_test.cpp
+    tests/report/image_classification_test.cpp
     tests/report/listing_fields_test.cpp
+    tests/report/listing_passes_test.cpp
+    tests/report/listing_progress_test.cpp
+    tests/report/listing_replacement_test.cpp
     tests/report/listing_sort_test.cpp
     tests/report/listing_text_test.cpp
+    tests/report/real_rom_information_test.cpp
+    tests/report/show_information_test.cpp
     tests/shell/progress_percent_test.cpp
     tests/shell/screen_images_test.cpp
     tests/shell/screen_test.cpp
