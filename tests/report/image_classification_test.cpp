@@ -118,6 +118,13 @@ TEST(ImageClassificationTest, ListingFileIsNeverARom) {
     WriteFile(dir.File(c.name), image);
     EXPECT_EQ(ClassifyRom(machine, dir.File(c.name)), c.expected) << c.name;
   }
+#if defined(_WIN32)
+  // The same names relative to the current folder.
+  testing::ScopedChdir here(dir.path());
+  EXPECT_EQ(ClassifyRom(machine, "x\\ZOBLIST.DOC"), RomKind::NotRom);
+  EXPECT_EQ(ClassifyRom(machine, "x/zoblist.doc"), RomKind::NotRom);
+  EXPECT_EQ(ClassifyRom(machine, "xzoblist.doc"), RomKind::Plain);
+#endif
 }
 
 TEST(ImageClassificationTest, ListingFileNameAlsoCountsInTheCurrentDirectory) {

@@ -226,6 +226,7 @@ TEST_F(ShowInformationTest, NotARomShowsOneLineAtTheTop) {
   Put(std::string("sub") + PathSeparator + "notes.txt", std::string(4096, 'x'));
   Put("short.gb", short_rom);
   Put("ZOBLIST.DOC", tools::BuildRom({}));
+  Put(std::string("sub") + PathSeparator + "ZOBLIST.DOC", tools::BuildRom({}));
   struct NotRomCase {
     const char* argument;
     const char* line;
@@ -234,9 +235,12 @@ TEST_F(ShowInformationTest, NotARomShowsOneLineAtTheTop) {
       {"sub/notes.txt", "File not a Gameboy ROM: SUB/NOTES.TXT"},
       {"short.gb", "File not a Gameboy ROM: SHORT.GB"},
       {"ZOBLIST.DOC", "File not a Gameboy ROM: ZOBLIST.DOC"},
+      {"sub/ZOBLIST.DOC", "File not a Gameboy ROM: SUB/ZOBLIST.DOC"},
   };
 #if defined(_WIN32)
+  // Windows separates at a backslash in a relative path too.
   cases.push_back({"sub\\notes.txt", "File not a Gameboy ROM: SUB\\NOTES.TXT"});
+  cases.push_back({"sub\\ZOBLIST.DOC", "File not a Gameboy ROM: SUB\\ZOBLIST.DOC"});
 #endif
   for (const auto& c : cases) {
     InfoRun run = RunInformation(c.argument);
