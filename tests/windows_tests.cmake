@@ -15,7 +15,13 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/platform/screen/page_text_test.cpp
     tests/platform/screen/text_page_test.cpp
     tests/platform/testing/test_folder_test.cpp
+    tests/report/create_listing_screen_test.cpp
+    tests/report/create_listing_test.cpp
+    tests/report/image_classification_test.cpp
     tests/report/listing_fields_test.cpp
+    tests/report/listing_passes_test.cpp
+    tests/report/listing_progress_test.cpp
+    tests/report/listing_replacement_test.cpp
     tests/report/listing_sort_test.cpp
     tests/report/listing_text_test.cpp
     tests/shell/command_frame_test.cpp
@@ -35,6 +41,8 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/rewrite/own_files_test.cpp
     tests/rewrite/rewrite_commands_test.cpp
     tests/rewrite/rewrite_safety_test.cpp
+    tests/report/real_rom_information_test.cpp
+    tests/report/show_information_test.cpp
     tests/shell/progress_percent_test.cpp
     tests/shell/screen_images_test.cpp
     tests/text/fixed_text_test.cpp

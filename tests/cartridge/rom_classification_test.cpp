@@ -115,24 +115,32 @@ TEST(RomClassificationTest, FileBeyondFourGibibytesIsNoRom) {
 }
 
 TEST(RomClassificationTest, ListingFileNameInAnyCaseAndPlace) {
-  const struct {
+  struct NameCase {
     const char* path;
     bool listing;
-  } cases[] = {
+  };
+  std::vector<NameCase> cases = {
       {"ZOBLIST.DOC", true},
       {"zoblist.doc", true},
       {"ZobList.Doc", true},
       {"/tmp/dir/zoblist.doc", true},
       {"zoblist.doc.gb", false},
       {"xzoblist.doc", false},
-      // On the host only '/' separates: a backslash is part of the name.
-      {"/tmp/dir/x\\ZOBLIST.DOC", false},
-      {"\\zoblist.doc", false},
       // A DOS path splits at a backslash and after its drive.
       {"C:\\ZOBLIST.DOC", true},
       {"C:ZOBLIST.DOC", true},
       {"C:\\GAME.GB", false},
   };
+#if defined(_WIN32)
+  // On Windows either slash separates in every path.
+  cases.push_back({"dir\\x\\ZOBLIST.DOC", true});
+  cases.push_back({"\\zoblist.doc", true});
+  cases.push_back({"dir\\zoblist.doc.gb", false});
+#else
+  // On POSIX only '/' separates: a backslash is part of the name.
+  cases.push_back({"/tmp/dir/x\\ZOBLIST.DOC", false});
+  cases.push_back({"\\zoblist.doc", false});
+#endif
   for (const auto& c : cases)
     EXPECT_EQ(IsListingFileName(OwnFileName(c.path)), c.listing) << c.path;
 }

@@ -12,7 +12,6 @@
 #include "app/entry.h"
 #include "platform/testing/test_machine.h"
 #include "rom_builder.h"
-#include "support/file_mode.h"
 #include "support/listing_lines.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -44,6 +43,15 @@ class CreateListingTest : public ::testing::Test {
   }
   std::string ListingPath() const { return cwd_.File(ListingName); }
   std::vector<std::string> ListingLines() const { return TextLines(ReadFile(ListingPath())); }
+  // The drive of the current directory, where the listing is written: C:
+  // on POSIX, the folder's own drive letter on Windows.
+  char CurrentDriveLetter() const {
+#if defined(_WIN32)
+    return cwd_.path()[0];
+#else
+    return 'C';
+#endif
+  }
   void PutFile(const std::string& name, const std::string& bytes) {
     WriteFile(roms_.File(name), bytes);
   }

@@ -2,10 +2,7 @@
 // listing file holds, for which files, in which order.
 #include "report/create_listing.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "report/create_listing_fixture.h"
+#include "report/host_file_state.h"
 #include "shell/screens/screen_image.h"
 
 namespace zobrix::testing {
@@ -189,11 +187,21 @@ TEST_P(CreateListingDirectoryTest, ListsTheSameImagesHoweverTheDirectoryIsNamed)
   EXPECT_EQ(lines[12], std::string(26, ' ') + "2 Gameboy Games Listed" + std::string(22, ' '));
 }
 
+std::vector<DirectoryCase> DirectoryCases() {
+  std::vector<DirectoryCase> cases = {{"Plain", "", false},
+                                      {"TrailingSlash", "/", false},
+                                      {"TwoTrailingSlashes", "//", false},
+                                      {"EmptyMeansCurrent", "", true}};
+#if defined(_WIN32)
+  // Windows separates with either slash.
+  cases.push_back({"TrailingBackslash", "\\", false});
+  cases.push_back({"TwoTrailingBackslashes", "\\\\", false});
+#endif
+  return cases;
+}
+
 INSTANTIATE_TEST_SUITE_P(Arguments, CreateListingDirectoryTest,
-                         ::testing::Values(DirectoryCase{"Plain", "", false},
-                                           DirectoryCase{"TrailingSlash", "/", false},
-                                           DirectoryCase{"TwoTrailingSlashes", "//", false},
-                                           DirectoryCase{"EmptyMeansCurrent", "", true}),
+                         ::testing::ValuesIn(DirectoryCases()),
                          [](const ::testing::TestParamInfo<DirectoryCase>& info) {
                            return info.param.name;
                          });
@@ -205,6 +213,33 @@ TEST_F(CreateListingTest, NeverListsAFileNamedLikeTheListing) {
   m.PushKeys("f");
   RunZobrix(m);
   EXPECT_EQ(RowNames(ListingLines()), (std::vector<std::string>{"GAME"}));
+}
+
+// The search passes over hidden files as each host marks them: on POSIX a
+// name with a leading dot; on Windows the file's own hidden or system
+// attribute, while a leading dot is only part of a name.
+TEST_F(CreateListingTest, HiddenFilesAreNotListed) {
+  PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
+  PutFile(".dotted.gb", TitledRom("DOTTED", 32768, 0x01));
+#if defined(_WIN32)
+  PutFile("HIDDEN.GB", TitledRom("HIDDEN", 32768, 0x01));
+  PutFile("SYSTEM.GB", TitledRom("SYSTEM", 32768, 0x01));
+  AddAttributes(roms_.File("HIDDEN.GB"), FILE_ATTRIBUTE_HIDDEN);
+  AddAttributes(roms_.File("SYSTEM.GB"), FILE_ATTRIBUTE_SYSTEM);
+  // A leading dot is only part of the name: the file is listed unless the
+  // system gives it the hidden attribute (Wine does for such names). The
+  // dot is no extension's: the column holds the first 8 characters.
+  std::vector<std::string> listed = {"GAME"};
+  if (!HasAnyAttribute(roms_.File(".dotted.gb"), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) {
+    listed.insert(listed.begin(), ".dotted.");
+  }
+#else
+  const std::vector<std::string> listed = {"GAME"};
+#endif
+  TestMachine m({"l", roms_.path()});
+  m.PushKeys("f");
+  EXPECT_EQ(RunZobrix(m), 0);
+  EXPECT_EQ(RowNames(ListingLines()), listed);
 }
 
 TEST_F(CreateListingTest, ReplacesAnOldListingInTheCurrentDirectoryWithoutListingIt) {
@@ -236,12 +271,12 @@ TEST_F(CreateListingTest, DirectoryWithoutImagesLeavesNoListing) {
 TEST_F(CreateListingTest, ReadOnlyListingStaysAsItWas) {
   PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
   WriteFile(ListingPath(), "kept listing");
-  ASSERT_EQ(chmod(ListingPath().c_str(), 0444), 0);
+  MakeReadOnly(ListingPath());
   TestMachine m({"l", roms_.path()});
   m.PushKeys("t");
   EXPECT_EQ(RunZobrix(m), 0);
   EXPECT_EQ(ReadFile(ListingPath()), "kept listing");
-  EXPECT_EQ(testing::FileMode(ListingPath()), 0444u);
+  ExpectStillReadOnly(ListingPath());
   EXPECT_EQ(m.TextAt(1, 10, 28), "ERROR: File creation error! ");
   EXPECT_EQ(m.AttributeAt(1, 10), LightGreenOnBlack);
   EXPECT_EQ(m.CursorRow(), 11);
@@ -276,7 +311,7 @@ TEST_F(CreateListingTest, FileBeyondFourGibibytesIsPassedOver) {
   // image, and no reason to stop the listing.
   PutFile("GAME.GB", TitledRom("GAME", 32768, 0x01));
   PutFile("HUGE.GB", TitledRom("HUGE", 32768, 0x01));
-  if (::truncate(roms_.File("HUGE.GB").c_str(), (off_t{1} << 32) + 1) != 0) {
+  if (!GrowWithoutWriting(roms_.File("HUGE.GB"), (std::uint64_t{1} << 32) + 1)) {
     GTEST_SKIP() << "no sparse file of 4 GiB here";
   }
   TestMachine m({"l", roms_.path()});

@@ -3,19 +3,20 @@
 #include "report/image_classification.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/testing/test_machine.h"
+#include "report/host_file_state.h"
 #include "rom_builder.h"
 #include "support/temp_dir.h"
 
 namespace zobrix {
 namespace {
 
+using testing::PathSeparator;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -93,23 +94,37 @@ TEST(ImageClassificationTest, ListingFileIsNeverARom) {
   TempDir dir;
   TestMachine machine;
   const std::string image = tools::BuildRom({});
-  const struct {
+  struct NameCase {
     const char* name;
     RomKind expected;
-  } cases[] = {
-      {"ZOBLIST.DOC", RomKind::NotRom},
-      {"zoblist.doc", RomKind::NotRom},
-      {"ZobList.Doc", RomKind::NotRom},
-      {"zoblist.doc.gb", RomKind::Plain},
-      {"xzoblist.doc", RomKind::Plain},
-      // On the host only '/' separates: a backslash is part of the name.
-      {"x\\ZOBLIST.DOC", RomKind::Plain},
-      {"\\zoblist.doc", RomKind::Plain},
   };
-  for (const auto& c : cases) {
+  std::vector<NameCase> cases = {
+      {"ZOBLIST.DOC", RomKind::NotRom}, {"zoblist.doc", RomKind::NotRom},
+      {"ZobList.Doc", RomKind::NotRom}, {"zoblist.doc.gb", RomKind::Plain},
+      {"xzoblist.doc", RomKind::Plain},
+  };
+#if defined(_WIN32)
+  // On Windows a backslash separates as a slash does: the name is the
+  // listing file in the folder x.
+  testing::MakeDirectory(dir.File("x"));
+  cases.push_back({"x\\ZOBLIST.DOC", RomKind::NotRom});
+  cases.push_back({"x/zoblist.doc", RomKind::NotRom});
+#else
+  // On the host only '/' separates: a backslash is part of the name.
+  cases.push_back({"x\\ZOBLIST.DOC", RomKind::Plain});
+  cases.push_back({"\\zoblist.doc", RomKind::Plain});
+#endif
+  for (const NameCase& c : cases) {
     WriteFile(dir.File(c.name), image);
     EXPECT_EQ(ClassifyRom(machine, dir.File(c.name)), c.expected) << c.name;
   }
+#if defined(_WIN32)
+  // The same names relative to the current folder.
+  testing::ScopedChdir here(dir.path());
+  EXPECT_EQ(ClassifyRom(machine, "x\\ZOBLIST.DOC"), RomKind::NotRom);
+  EXPECT_EQ(ClassifyRom(machine, "x/zoblist.doc"), RomKind::NotRom);
+  EXPECT_EQ(ClassifyRom(machine, "xzoblist.doc"), RomKind::Plain);
+#endif
 }
 
 TEST(ImageClassificationTest, ListingFileNameAlsoCountsInTheCurrentDirectory) {
@@ -122,22 +137,35 @@ TEST(ImageClassificationTest, ListingFileNameAlsoCountsInTheCurrentDirectory) {
 
 TEST(ImageClassificationTest, DosPathSplitsAtABackslash) {
   TestMachine machine;
-  WriteFile(machine.WorkDirectory() + "/ZOBLIST.DOC", tools::BuildRom({}));
-  WriteFile(machine.WorkDirectory() + "/GAME.GB", tools::BuildRom({}));
+  const std::string work = machine.WorkDirectory();
+  WriteFile(work + PathSeparator + "ZOBLIST.DOC", tools::BuildRom({}));
+  WriteFile(work + PathSeparator + "GAME.GB", tools::BuildRom({}));
+#if defined(_WIN32)
+  // Drive letters are the system's own: the work folder's drive, and the
+  // folder as that drive's current one.
+  const std::string drive = work.substr(0, 2);
+  testing::ScopedChdir here(work);
+  EXPECT_EQ(ClassifyRom(machine, work + "\\ZOBLIST.DOC"), RomKind::NotRom);
+  EXPECT_EQ(ClassifyRom(machine, drive + "ZOBLIST.DOC"), RomKind::NotRom);
+  EXPECT_EQ(ClassifyRom(machine, work + "\\GAME.GB"), RomKind::Plain);
+#else
   EXPECT_EQ(ClassifyRom(machine, "C:\\ZOBLIST.DOC"), RomKind::NotRom);
   EXPECT_EQ(ClassifyRom(machine, "C:ZOBLIST.DOC"), RomKind::NotRom);
   EXPECT_EQ(ClassifyRom(machine, "C:\\GAME.GB"), RomKind::Plain);
+#endif
 }
 
 TEST(ImageClassificationTest, DirectoryEmptyPathAndMissingFileAreNoRom) {
   TempDir dir;
   TestMachine machine;
   const std::string directory = dir.File("game.gb");
-  ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+  testing::MakeDirectory(directory);
   EXPECT_EQ(ClassifyRom(machine, directory), RomKind::NotRom);
   EXPECT_EQ(ClassifyRom(machine, ""), RomKind::NotRom);
   EXPECT_EQ(ClassifyRom(machine, dir.File("missing.gb")), RomKind::NotRom);
-  EXPECT_EQ(ClassifyRom(machine, dir.File("no/such/dir/x.gb")), RomKind::NotRom);
+  const std::string no_such_dir =
+      std::string("no") + PathSeparator + "such" + PathSeparator + "dir" + PathSeparator + "x.gb";
+  EXPECT_EQ(ClassifyRom(machine, dir.File(no_such_dir)), RomKind::NotRom);
 }
 
 TEST(ImageClassificationTest, FileBeyondFourGibibytesIsNoRom) {
@@ -145,7 +173,7 @@ TEST(ImageClassificationTest, FileBeyondFourGibibytesIsNoRom) {
   TestMachine machine;
   const std::string path = dir.File("huge.gb");
   WriteFile(path, tools::BuildRom({}));
-  if (::truncate(path.c_str(), (off_t{1} << 32) + 1) != 0) {
+  if (!testing::GrowWithoutWriting(path, (std::uint64_t{1} << 32) + 1)) {
     GTEST_SKIP() << "no sparse file of 4 GiB here";
   }
   EXPECT_EQ(ClassifyRom(machine, path), RomKind::NotRom);
@@ -158,18 +186,13 @@ TEST(ImageClassificationTest, ReadOnlyFileIsClassifiedAndLeftAsItWas) {
   const std::string path = dir.File("locked.gb");
   const std::string image = tools::BuildRom({});
   WriteFile(path, image);
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  struct stat before {};
-  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  testing::MakeReadOnly(path);
+  const testing::FileState before = testing::StateOf(path);
 
   EXPECT_EQ(ClassifyRom(machine, path), RomKind::Plain);
 
-  struct stat after {};
-  ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(testing::ReadFile(path), image);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(testing::StateOf(path), before);
 }
 
 }  // namespace

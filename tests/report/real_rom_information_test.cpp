@@ -90,7 +90,8 @@ std::vector<RealRom> RealRoms() {
 }
 
 std::string PathOf(const RealRom& rom) {
-  return std::string(ZOBRIX_TEST_DATA_DIR) + "/roms/" + rom.file;
+  return std::string(ZOBRIX_TEST_DATA_DIR) + testing::PathSeparator + "roms" +
+         testing::PathSeparator + rom.file;
 }
 
 class RealRomInformationTest : public ::testing::TestWithParam<RealRom> {};
@@ -132,7 +133,7 @@ std::string NameOf(const ::testing::TestParamInfo<RealRom>& info) {
 INSTANTIATE_TEST_SUITE_P(Images, RealRomInformationTest, ::testing::ValuesIn(RealRoms()), NameOf);
 
 TEST(RealRomLogoTest, ImageWithAnotherLogoIsNoRom) {
-  testing::ScopedChdir here(std::string(ZOBRIX_TEST_DATA_DIR) + "/roms");
+  testing::ScopedChdir here(std::string(ZOBRIX_TEST_DATA_DIR) + testing::PathSeparator + "roms");
   const std::string name = "DuskyDungeon-0.2.0.pocket";
   TestMachine machine;
   EXPECT_EQ(ClassifyRom(machine, name), RomKind::NotRom);

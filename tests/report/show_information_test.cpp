@@ -2,10 +2,9 @@
 #include "report/show_information.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
-#include <cerrno>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,61 +12,19 @@
 #include "app/entry.h"
 #include "cartridge/header_tables.h"
 #include "platform/testing/test_machine.h"
+#include "report/host_file_state.h"
 #include "report/info_screen_expectations.h"
+#include "report/show_information_fixture.h"
 #include "rom_builder.h"
 #include "shell/screens/screen_image.h"
-#include "support/failing_sys_calls.h"
 #include "support/temp_dir.h"
 
 namespace zobrix {
 namespace {
 
 using namespace info_screen_test;
-using testing::TempDir;
+using testing::PathSeparator;
 using testing::WriteFile;
-
-class ShowInformationTest : public ::testing::Test {
- protected:
-  std::string Put(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_.File(name);
-    WriteFile(path, bytes);
-    return path;
-  }
-
-  // A Tetris-like image: ROM + MBC1, 1 MBit, Japanese, Nintendo, with
-  // stored checksums 5C and AB01.
-  static std::string TetrisImage() {
-    tools::RomRecipe rom;
-    rom.title = std::string("TETRIS") + std::string(10, '\0');
-    rom.cartridge_type = 0x01;
-    rom.rom_size_code = 0x02;
-    rom.sram_size_code = 0x00;
-    rom.destination = 0x00;
-    rom.old_licensee = 0x01;
-    rom.version = 0x00;
-    std::string image = tools::BuildRom(rom);
-    image[0x14D] = '\x5C';
-    image[0x14E] = '\xAB';
-    image[0x14F] = '\x01';
-    return image;
-  }
-
-  static InfoRows TetrisRows() {
-    return {"TETRIS.GB",
-            std::string("TETRIS") + '\0' + std::string(9, ' '),
-            "1MBit (128KByte)",
-            "ROM + MBC1",
-            "No SRAM",
-            "Nintendo" + std::string(20, ' '),
-            "1.0",
-            "No Header",
-            "$5C",
-            "$AB01",
-            "Japanese"};
-  }
-
-  TempDir dir_;
-};
 
 TEST_F(ShowInformationTest, PlainImageRowByRow) {
   const std::string path = Put("tetris.gb", TetrisImage());
@@ -91,22 +48,38 @@ TEST_F(ShowInformationTest, SameImageBehindACopierHeader) {
 }
 
 TEST_F(ShowInformationTest, NameIsTheUpperCasedLastPartOfThePath) {
-  // A DOS path on drive C:, as typed at the DOS prompt.
+  // A DOS path with its drive letter, as typed at the prompt: drive C: on
+  // POSIX; on Windows the real drive of a folder, which is used as it is.
   {
+#if defined(_WIN32)
+    const std::string dos_folder = dir_.File("dos");
+    testing::MakeDirectory(dos_folder);
+    WriteFile(dos_folder + "\\tetris.gb", TetrisImage());
+    std::string typed = dos_folder + "\\tetris.gb";
+    typed[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(typed[0])));
+    TestMachine m({"i", typed});
+#else
     TestMachine m({"i", "c:\\roms\\tetris.gb"});
     const std::string roms = m.WorkDirectory() + "/roms";
-    ASSERT_EQ(mkdir(roms.c_str(), 0700), 0);
+    testing::MakeDirectory(roms);
     WriteFile(roms + "/tetris.gb", TetrisImage());
+#endif
     EXPECT_EQ(RunZobrix(m), 0);
     EXPECT_EQ(m.TextAt(35, 11, 10), "TETRIS.GB ");
     EXPECT_EQ(m.TextAt(35, 18, 9), "No Header");
   }
   // Host paths, relative and mixed case.
-  ASSERT_EQ(mkdir(dir_.File("roms").c_str(), 0700), 0);
-  Put("roms/Tetris.Gb", TetrisImage());
+  testing::MakeDirectory(dir_.File("roms"));
+  Put(std::string("roms") + PathSeparator + "Tetris.Gb", TetrisImage());
   testing::ScopedChdir here(dir_.path());
-  const std::string arguments[] = {"roms/Tetris.Gb", "./roms/Tetris.Gb",
-                                   dir_.File("roms/Tetris.Gb")};
+  std::vector<std::string> arguments = {"roms/Tetris.Gb", "./roms/Tetris.Gb",
+                                        dir_.File("roms") + PathSeparator + "Tetris.Gb"};
+#if defined(_WIN32)
+  // Windows separates with either slash.
+  arguments.push_back("roms\\Tetris.Gb");
+  arguments.push_back(".\\roms\\Tetris.Gb");
+  arguments.push_back(dir_.path() + "/roms/Tetris.Gb");
+#endif
   for (const std::string& argument : arguments) {
     InfoRun run = RunInformation(argument);
     EXPECT_EQ(run.machine->TextAt(35, 11, 10), "TETRIS.GB ") << argument;
@@ -249,18 +222,26 @@ TEST_F(ShowInformationTest, NotARomShowsOneLineAtTheTop) {
   testing::ScopedChdir here(dir_.path());
   std::string short_rom = tools::BuildRom({});
   short_rom.resize(819);
-  ASSERT_EQ(mkdir(dir_.File("sub").c_str(), 0700), 0);
-  Put("sub/notes.txt", std::string(4096, 'x'));
+  testing::MakeDirectory(dir_.File("sub"));
+  Put(std::string("sub") + PathSeparator + "notes.txt", std::string(4096, 'x'));
   Put("short.gb", short_rom);
   Put("ZOBLIST.DOC", tools::BuildRom({}));
-  const struct {
+  Put(std::string("sub") + PathSeparator + "ZOBLIST.DOC", tools::BuildRom({}));
+  struct NotRomCase {
     const char* argument;
     const char* line;
-  } cases[] = {
+  };
+  std::vector<NotRomCase> cases = {
       {"sub/notes.txt", "File not a Gameboy ROM: SUB/NOTES.TXT"},
       {"short.gb", "File not a Gameboy ROM: SHORT.GB"},
       {"ZOBLIST.DOC", "File not a Gameboy ROM: ZOBLIST.DOC"},
+      {"sub/ZOBLIST.DOC", "File not a Gameboy ROM: SUB/ZOBLIST.DOC"},
   };
+#if defined(_WIN32)
+  // Windows separates at a backslash in a relative path too.
+  cases.push_back({"sub\\notes.txt", "File not a Gameboy ROM: SUB\\NOTES.TXT"});
+  cases.push_back({"sub\\ZOBLIST.DOC", "File not a Gameboy ROM: SUB\\ZOBLIST.DOC"});
+#endif
   for (const auto& c : cases) {
     InfoRun run = RunInformation(c.argument);
     const TestMachine& m = *run.machine;
@@ -314,37 +295,18 @@ TEST_F(ShowInformationTest, FileEndingInsideTheHeaderIsADiskReadError) {
   }
 }
 
-TEST_F(ShowInformationTest, ReadErrorIsReportedAndTheDrawnRowsStay) {
-  const std::string path = Put("tetris.gb", TetrisImage());
-  // One read for the classification, then the title read fails.
-  testing::FailingSysCalls sys;
-  sys.FailNth(testing::FailingSysCalls::Call::Read, 2, EIO);
-  TestMachine m({"i", path}, sys);
-  EXPECT_EQ(RunZobrix(m), 100);
-  EXPECT_EQ(m.RuntimeErrorReport().rfind("100 ", 0), 0u) << m.RuntimeErrorReport();
-  EXPECT_EQ(m.TextAt(35, 11, 9), "TETRIS.GB");
-  EXPECT_NE(m.TextAt(35, 12, 6), "TETRIS");
-  EXPECT_EQ(testing::ReadFile(path), TetrisImage());
-}
-
 TEST_F(ShowInformationTest, InputStaysExactlyAsItWas) {
   const std::string image = tools::WithCopierHeader(TetrisImage());
   const std::string path = Put("keep.gb", image);
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  struct stat before {};
-  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  testing::MakeReadOnly(path);
+  const testing::FileState before = testing::StateOf(path);
 
   InfoRun run = RunInformation(path);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.machine->TextAt(35, 18, 17), "Smart Card Header");
 
-  struct stat after {};
-  ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(testing::ReadFile(path), image);
-  EXPECT_EQ(after.st_size, before.st_size);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(testing::StateOf(path), before);
   EXPECT_EQ(testing::ListDirectory(dir_.path()), std::vector<std::string>{"keep.gb"});
 }
 

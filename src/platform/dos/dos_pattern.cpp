@@ -39,7 +39,13 @@ bool IsDosPath(std::string_view path) {
 
 std::string_view OwnFileName(std::string_view path) {
   const bool dos = IsDosPath(path);
-  const std::size_t split = dos ? path.find_last_of("\\/") : path.rfind('/');
+#if defined(_WIN32)
+  // Windows separates at either slash in every path, relative ones too.
+  const bool backslash_separates = true;
+#else
+  const bool backslash_separates = dos;
+#endif
+  const std::size_t split = backslash_separates ? path.find_last_of("\\/") : path.rfind('/');
   if (split != std::string_view::npos) return path.substr(split + 1);
   return dos ? path.substr(2) : path;
 }

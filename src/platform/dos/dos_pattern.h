@@ -13,8 +13,9 @@ namespace zobrix {
 bool IsDosPath(std::string_view path);
 
 // A file's own name, the last component of its path as the host splits it:
-// on the host only '/' separates, so "x\\ZOBLIST.DOC" is a name of its
-// own; a DOS path splits at a backslash and after its drive too.
+// on POSIX only '/' separates, so "x\\ZOBLIST.DOC" is a name of its own,
+// and a DOS path splits at a backslash and after its drive too; on Windows
+// either slash separates in every path.
 std::string_view OwnFileName(std::string_view path);
 
 // True when a name holds a wildcard ('*' or '?').
