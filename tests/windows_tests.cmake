@@ -9,7 +9,6 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/platform/directory_search_test.cpp
     tests/platform/key_decoder_test.cpp
     tests/platform/lock_wait_test.cpp
-    tests/platform/ordered_work_test.cpp
     tests/platform/page_text_test.cpp
     tests/platform/text_page_test.cpp
     tests/report/listing_fields_test.cpp

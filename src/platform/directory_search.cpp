@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/ordered_work.h"
-
 namespace zobrix {
 
 namespace {
@@ -59,11 +57,6 @@ void SortByName(std::vector<Item>& items, const NameOf& name_of) {
 }
 
 }  // namespace
-
-void SearchedDirectory::ReadAhead(std::size_t count, const std::function<void(std::size_t)>& work,
-                                  const std::function<void(std::size_t)>& take) {
-  RunInOrder(count, 1, work, take, StartPlainWorker);
-}
 
 DirectorySearch::DirectorySearch(std::unique_ptr<SearchedDirectory> directory)
     : directory_(std::move(directory)) {}

@@ -31,12 +31,6 @@ class SearchedDirectory {
   // A quiet open for reading of a name that a read found: in the very
   // directory that read, where the host could keep it open.
   virtual std::optional<File> TryOpenRead(const std::string& name) = 0;
-  // Runs work(i) for each of count pieces and take(i) in their order, as
-  // RunInOrder does: on threads of the host where its opens and reads in
-  // this directory allow it, else one after the other. work may open
-  // names through TryOpenRead and read the files it gives, nothing more.
-  virtual void ReadAhead(std::size_t count, const std::function<void(std::size_t)>& work,
-                         const std::function<void(std::size_t)>& take);
 };
 
 class DirectorySearch {
@@ -57,11 +51,6 @@ class DirectorySearch {
   std::optional<DirEntry> FirstEntry();
   // Quiet open of a name found (nothing for anything but a regular file).
   std::optional<File> TryOpenRead(const std::string& name);
-  // Work on the files found, ahead of its use (see SearchedDirectory).
-  void ReadAhead(std::size_t count, const std::function<void(std::size_t)>& work,
-                 const std::function<void(std::size_t)>& take) {
-    directory_->ReadAhead(count, work, take);
-  }
 
  private:
   std::unique_ptr<SearchedDirectory> directory_;

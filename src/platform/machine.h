@@ -61,7 +61,6 @@ class Machine {
                                   NameMatch match = NameMatch::Pattern) {
     return files_->SearchDirectory(pattern, mask, match);
   }
-  void KeepSearchedNames(const std::string& pattern) { files_->KeepSearchedNames(pattern); }
   std::string CurrentDirectory() { return files_->CurrentDirectory(); }
   std::string ExpandPath(const std::string& path) { return files_->ExpandPath(path); }
   void DeleteAbandonedWorkFiles() { files_->DeleteAbandonedWorkFiles(); }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 #include <utility>
 
 #include "platform/dos_pattern.h"
@@ -100,18 +99,6 @@ PosixFileSystem::PosixFileSystem(std::unique_ptr<DriveTable> drives, SysCalls& s
       work_files_(drives_.WorkDirectory(), sys) {}
 
 PosixFileSystem::~PosixFileSystem() = default;
-
-std::size_t PosixFileSystem::ReaderThreads() {
-  // Decided when first asked: the processor count is read from a file.
-  // Opens and reads of many small files spend their time in the system and
-  // scale to about four threads; more gain little.
-  if (reader_threads_ == 0) {
-    reader_threads_ = &sys_ != &SysCalls::Posix()
-                          ? 1
-                          : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-  }
-  return reader_threads_;
-}
 
 bool PosixFileSystem::IsOnWorkDrive(const std::string& path) {
   return IsDosPath(path) && UpperCaseLetter(path[0]) == 'C';

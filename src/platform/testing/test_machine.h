@@ -33,9 +33,6 @@ class TestMachine : public Machine {
   }
   void SetCdromDriveLetter(char letter, int count = 1) { drives().SetCdromDrives(letter, count); }
   const std::string& WorkDirectory() { return drives().WorkDirectory(); }
-  // How many threads read the files of a search at once (see
-  // PosixFileSystem::ReaderThreads).
-  void SetReaderThreads(std::size_t threads) { files_->SetReaderThreads(threads); }
   // The clock of a wait for another run's lock.
   void SetWaitClock(WaitClock& clock) { files_->SetWaitClock(clock); }
 

@@ -10,15 +10,11 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/ordered_work.h"
 #include "support/failing_sys_calls.h"
 #include "support/temp_dir.h"
 
@@ -694,73 +690,8 @@ TEST_F(FileSystemTest, CurrentDirectoryIsTheHostsWorkingDirectory) {
   EXPECT_EQ(files_.CurrentDirectory(), buffer);
 }
 
-// ---- Work ahead on the files of a search ----
-
-class SearchReadAheadTest : public FileSystemTest {
- protected:
-  // 300 files, each holding its own name, and a directory among them.
-  void SetUp() override {
-    for (int i = 0; i < 300; ++i) {
-      const std::string name = "file" + std::to_string(1000 + i) + ".gb";
-      WriteFile(In(name), name);
-      names_.push_back(name);
-    }
-    ASSERT_EQ(mkdir(In("sub.gb").c_str(), 0755), 0);
-  }
-
-  std::vector<std::string> names_;
-};
-
-// The system's own calls may run on several threads; calls put in their
-// place run one at a time, in the program's order.
-TEST(FileSystemReaderThreadsTest, OnlyTheSystemsOwnCallsRunOnThreads) {
-  TempDir work;
-  DriveTable drives(work.path());
-  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  EXPECT_EQ(PosixFileSystem(drives).ReaderThreads(), std::min<std::size_t>(processors, 4));
-  FailingSysCalls sys;
-  EXPECT_EQ(PosixFileSystem(drives, sys).ReaderThreads(), 1u);
-}
-
-// Each file opened and read ahead on four threads is taken in the order of
-// the names, with its own content; entries read on threads are those read
-// on one.
-TEST_F(SearchReadAheadTest, FilesReadOnThreadsAreTakenInOrderWithTheirContent) {
-  for (const std::size_t threads : {std::size_t{1}, std::size_t{4}}) {
-    SCOPED_TRACE(threads);
-    files_.SetReaderThreads(threads);
-    DirectorySearch search =
-        files_.SearchDirectory(dir_.path() + "/*.gb", attribute::PlainFiles, NameMatch::Pattern);
-    const std::vector<std::string> names = search.Names();
-    ASSERT_EQ(names, names_);
-    std::vector<std::string> slots(OrderedWorkWindow);
-    std::mutex mutex;
-    std::set<std::thread::id> readers;
-    std::vector<std::string> taken;
-    search.ReadAhead(
-        names.size(),
-        [&](std::size_t i) {
-          std::optional<File> file = search.TryOpenRead(names[i]);
-          ASSERT_TRUE(file.has_value()) << names[i];
-          std::string content(64, '\0');
-          content.resize(file->Read(content.data(), 64));
-          slots[i % OrderedWorkWindow] = content;
-          const std::lock_guard<std::mutex> lock(mutex);
-          readers.insert(std::this_thread::get_id());
-        },
-        [&](std::size_t i) { taken.push_back(slots[i % OrderedWorkWindow]); });
-    EXPECT_EQ(taken, names_);
-    if (threads == 1) {
-      EXPECT_EQ(readers.size(), 1u);
-    }
-    const std::vector<DirEntry> entries = search.Entries();
-    ASSERT_EQ(NamesOf(entries), names_);
-    for (const DirEntry& entry : entries) EXPECT_EQ(entry.size, entry.name.size());
-  }
-}
-
-// A folder of more names than the search looks at in one go: every entry
-// comes once, with its own size, in byte order.
+// A folder of many thousand names: every entry comes once, with its own
+// size, in byte order.
 TEST_F(FileSystemTest, EntriesOfAFolderOfManyThousandFilesAreWhole) {
   std::vector<std::string> expected;
   for (int i = 0; i < 9000; ++i) {
@@ -768,7 +699,6 @@ TEST_F(FileSystemTest, EntriesOfAFolderOfManyThousandFilesAreWhole) {
     WriteFile(In(name), std::string(static_cast<std::size_t>(i % 37), 'x'));
     expected.push_back(name);
   }
-  files_.SetReaderThreads(4);
   const std::vector<DirEntry> entries =
       files_.SearchDirectory(dir_.path() + "/*.*", attribute::PlainFiles, NameMatch::Pattern)
           .Entries();
