@@ -58,6 +58,22 @@ void SortByName(std::vector<Item>& items, const NameOf& name_of) {
 
 }  // namespace
 
+std::optional<FileHead> SearchedDirectory::ReadHead(const std::string& name,
+                                                    std::span<std::uint8_t> buffer,
+                                                    WantedSize wanted) {
+  std::optional<File> file = TryOpenRead(name);
+  if (!file) return std::nullopt;
+  // The size in full where the stamp knows it (it may pass 4 GiB).
+  const FileStamp& stamp = file->StampAtOpen();
+  FileHead head;
+  head.size = stamp.known() ? static_cast<std::uint64_t>(stamp.size) : file->SizeAtOpen();
+  if (wanted(head.size)) {
+    head.length = file->Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  }
+  file->Close();
+  return head;
+}
+
 DirectorySearch::DirectorySearch(std::unique_ptr<SearchedDirectory> directory)
     : directory_(std::move(directory)) {}
 

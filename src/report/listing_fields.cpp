@@ -84,7 +84,17 @@ FixedText<TitleFieldWidth> TitleFieldText(std::string_view title_bytes) {
 }
 
 FixedText<LicenseeFieldWidth> LicenseeFieldText(std::uint8_t old_licensee_code) {
-  return FixedText<LicenseeFieldWidth>(LicenseeName(HexByte(old_licensee_code)));
+  // The field of every code, made once from the licensee table: the
+  // listing asks for one per image.
+  static const std::array<FixedText<LicenseeFieldWidth>, 256> fields = [] {
+    std::array<FixedText<LicenseeFieldWidth>, 256> made;
+    for (std::size_t code = 0; code < made.size(); ++code) {
+      made[code] =
+          FixedText<LicenseeFieldWidth>(LicenseeName(HexByte(static_cast<std::uint8_t>(code))));
+    }
+    return made;
+  }();
+  return fields[old_licensee_code];
 }
 
 std::string_view MegabitsFieldText(std::uint32_t file_size) {

@@ -50,17 +50,15 @@ ListingRecord MakeListingRecord(const std::string& name, std::uint32_t size, Rom
   return record;
 }
 
-// Classifies one file and, for an image, makes its record while the file
-// is open, from the bytes and the size the classification took; nothing
-// for any other file.
+// Classifies one file and, for an image, makes its record from the bytes
+// and the size the classification took; nothing for any other file.
 std::optional<ListingRecord> ClassifyForListing(DirectorySearch& search, const std::string& name) {
   if (IsListingFileName(name)) return std::nullopt;
-  std::optional<ListingRecord> record;
-  ClassifyOpenedFile(search.TryOpenRead(name),
-                     [&](File& file, RomKind kind, std::span<const std::uint8_t> head) {
-                       record = MakeListingRecord(name, file.SizeAtOpen(), kind, head);
-                     });
-  return record;
+  std::array<std::uint8_t, ClassifiedHeadSize> bytes;
+  const ClassifiedFile file = ClassifyFoundFile(search, name, bytes);
+  if (file.kind == RomKind::NotRom) return std::nullopt;
+  // Every image size is a 32-bit count.
+  return MakeListingRecord(name, static_cast<std::uint32_t>(file.size), file.kind, file.head);
 }
 
 // The record of an image: the one the classification pass made under this

@@ -205,4 +205,14 @@ std::optional<File> PosixSearchedDirectory::TryOpenRead(const std::string& name)
   return files_.TryOpenReadAt(kept_.IsOpen() ? kept_.fd() : -1, name, prefix_ + name);
 }
 
+std::optional<FileHead> PosixSearchedDirectory::ReadHead(const std::string& name,
+                                                         std::span<std::uint8_t> buffer,
+                                                         WantedSize wanted) {
+  // Names that are no plain name in the directory go the way of any open.
+  if (!kept_.IsOpen() || !IsEntryName(name) || name.find('/') != std::string::npos) {
+    return SearchedDirectory::ReadHead(name, buffer, wanted);
+  }
+  return files_.ReadHeadAt(kept_.fd(), name, prefix_, buffer, wanted);
+}
+
 }  // namespace zobrix

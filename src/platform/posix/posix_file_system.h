@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 #include "platform/posix/drive_table.h"
@@ -56,6 +58,11 @@ class PosixFileSystem : public FileSystem {
   // A quiet open of a host name found in the directory open as dir_fd;
   // path: the name the program knows it by (for reports).
   std::optional<File> TryOpenReadAt(int dir_fd, const std::string& name, const std::string& path);
+  // The same open of a plain name, its size and, when wanted, one read of
+  // its head into buffer, without a File; prefix + name: the path the
+  // program knows it by (for reports).
+  std::optional<FileHead> ReadHeadAt(int dir_fd, const std::string& name, std::string_view prefix,
+                                     std::span<std::uint8_t> buffer, WantedSize wanted);
   // True for a DOS path on the work drive C:.
   static bool IsOnWorkDrive(const std::string& path);
 

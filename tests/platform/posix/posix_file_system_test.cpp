@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -263,6 +265,77 @@ TEST_F(DirectorySearchTest, FilesOpenInTheDirectoryTheSearchRead) {
   EXPECT_FALSE(search.TryOpenRead("../" + sibling));
   ASSERT_EQ(rmdir(dir_.path().c_str()), 0);
   ASSERT_EQ(rename(moved.c_str(), dir_.path().c_str()), 0);
+}
+
+bool AnySize(std::uint64_t) {
+  return true;
+}
+bool NoSize(std::uint64_t) {
+  return false;
+}
+
+// One look at a file's head: its size in full, its first bytes up to the
+// buffer's size, nothing read when the size is not wanted, and nothing for
+// anything but a regular file (a FIFO does not block it), the same before
+// and after the search has read its directory; the file is closed again.
+TEST_F(FileSystemTest, ReadHeadGivesTheSizeAndTheFirstBytesOfARegularFile) {
+  FailingSysCalls sys;
+  PosixFileSystem files(drives_, sys);
+  WriteFile(In("long.gb"), std::string(1000, 'L').replace(0, 4, "HEAD"));
+  WriteFile(In("short.gb"), "tiny");
+  ASSERT_EQ(mkfifo(In("pipe.gb").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(In("sub.gb").c_str(), 0755), 0);
+  DirectorySearch search = files.SearchDirectory(In("*.gb"), attribute::AnyEntry);
+  for (const bool after_read : {false, true}) {
+    SCOPED_TRACE(after_read);
+    if (after_read) {
+      ASSERT_EQ(search.Names().size(), 4u);
+    }
+    std::array<std::uint8_t, 8> bytes{};
+    const std::optional<FileHead> head = search.ReadHead("long.gb", bytes, AnySize);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->size, 1000u);
+    EXPECT_EQ(head->length, 8u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "HEADLLLL");
+    const std::optional<FileHead> tiny = search.ReadHead("short.gb", bytes, AnySize);
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(tiny->size, 4u);
+    EXPECT_EQ(tiny->length, 4u);
+    const int reads = sys.Count(FailingSysCalls::Call::Read);
+    const std::optional<FileHead> unwanted = search.ReadHead("long.gb", bytes, NoSize);
+    ASSERT_TRUE(unwanted);
+    EXPECT_EQ(unwanted->size, 1000u);
+    EXPECT_EQ(unwanted->length, 0u);
+    EXPECT_EQ(sys.Count(FailingSysCalls::Call::Read), reads);
+    EXPECT_FALSE(search.ReadHead("pipe.gb", bytes, AnySize));
+    EXPECT_FALSE(search.ReadHead("sub.gb", bytes, AnySize));
+    EXPECT_FALSE(search.ReadHead("missing.gb", bytes, AnySize));
+  }
+  EXPECT_EQ(sys.Count(FailingSysCalls::Call::Close),
+            sys.Count(FailingSysCalls::Call::Open) - 2);  // less the two missing
+}
+
+// A failing read of a head is the read's error, naming the file, and the
+// file is closed; no descriptor left is run-time error 4, never "no file".
+TEST_F(FileSystemTest, ReadHeadReportsAFailingReadAndAnOpenWithoutDescriptors) {
+  FailingSysCalls sys;
+  PosixFileSystem files(drives_, sys);
+  WriteFile(In("game.gb"), "12345");
+  DirectorySearch search = files.SearchDirectory(In("*.gb"), attribute::PlainFiles);
+  ASSERT_EQ(search.Names(), std::vector<std::string>{"game.gb"});
+  std::array<std::uint8_t, 4> bytes{};
+  sys.FailNth(FailingSysCalls::Call::Read, 1, EIO);
+  const int closes = sys.Count(FailingSysCalls::Call::Close);
+  try {
+    search.ReadHead("game.gb", bytes, AnySize);
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.error(), DosError::DiskReadError);
+    EXPECT_EQ(error.path(), In("game.gb"));
+  }
+  EXPECT_EQ(sys.Count(FailingSysCalls::Call::Close), closes + 1);
+  sys.FailNth(FailingSysCalls::Call::Open, 1, EMFILE);
+  EXPECT_EQ(DosErrorOf([&] { search.ReadHead("game.gb", bytes, AnySize); }), 4);
 }
 
 TEST_F(FileSystemTest, SearchesGiveEveryNameInByteOrder) {
