@@ -131,9 +131,8 @@ std::optional<DirEntry> PosixSearchedDirectory::ReadOneEntry(const SplitPattern&
   return MakeEntryAt(files_.sys(), AT_FDCWD, host, parts.name, mask_);
 }
 
-void PosixSearchedDirectory::ReadDirectory(
-    const SplitPattern& parts,
-    const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found) {
+template <typename Found>
+void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Found& found) {
   SysCalls& sys = files_.sys();
   const auto close = [&sys](DIR* dir) { sys.CloseDir(dir); };
   const std::unique_ptr<DIR, decltype(close)> stream(sys.OpenDir(parts.directory.c_str()), close);

@@ -41,10 +41,11 @@ class PosixSearchedDirectory : public SearchedDirectory {
   // literal search.
   std::optional<DirEntry> ReadOneEntry(const SplitPattern& parts) const;
   // Reads the directory, giving each name that matches the pattern with
-  // the descriptor of the open directory and the kind readdir reports.
-  void ReadDirectory(
-      const SplitPattern& parts,
-      const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found);
+  // the descriptor of the open directory and the kind readdir reports:
+  // found(int dir_fd, std::string&& name, unsigned char type), called
+  // directly (defined where it is used).
+  template <typename Found>
+  void ReadDirectory(const SplitPattern& parts, const Found& found);
   bool IsSingleName(const SplitPattern& parts) const;
 
   PosixFileSystem& files_;
