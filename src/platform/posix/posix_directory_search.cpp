@@ -62,8 +62,10 @@ std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string
   return entry;
 }
 
+// Not empty, "." or "..": asked of every name a search reads.
 bool IsEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != "..";
+  if (name.empty() || name[0] != '.') return !name.empty();
+  return name.size() > 2 || (name.size() == 2 && name[1] != '.');
 }
 
 // The entry of a name found in the directory open as dir_fd (AT_FDCWD:
