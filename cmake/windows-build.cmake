@@ -6,8 +6,6 @@ include(cmake/floors.cmake)
 # The floors of the program (cmake/floors-list.cmake), the same as in the
 # Linux build; only the host differs.
 zobrix_make_floors(windows)
-find_package(Threads REQUIRED)
-target_link_libraries(zobrix_platform PUBLIC Threads::Threads)
 # shell32: the command line's words and the user's local folder; bcrypt: random
 # names for work and temporary files.
 target_link_libraries(zobrix_windows_host PUBLIC shell32 bcrypt)

@@ -43,7 +43,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/reliability/terminal_endings_test.cpp: POSIX signals and terminals"
     "tests/reliability/terminal_job_control_test.cpp: POSIX job control"
     "tests/report/create_listing_screen_posix_test.cpp: fakes POSIX system calls"
-    "tests/report/listing_passes_posix_test.cpp: fakes POSIX system calls and sets the POSIX host's reader threads"
+    "tests/report/listing_passes_posix_test.cpp: fakes POSIX system calls"
     "tests/report/listing_replacement_posix_test.cpp: fakes POSIX system calls"
     "tests/report/show_information_posix_test.cpp: fakes POSIX system calls"
     "tests/rewrite/apply_ips_patch_posix_test.cpp: REASON MISSING"

@@ -10,7 +10,6 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/platform/files/file_test.cpp
     tests/platform/files/lock_wait_test.cpp
     tests/platform/keys/key_decoder_test.cpp
-    tests/platform/ordered_work_test.cpp
     tests/platform/screen/cp437_test.cpp
     tests/platform/screen/page_text_test.cpp
     tests/platform/screen/text_page_test.cpp

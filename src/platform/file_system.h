@@ -80,11 +80,6 @@ class FileSystem {
   // last '/' (or '\' in a DOS path). Nothing is read until asked.
   virtual DirectorySearch SearchDirectory(const std::string& pattern, std::uint8_t mask,
                                           NameMatch match) = 0;
-  // The searches of this pattern that follow may take the names that an
-  // earlier one read, while the host can tell that no name in the
-  // directory was made, removed or renamed since; every answer is still
-  // that of a fresh search. A host that cannot tell reads afresh each time.
-  virtual void KeepSearchedNames(const std::string& pattern) { static_cast<void>(pattern); }
 
   // The host's working directory, e.g. "/home/ann/roms".
   virtual std::string CurrentDirectory() = 0;

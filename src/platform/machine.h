@@ -53,7 +53,6 @@ class Machine {
                                   NameMatch match = NameMatch::Pattern) {
     return files_->SearchDirectory(pattern, mask, match);
   }
-  void KeepSearchedNames(const std::string& pattern) { files_->KeepSearchedNames(pattern); }
 
   // BIOS data and video memory. Every write here takes the page over.
   std::uint8_t VideoModeByte() const { return page_.video_mode(); }

@@ -142,7 +142,8 @@ void WriteListing(Machine& machine, File& listing, const RecordTable& table,
   GatheredWriter out(listing);
   for (const std::string& line : ListingHeadLines()) out.WriteTextLine(line);
   for (const ListingRecord* record : table) {
-    out.WriteTextLine(ListingRow(*record));
+    const std::array<char, ListingRowWidth> row = ListingRowCharacters(*record);
+    out.WriteTextLine({row.data(), row.size()});
     out.AfterWritten([&machine, &progress] {
       ++progress.done;
       ShowListingProgress(machine, progress, WritingLabel);

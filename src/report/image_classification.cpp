@@ -2,6 +2,7 @@
 #include "report/image_classification.h"
 
 #include <array>
+#include <optional>
 
 #include "platform/dos/dos_pattern.h"
 
@@ -16,43 +17,43 @@ std::uint64_t MeasureAtOpen(File& file) {
   return file.SizeAtOpen();
 }
 
-// The classification of an open file from its size and first bytes; head
-// gets the bytes read (none for a file that is too short or too large,
-// which is not read at all).
-RomKind ClassifyHead(File& file, std::array<std::uint8_t, ClassifiedHeadSize>& bytes,
-                     std::span<const std::uint8_t>& head) {
+// The classification of an open file from its size and first bytes (a
+// file that is too short or too large is not read at all).
+RomKind ClassifyOpenedFile(File& file) {
   const std::uint64_t size = MeasureAtOpen(file);
   if (!HasImageSize(size)) return RomKind::NotRom;
+  std::array<std::uint8_t, ClassifiedHeadSize> bytes;
   file.Seek(0);
-  head = std::span<const std::uint8_t>(bytes.data(), file.Read(bytes.data(), ClassifiedHeadSize));
-  return ClassifyImage(size, head);
+  const std::uint32_t length = file.Read(bytes.data(), ClassifiedHeadSize);
+  return ClassifyImage(size, std::span<const std::uint8_t>(bytes.data(), length));
 }
 
 }  // namespace
-
-RomKind ClassifyRom(Machine& machine, const std::string& path) {
-  return ClassifyRom(machine, path, {});
-}
 
 // The listing file that this program writes is never taken for an image,
 // whatever it holds. The file's own name is the last part of its path, so
 // no directory search is needed (and a name holding '*' or '?' is never
 // taken for a pattern).
-RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedImageReader& read) {
+RomKind ClassifyRom(Machine& machine, const std::string& path) {
   if (path.empty() || IsListingFileName(OwnFileName(path))) return RomKind::NotRom;
   // The existence test and the open for reading are one quiet open: a
   // missing, unreadable or vanished file, or a directory, is no ROM.
-  return ClassifyOpenedFile(machine.files().TryOpenRead(path), read);
-}
-
-RomKind ClassifyOpenedFile(std::optional<File> file, const ClassifiedImageReader& read) {
+  std::optional<File> file = machine.files().TryOpenRead(path);
   if (!file) return RomKind::NotRom;
-  std::array<std::uint8_t, ClassifiedHeadSize> bytes{};
-  std::span<const std::uint8_t> head;
-  const RomKind kind = ClassifyHead(*file, bytes, head);
-  if (kind != RomKind::NotRom && read) read(*file, kind, head);
+  const RomKind kind = ClassifyOpenedFile(*file);
   file->Close();
   return kind;
+}
+
+ClassifiedFile ClassifyFoundFile(DirectorySearch& search, const std::string& name,
+                                 std::span<std::uint8_t, ClassifiedHeadSize> bytes) {
+  ClassifiedFile found;
+  const std::optional<FileHead> head = search.ReadHead(name, bytes, HasImageSize);
+  if (!head || !HasImageSize(head->size)) return found;
+  found.head = std::span<const std::uint8_t>(bytes.data(), head->length);
+  found.kind = ClassifyImage(head->size, found.head);
+  found.size = head->size;
+  return found;
 }
 
 }  // namespace zobrix

@@ -3,12 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "cartridge/rom_classification.h"
+#include "platform/files/directory_search.h"
 #include "platform/files/file.h"
 #include "platform/machine.h"
 
@@ -18,20 +17,19 @@ namespace zobrix {
 // one read, and writes nothing.
 RomKind ClassifyRom(Machine& machine, const std::string& path);
 
-// A recognised image, handed over while the file is still open: kind is
-// never RomKind::NotRom, head holds the file's first bytes as the
-// classification read them (fewer than ClassifiedHeadSize only when the
-// file is shorter).
-using ClassifiedImageReader =
-    std::function<void(File& image, RomKind kind, std::span<const std::uint8_t> head)>;
-// Classifies like ClassifyRom and hands a recognised image to read before
-// the file is closed, so that a caller who needs its header fields next
-// needs no second open or read.
-RomKind ClassifyRom(Machine& machine, const std::string& path, const ClassifiedImageReader& read);
-
-// The same for a file the caller has opened for reading (nothing: it could
-// not be opened, so it is no ROM), after the caller has ruled out the
-// listing file by its name. The file is closed when this returns.
-RomKind ClassifyOpenedFile(std::optional<File> file, const ClassifiedImageReader& read);
+// A file found by a search, as its classification saw it: kind is
+// RomKind::NotRom for anything but an image; for an image, its size when
+// it was opened and its first bytes as read (fewer than ClassifiedHeadSize
+// only when the file is shorter).
+struct ClassifiedFile {
+  RomKind kind = RomKind::NotRom;
+  std::uint64_t size = 0;
+  std::span<const std::uint8_t> head;
+};
+// Classifies a name that the search found, with one open and one read of
+// its head into bytes, after the caller has ruled out the listing file by
+// its name.
+ClassifiedFile ClassifyFoundFile(DirectorySearch& search, const std::string& name,
+                                 std::span<std::uint8_t, ClassifiedHeadSize> bytes);
 
 }  // namespace zobrix

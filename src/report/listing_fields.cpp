@@ -56,15 +56,9 @@ char ListableNameByte(char c) {
   return (byte < 32 || byte == 127) ? '?' : c;
 }
 
-std::string FillTo(std::string_view text, std::size_t width) {
-  std::string field(text.substr(0, width));
-  field.resize(width, ' ');
-  return field;
-}
-
 }  // namespace
 
-std::string FileNameColumn(std::string_view name) {
+FixedText<FileNameColumnWidth> FileNameColumnText(std::string_view name) {
   std::string_view base = name;
   std::string_view extension;
   const std::size_t dot = name.find('.');
@@ -73,30 +67,43 @@ std::string FileNameColumn(std::string_view name) {
     base = name.substr(0, dot);
     extension = name.substr(dot + 1);
   }
-  std::string column = FillTo(base.substr(0, BaseNameLength), ExtensionColumn);
-  column += extension.substr(0, ExtensionLength);
-  column = FillTo(column, FileNameColumnWidth);
+  std::array<char, FileNameColumnWidth> column;
+  column.fill(' ');
+  base = base.substr(0, BaseNameLength);
+  extension = extension.substr(0, ExtensionLength);
+  std::copy(base.begin(), base.end(), column.begin());
+  std::copy(extension.begin(), extension.end(), column.begin() + ExtensionColumn);
   std::transform(column.begin(), column.end(), column.begin(), ListableNameByte);
-  return column;
+  return FixedText<FileNameColumnWidth>({column.data(), column.size()});
 }
 
-std::string TitleField(std::string_view title_bytes) {
+FixedText<TitleFieldWidth> TitleFieldText(std::string_view title_bytes) {
   const std::string_view title = title_bytes.substr(0, TitleFieldWidth);
   const auto end = std::find_if_not(title.begin(), title.end(), IsPrintableAscii);
-  return FillTo(std::string_view(title.begin(), end), TitleFieldWidth);
+  return FixedText<TitleFieldWidth>(std::string_view(title.begin(), end));
 }
 
-std::string LicenseeField(std::uint8_t old_licensee_code) {
-  return FillTo(LicenseeName(HexByte(old_licensee_code)), LicenseeFieldWidth);
+FixedText<LicenseeFieldWidth> LicenseeFieldText(std::uint8_t old_licensee_code) {
+  // The field of every code, made once from the licensee table: the
+  // listing asks for one per image.
+  static const std::array<FixedText<LicenseeFieldWidth>, 256> fields = [] {
+    std::array<FixedText<LicenseeFieldWidth>, 256> made;
+    for (std::size_t code = 0; code < made.size(); ++code) {
+      made[code] =
+          FixedText<LicenseeFieldWidth>(LicenseeName(HexByte(static_cast<std::uint8_t>(code))));
+    }
+    return made;
+  }();
+  return fields[old_licensee_code];
 }
 
-std::string MegabitsField(std::uint32_t file_size) {
+std::string_view MegabitsFieldText(std::uint32_t file_size) {
   // The last band whose smallest size the file reaches; the first band
   // starts at 0, so every size has one.
   const auto band =
       std::find_if(MegabitsBands.rbegin(), MegabitsBands.rend(),
                    [&](const MegabitsBand& b) { return file_size >= b.smallest_size; });
-  return std::string(band->text);
+  return band->text;
 }
 
 std::size_t MegabitsSizeOrder(std::string_view megabits_text) {

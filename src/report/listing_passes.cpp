@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cartridge/rom_classification.h"
-#include "platform/ordered_work.h"
 #include "report/image_classification.h"
 #include "report/listing_fields.h"
 
@@ -23,10 +22,9 @@ std::string SearchPattern(const std::string& directory) {
   return directory + "*.*";
 }
 
-// The first two passes need only the names: the classification opens the
-// files themselves, in the directory the search read. The record pass
-// needs each file's stamp, to tell whether it is the file the
-// classification pass saw.
+// Every pass needs only the names: the classification opens the files
+// themselves, in the directory the search read, and the record pass takes
+// over what it found.
 DirectorySearch SearchFiles(Machine& machine, const std::string& directory) {
   return machine.SearchDirectory(SearchPattern(directory), attribute::PlainFiles);
 }
@@ -45,76 +43,67 @@ ListingRecord MakeListingRecord(const std::string& name, std::uint32_t size, Rom
   }
   const char licensee_code = fields[rom_offset::OldLicensee - rom_offset::Title];
   ListingRecord record;
-  record.file_name = FixedText<FileNameColumnWidth>(FileNameColumn(name));
-  record.title = FixedText<TitleFieldWidth>(TitleField({fields.data(), TitleLength}));
-  record.licensee =
-      FixedText<LicenseeFieldWidth>(LicenseeField(static_cast<std::uint8_t>(licensee_code)));
-  record.megabits = FixedText<MegabitsFieldWidth>(MegabitsField(size));
+  record.file_name = FileNameColumnText(name);
+  record.title = TitleFieldText({fields.data(), TitleLength});
+  record.licensee = LicenseeFieldText(static_cast<std::uint8_t>(licensee_code));
+  record.megabits = FixedText<MegabitsFieldWidth>(MegabitsFieldText(size));
   return record;
 }
 
-// Classifies one file and, for an image, makes its record while the file
-// is open; nothing for any other file.
-std::optional<ClassifiedImage> ClassifyForListing(DirectorySearch& search,
-                                                  const std::string& name) {
+// Classifies one file and, for an image, makes its record from the bytes
+// and the size the classification took; nothing for any other file.
+std::optional<ListingRecord> ClassifyForListing(DirectorySearch& search, const std::string& name) {
   if (IsListingFileName(name)) return std::nullopt;
-  std::optional<ClassifiedImage> image;
-  ClassifyOpenedFile(
-      search.TryOpenRead(name), [&](File& file, RomKind kind, std::span<const std::uint8_t> head) {
-        image = ClassifiedImage{file.StampAtOpen(),
-                                MakeListingRecord(name, file.SizeAtOpen(), kind, head)};
-      });
-  return image;
+  std::array<std::uint8_t, ClassifiedHeadSize> bytes;
+  const ClassifiedFile file = ClassifyFoundFile(search, name, bytes);
+  if (file.kind == RomKind::NotRom) return std::nullopt;
+  // Every image size is a 32-bit count.
+  return MakeListingRecord(name, static_cast<std::uint32_t>(file.size), file.kind, file.head);
 }
 
-// The record of an image: the one the classification pass made when the
-// name still stands for the same, unchanged file; else made anew from the
-// file as it is now (it may have changed, or turned up, since).
-const ListingRecord* RecordFor(DirectorySearch& search, const DirEntry& entry,
+// The record of an image: the one the classification pass made under this
+// name (nothing for a name it found no image under); a name that turned
+// up since is classified now.
+const ListingRecord* RecordFor(DirectorySearch& search, const std::string& name,
                                ListingRecords& records) {
-  if (const ListingRecord* known = records.FindClassified(entry.name, entry.stamp)) return known;
-  std::optional<ClassifiedImage> image = ClassifyForListing(search, entry.name);
-  if (!image) return nullptr;
-  return records.Add(std::move(image->record));
+  const ListingRecord* known = nullptr;
+  if (records.FindClassified(name, known)) return known;
+  std::optional<ListingRecord> record = ClassifyForListing(search, name);
+  if (!record) return nullptr;
+  return records.Add(std::move(*record));
 }
 
 }  // namespace
 
 std::int64_t CountFiles(Machine& machine, const std::string& directory) {
-  // The three passes search the same directory: while nothing there is
-  // made, removed or renamed, the later ones need not read it again.
-  machine.KeepSearchedNames(SearchPattern(directory));
   return static_cast<std::int64_t>(SearchFiles(machine, directory).Count());
 }
 
 std::int64_t CountRoms(Machine& machine, const std::string& directory_text,
                        ListingProgress& progress, ListingRecords& records) {
   DirectorySearch search = SearchFiles(machine, directory_text);
-  const std::vector<std::string> names = search.Names();
-  // The files are opened and read ahead, where the host can on several
-  // threads; each is counted and shown in the directory's order.
-  OrderedSlots<std::optional<ClassifiedImage>> images(names.size());
+  records.SetClassifiedNames(search.Names());
   std::int64_t roms_found = 0;
-  search.ReadAhead(
-      names.size(), [&](std::size_t i) { images.Put(i, ClassifyForListing(search, names[i])); },
-      [&](std::size_t i) {
-        if (std::optional<ClassifiedImage> image = images.Take(i)) {
-          ++roms_found;
-          records.AddClassified(names[i], std::move(*image));
-        } else {
-          progress.total -= 2;
-        }
-        ++progress.done;
-        ShowListingProgress(machine, progress, SearchingLabel);
-      });
+  for (const std::string& name : records.ClassifiedNames()) {
+    const ListingRecord* record = nullptr;
+    if (std::optional<ListingRecord> image = ClassifyForListing(search, name)) {
+      ++roms_found;
+      record = records.Add(std::move(*image));
+    } else {
+      progress.total -= 2;
+    }
+    records.AddClassified(record);
+    ++progress.done;
+    ShowListingProgress(machine, progress, SearchingLabel);
+  }
   return roms_found;
 }
 
 void BuildRecords(Machine& machine, const std::string& directory_text, ListingProgress& progress,
                   ListingRecords& records, RecordTable& table) {
   DirectorySearch search = SearchFiles(machine, directory_text);
-  for (const DirEntry& entry : search.Entries()) {
-    const ListingRecord* record = RecordFor(search, entry, records);
+  for (const std::string& name : search.Names()) {
+    const ListingRecord* record = RecordFor(search, name, records);
     if (record == nullptr) continue;
     table.push_back(record);
     progress.done += 2;

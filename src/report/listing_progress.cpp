@@ -12,11 +12,18 @@ namespace {
 
 constexpr int MeterColumn = 1;
 constexpr int MeterRow = 11;
+constexpr std::int64_t SmallCount = std::int64_t{1} << 48;
 
 }  // namespace
 
 std::uint16_t ListingPercent(const ListingProgress& progress) {
   if (progress.total <= 0 || progress.done < 0) return 100;
+  // The listing asks three times per file. Counts far below 2^56 take
+  // ProgressPercent's rounding (half up of done * 100 / total) in one
+  // division, as 200 * done cannot overflow.
+  if (progress.done < SmallCount && progress.done <= progress.total) {
+    return static_cast<std::uint16_t>((200 * progress.done / progress.total + 1) / 2);
+  }
   return ProgressPercent(static_cast<std::uint64_t>(progress.done),
                          static_cast<std::uint64_t>(progress.total));
 }
@@ -25,7 +32,12 @@ void ShowListingProgress(Machine& machine, ListingProgress& progress, std::strin
   // Thousands of steps share each percentage; the meter's rows are drawn
   // by nothing else while the passes run.
   const std::uint16_t percent = ListingPercent(progress);
-  if (percent == progress.shown_percent && label == progress.shown_label) return;
+  // The labels are the constants above: the same text is mostly the same
+  // pointer.
+  const bool same_label = (label.data() == progress.shown_label.data() &&
+                           label.size() == progress.shown_label.size()) ||
+                          label == progress.shown_label;
+  if (percent == progress.shown_percent && same_label) return;
   ShowProgressMeter(machine, MeterColumn, MeterRow, percent, label);
   progress.shown_percent = percent;
   progress.shown_label = label;

@@ -2,7 +2,9 @@
 #include "report/listing_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -21,11 +23,35 @@ bool LessInByteOrder(std::string_view a, std::string_view b) {
   });
 }
 
-// The same for two fields of one width: memcmp compares bytes as unsigned
-// values, and neither field can be the beginning of the other.
+// Eight bytes of a field as one number, first byte highest: numbers
+// compare as their bytes do, taken as unsigned values.
+std::uint64_t EightBytesAsNumber(const char* bytes) {
+  std::uint64_t number;
+  std::memcpy(&number, bytes, sizeof number);
+  if constexpr (std::endian::native == std::endian::little) number = __builtin_bswap64(number);
+  return number;
+}
+
+// The same for two fields of one width (neither can be the beginning of
+// the other), eight bytes at a time: the sorts compare fields some
+// hundred thousand times, and a call of memcmp for each costs more than
+// the comparison itself.
 template <std::size_t Width>
 bool LessInByteOrder(const FixedText<Width>& a, const FixedText<Width>& b) {
-  return std::memcmp(a.view().data(), b.view().data(), Width) < 0;
+  const char* x = a.view().data();
+  const char* y = b.view().data();
+  std::size_t at = 0;
+  for (; at + 8 <= Width; at += 8) {
+    const std::uint64_t p = EightBytesAsNumber(x + at);
+    const std::uint64_t q = EightBytesAsNumber(y + at);
+    if (p != q) return p < q;
+  }
+  for (; at < Width; ++at) {
+    const auto p = static_cast<unsigned char>(x[at]);
+    const auto q = static_cast<unsigned char>(y[at]);
+    if (p != q) return p < q;
+  }
+  return false;
 }
 
 bool LessByTitle(const ListingRecord& a, const ListingRecord& b) {

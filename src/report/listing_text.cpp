@@ -1,7 +1,9 @@
 // The listing file's lines, built from the records alone.
 #include "report/listing_text.h"
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 
@@ -49,14 +51,14 @@ const std::vector<std::string>& ListingHeadLines() {
   return lines;
 }
 
-std::string ListingRow(const ListingRecord& record) {
-  std::string row(record.file_name.view());
-  row += GapBeforeTitle;
-  row += record.title.view();
-  row += GapBeforeLicensee;
-  row += record.licensee.view();
-  row += GapBeforeMegabits;
-  row += record.megabits.view();
+std::array<char, ListingRowWidth> ListingRowCharacters(const ListingRecord& record) {
+  std::array<char, ListingRowWidth> row;
+  char* at = row.data();
+  for (const std::string_view part :
+       {record.file_name.view(), GapBeforeTitle, record.title.view(), GapBeforeLicensee,
+        record.licensee.view(), GapBeforeMegabits, record.megabits.view()}) {
+    at = std::copy(part.begin(), part.end(), at);
+  }
   return row;
 }
 

@@ -1,6 +1,7 @@
 // The text of ZOBLIST.DOC: logo, header, rules, rows and footer of the records.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -12,9 +13,15 @@ namespace zobrix {
 // The lines above the rows: the logo, the version line, an empty line,
 // the column header and its rule.
 const std::vector<std::string>& ListingHeadLines();
+constexpr std::size_t ListingRowWidth = 75;
 // One row of 75 characters: the four fields of the record with the gaps
-// that put them under their columns.
-std::string ListingRow(const ListingRecord& record);
+// that put them under their columns (made without a text on the heap: the
+// listing makes one for every image).
+std::array<char, ListingRowWidth> ListingRowCharacters(const ListingRecord& record);
+inline std::string ListingRow(const ListingRecord& record) {
+  const std::array<char, ListingRowWidth> row = ListingRowCharacters(record);
+  return std::string(row.data(), row.size());
+}
 // The lines below the rows: a rule, the count of rows, a rule.
 std::vector<std::string> ListingFootLines(std::size_t rows);
 // Every line of the listing of the table, in order, without line ends.

@@ -112,6 +112,11 @@ struct PassChange {
   const char* title = "";  // then the title its row shows
 };
 
+// The listing shows each image as its classification read it: a file
+// changed in place after that keeps the row of what was read; a name
+// that is gone, or no plain file any more, when the record pass searches
+// is not listed.
+
 // Same file, same size, new title bytes; the modification time is set a
 // second on, as a later write shows on any clock.
 void RewriteTitleInPlace(const std::string& path) {
@@ -130,10 +135,12 @@ const PassChange PassChanges[] = {
      false},
     {"VanishesBeforeTheRecordPass", "c.gb", [](const std::string& p) { ::unlink(p.c_str()); },
      false},
-    {"TruncatedBeforeTheRecordPass", "c.gb",
+    {"TruncatedBeforeClassification", "b.gb",
      [](const std::string& p) { ::truncate(p.c_str(), 100); }, false},
+    {"TruncatedBeforeTheRecordPass", "c.gb",
+     [](const std::string& p) { ::truncate(p.c_str(), 100); }, true, "MIDDLE"},
     {"TruncatedInsideTheHeader", "c.gb", [](const std::string& p) { ::truncate(p.c_str(), 0x140); },
-     false},
+     true, "MIDDLE"},
     {"BecomesADirectory", "c.gb",
      [](const std::string& p) {
        ::unlink(p.c_str());
@@ -146,12 +153,14 @@ const PassChange PassChanges[] = {
        ::mkfifo(p.c_str(), 0644);
      },
      false},
-    {"ReplacedByAnotherRom", "c.gb",
+    {"ReplacedBeforeClassification", "b.gb",
      [](const std::string& p) { WriteFile(p, TitledRom("REPLACED")); }, true, "REPLACED"},
+    {"ReplacedByAnotherRom", "c.gb",
+     [](const std::string& p) { WriteFile(p, TitledRom("REPLACED")); }, true, "MIDDLE"},
     {"ReplacedByACopierHeaderedRom", "c.gb",
      [](const std::string& p) { WriteFile(p, tools::WithCopierHeader(TitledRom("HEADERED"))); },
-     true, "HEADERED"},
-    {"RewrittenInPlaceBeforeTheRecordPass", "c.gb", RewriteTitleInPlace, true, "INPLACE"},
+     true, "MIDDLE"},
+    {"RewrittenInPlaceBeforeTheRecordPass", "c.gb", RewriteTitleInPlace, true, "MIDDLE"},
 };
 
 void PrintTo(const PassChange& change, std::ostream* out) {
@@ -161,8 +170,9 @@ void PrintTo(const PassChange& change, std::ostream* out) {
 class ListingPassChangeTest : public ::testing::TestWithParam<PassChange> {};
 
 // Three images; the middle one changes between two of the passes. The
-// listing holds exactly the images that the record pass found, its count
-// says so, and no other file is touched.
+// listing holds exactly the images that the record pass found, each as
+// its classification read it, its count says so, and no other file is
+// touched.
 TEST_P(ListingPassChangeTest, ListingHoldsWhatTheRecordPassFound) {
   const PassChange& change = GetParam();
   TempDir dir;
@@ -199,29 +209,34 @@ INSTANTIATE_TEST_SUITE_P(ReliabilityHostileFiles, ListingPassChangeTest,
                            return std::string(info.param.name);
                          });
 
-// A file that was no image when it was classified and is one when its
-// record is read gets its row, and the count follows the rows.
-TEST(ReliabilityListingPassTest, FileThatBecomesAnImageIsListedAndCounted) {
+// A file that was no image when it was classified and is one by the
+// record pass gets no row (the listing shows what was read, and each file
+// is opened once), and the count follows the rows.
+TEST(ReliabilityListingPassTest, FileThatBecomesAnImageAfterItsClassificationIsNotListed) {
   TempDir dir;
   const std::string roms = dir.File("roms");
   ::mkdir(roms.c_str(), 0755);
   WriteFile(roms + "/a.gb", TitledRom("FIRST"));
   WriteFile(roms + "/b.gb", "not yet an image");
+  WriteFile(roms + "/c.gb", TitledRom("LAST"));
   ChangingDisk disk;
-  disk.BeforeOpen(roms + "/b.gb", 2, [&] { WriteFile(roms + "/b.gb", TitledRom("LATE")); });
+  disk.BeforeOpen(roms + "/c.gb", 1, [&] { WriteFile(roms + "/b.gb", TitledRom("LATE")); });
   ScopedChdir here(dir.path());
   TestMachine m({"l", roms}, disk);
   m.PushKeys("T");
   EXPECT_EQ(RunZobrix(m), 0) << m.RuntimeErrorReport();
   const std::vector<std::string> lines = ListingLines(dir.File("ZOBLIST.DOC"));
-  EXPECT_EQ(ListingRows(lines).size(), 2u);
+  const std::vector<std::string> rows = ListingRows(lines);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows.front().substr(0, 12), "a        gb ");
+  EXPECT_EQ(rows.back().substr(0, 12), "c        gb ");
   EXPECT_EQ(lines[lines.size() - 2], Footer(2));
 }
 
 // An image with a second name in another directory, rewritten in place
-// through that name between the passes: no change of the listed directory
-// shows it, the image's own status does, and its row shows the new title.
-TEST(ReliabilityListingPassTest, ImageRewrittenThroughItsOtherLinkIsReadAgain) {
+// through that name between the passes: its row shows the title its
+// classification read, and every image keeps its row.
+TEST(ReliabilityListingPassTest, ImageRewrittenThroughItsOtherLinkKeepsTheRowItWasReadWith) {
   TempDir dir;
   const std::string roms = dir.File("roms");
   ::mkdir(roms.c_str(), 0755);
@@ -237,7 +252,7 @@ TEST(ReliabilityListingPassTest, ImageRewrittenThroughItsOtherLinkIsReadAgain) {
   EXPECT_EQ(RunZobrix(m), 0) << m.RuntimeErrorReport();
   const std::vector<std::string> rows = ListingRows(ListingLines(dir.File("ZOBLIST.DOC")));
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_NE(rows[1].find("INPLACE"), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1].find("MIDDLE"), std::string::npos) << rows[1];
 }
 
 TEST(ReliabilityListingPassTest, EveryFileVanishingLeavesNoListing) {

@@ -1,7 +1,7 @@
-// The listing's three passes over one directory on the POSIX host: the
-// later ones take the names an earlier one read while the directory's stamp
-// shows that none was made, removed or renamed since, and read the
-// directory afresh otherwise; files read on threads.
+// The listing's three passes over one directory on the POSIX host, with
+// changes made through its system calls: each pass reads the directory
+// afresh, so a name made or renamed between them is seen by the next one;
+// a folder of every kind of file gives its rows in name order.
 #include "report/listing_passes.h"
 
 #include <fcntl.h>
@@ -10,14 +10,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/entry.h"
 #include "platform/testing/test_machine.h"
-#include "report/listing_passes_fixture.h"
 #include "support/failing_sys_calls.h"
 #include "support/listing_lines.h"
 #include "support/temp_dir.h"
@@ -26,37 +24,24 @@
 namespace zobrix::testing {
 namespace {
 
-// Counts the reads of the listed directory (a run reads others, such as the
-// work directory at its end) and runs a change before the first open of a
-// chosen name.
+// Runs a change before the first open of a chosen name.
 class ListedDirectorySysCalls : public FailingSysCalls {
  public:
-  DIR* OpenDir(const char* path) override {
-    if (std::string(path).ends_with("/roms")) ++listed_directory_reads;
-    return FailingSysCalls::OpenDir(path);
-  }
   int OpenAt(int dir_fd, const char* path, int flags, mode_t mode) override {
     if (change && std::string(path) == change_before) std::exchange(change, nullptr)();
     return FailingSysCalls::OpenAt(dir_fd, path, flags, mode);
   }
 
-  int listed_directory_reads = 0;
   std::string change_before;
   std::function<void()> change;
 };
 
-// A directory of five images whose names were last changed an hour ago,
-// or just now.
-std::string MakeImages(const TempDir& dir, bool settled) {
+// A directory of five images.
+std::string MakeImages(const TempDir& dir) {
   const std::string roms = dir.File("roms");
   ::mkdir(roms.c_str(), 0755);
   for (int i = 0; i < 5; ++i) {
     WriteFile(roms + "/game" + std::to_string(i) + ".gb", TitledRom("GAME" + std::to_string(i)));
-  }
-  if (settled) {
-    const struct timespec hour_ago = {std::time(nullptr) - 3600, 0};
-    const struct timespec times[2] = {hour_ago, hour_ago};
-    EXPECT_EQ(::utimensat(AT_FDCWD, roms.c_str(), times, 0), 0);
   }
   return roms;
 }
@@ -70,87 +55,93 @@ std::vector<std::string> ListAndRead(ListedDirectorySysCalls& sys, const TempDir
   return TextLines(ReadFile(dir.File("ZOBLIST.DOC")));
 }
 
-TEST(ReportListingPassesTest, SettledDirectoryIsReadOnceAndListedAsAfresh) {
-  TempDir settled_dir, fresh_dir;
-  ListedDirectorySysCalls settled_sys, fresh_sys;
-  const std::vector<std::string> settled =
-      ListAndRead(settled_sys, settled_dir, MakeImages(settled_dir, true));
-  const std::vector<std::string> fresh =
-      ListAndRead(fresh_sys, fresh_dir, MakeImages(fresh_dir, false));
-  EXPECT_EQ(settled_sys.listed_directory_reads, 1);
-  // Names changed moments ago could change again within the same tick of
-  // the clock, unseen: every pass reads them.
-  EXPECT_EQ(fresh_sys.listed_directory_reads, 3);
-  EXPECT_EQ(settled, fresh);
-  EXPECT_EQ(RowNames(settled),
-            (std::vector<std::string>{"game0", "game1", "game2", "game3", "game4"}));
-}
-
 TEST(ReportListingPassesTest, NameMadeBetweenThePassesIsSeenByTheNextOne) {
   TempDir dir;
-  const std::string roms = MakeImages(dir, true);
+  const std::string roms = MakeImages(dir);
   ListedDirectorySysCalls sys;
   // While the classification pass opens the images: the record pass finds
   // the new one and lists it.
   sys.change_before = "game2.gb";
   sys.change = [&] { WriteFile(roms + "/late.gb", TitledRom("LATE")); };
   const std::vector<std::string> lines = ListAndRead(sys, dir, roms);
-  EXPECT_EQ(sys.listed_directory_reads, 2);
   EXPECT_EQ(RowNames(lines),
             (std::vector<std::string>{"game0", "game1", "game2", "game3", "game4", "late"}));
 }
 
 TEST(ReportListingPassesTest, NameRenamedBetweenThePassesIsSeenByTheNextOne) {
   TempDir dir;
-  const std::string roms = MakeImages(dir, true);
+  const std::string roms = MakeImages(dir);
   ListedDirectorySysCalls sys;
   sys.change_before = "game2.gb";
   sys.change = [&] { ::rename((roms + "/game4.gb").c_str(), (roms + "/renamed.gb").c_str()); };
   const std::vector<std::string> lines = ListAndRead(sys, dir, roms);
-  EXPECT_EQ(sys.listed_directory_reads, 2);
   EXPECT_EQ(RowNames(lines),
             (std::vector<std::string>{"game0", "game1", "game2", "game3", "renamed"}));
 }
 
-struct ThreadedRun {
+// A folder of 400 files: plain images (Nintendo's or Konami's), images
+// behind a copier header, text files and 819-byte files that carry the
+// logo; the rows it must give, in file-name order.
+std::vector<std::string> MakeMixedFolder(const std::string& roms) {
+  ::mkdir(roms.c_str(), 0755);
+  std::vector<std::string> rows;
+  for (int i = 0; i < 400; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "g%04d.gb", i);
+    const std::string title = "GAME" + std::to_string(i);
+    const std::uint8_t licensee = i % 3 == 0 ? 0xA4 : 0x01;
+    const std::string padded_title = title + std::string(16 - title.size(), ' ');
+    const std::string licensee_field = std::string(licensee == 0xA4 ? "Konami" : "Nintendo") +
+                                       std::string(licensee == 0xA4 ? 20 : 18, ' ');
+    const std::string row_tail = "   " + padded_title + "      " + licensee_field + "   ";
+    const std::string column = std::string(name, 5) + "    gb ";
+    if (i % 5 == 0) {
+      WriteFile(roms + "/" + name, "no image, only text\r\n");
+    } else if (i % 7 == 3) {
+      WriteFile(roms + "/" + name, TitledRom(title).substr(0, 819));
+    } else if (i % 5 == 1) {
+      WriteFile(roms + "/" + name, tools::WithCopierHeader(TitledRom(title, 65536, licensee)));
+      rows.push_back(column + row_tail + "0.50 MBit");
+    } else {
+      WriteFile(roms + "/" + name, TitledRom(title, 32768, licensee));
+      rows.push_back(column + row_tail + "0.25 MBit");
+    }
+  }
+  return rows;
+}
+
+struct ListingRun {
   std::string listing;
   std::vector<std::string> meter_rows;  // the meter's rows each time they changed
-  std::string final_page;
 };
 
-ThreadedRun ListWithReaderThreads(const TempDir& dir, const std::string& roms,
-                                  std::size_t threads) {
+ListingRun ListWithMeter(const TempDir& dir, const std::string& roms) {
   ScopedChdir here(dir.path());
   TestMachine m({"l", roms});
-  m.SetReaderThreads(threads);
   m.PushKeys("F");
-  ThreadedRun run;
+  ListingRun run;
   m.WatchPage([&] {
     const std::string meter = m.RowText(11) + m.RowText(12) + m.RowText(13);
     if (run.meter_rows.empty() || run.meter_rows.back() != meter) run.meter_rows.push_back(meter);
   });
   EXPECT_EQ(RunZobrix(m), 0) << m.RuntimeErrorReport();
   run.listing = ReadFile(dir.File("ZOBLIST.DOC"));
-  for (int row = 1; row <= 25; ++row) run.final_page += m.RowText(row);
   return run;
 }
 
-// Files opened and read on four threads give the listing, and the meter
-// every step of it, that one thread gives.
-TEST(ReportListingPassesTest, FilesReadOnThreadsGiveTheListingAndMeterOfOneThread) {
+// A folder of images, headered images, text files and files too short for
+// an image gives exactly its images' rows, and the meter moves through the
+// passes.
+TEST(ReportListingPassesTest, MixedFolderGivesTheRowsOfItsImages) {
   TempDir dir;
   const std::string roms = dir.File("roms");
   const std::vector<std::string> expected_rows = MakeMixedFolder(roms);
-  const ThreadedRun one = ListWithReaderThreads(dir, roms, 1);
-  const ThreadedRun four = ListWithReaderThreads(dir, roms, 4);
-  const std::vector<std::string> lines = TextLines(four.listing);
+  const ListingRun run = ListWithMeter(dir, roms);
+  const std::vector<std::string> lines = TextLines(run.listing);
   EXPECT_EQ(ListingRows(lines), expected_rows);
   EXPECT_EQ(lines[lines.size() - 2], std::string(26, ' ') + std::to_string(expected_rows.size()) +
                                          " Gameboy Games Listed" + std::string(22, ' '));
-  EXPECT_EQ(four.listing, one.listing);
-  EXPECT_EQ(four.meter_rows, one.meter_rows);
-  EXPECT_GT(four.meter_rows.size(), 100u);
-  EXPECT_EQ(four.final_page, one.final_page);
+  EXPECT_GT(run.meter_rows.size(), 100u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "platform/testing/test_machine.h"
+#include "shell/progress_percent.h"
 
 namespace zobrix {
 namespace {
@@ -42,6 +43,26 @@ INSTANTIATE_TEST_SUITE_P(
         PercentCase{"NoStepsLeft", 4, 0, 100}, PercentCase{"FewerThanNoSteps", 4, -2, 100},
         PercentCase{"BeyondBillionsOfFiles", 6000000000, 12000000000, 50}),
     [](const ::testing::TestParamInfo<PercentCase>& info) { return info.param.name; });
+
+// Every count the listing's own steps can reach gives the meter's
+// percentage, rounded as every meter rounds it; so do counts beyond the
+// steps (more done than total) and counts too large for a plain product.
+TEST(ListingPercentTest, GivesTheMetersPercentageForEveryCount) {
+  for (std::int64_t total = 1; total <= 400; ++total) {
+    for (std::int64_t done = 0; done <= total + 3; ++done) {
+      ASSERT_EQ(
+          ListingPercent({done, total, 0}),
+          ProgressPercent(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total)))
+          << done << " of " << total;
+    }
+  }
+  for (const std::int64_t done :
+       {std::int64_t{1} << 47, std::int64_t{1} << 48, std::int64_t{1} << 62}) {
+    EXPECT_EQ(
+        ListingPercent({done - 1, done, 0}),
+        ProgressPercent(static_cast<std::uint64_t>(done - 1), static_cast<std::uint64_t>(done)));
+  }
+}
 
 // The meter is drawn when its percentage or its label changes, and a step
 // that changes neither leaves the page alone.

@@ -55,6 +55,9 @@ bool HasWildcards(std::string_view name) {
 }
 
 bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
+  // Both match every name (with a dot by the glob, without one by the
+  // stem): a listing asks this for every name it reads.
+  if (pattern == "*.*" || pattern == "*") return true;
   if (MatchesGlob(pattern, name)) return true;
   if (name.find('.') != std::string_view::npos) return false;
   std::string_view stem = pattern;

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/ordered_work.h"
-
 namespace zobrix {
 
 namespace {
@@ -60,9 +58,20 @@ void SortByName(std::vector<Item>& items, const NameOf& name_of) {
 
 }  // namespace
 
-void SearchedDirectory::ReadAhead(std::size_t count, const std::function<void(std::size_t)>& work,
-                                  const std::function<void(std::size_t)>& take) {
-  RunInOrder(count, 1, work, take, StartPlainWorker);
+std::optional<FileHead> SearchedDirectory::ReadHead(const std::string& name,
+                                                    std::span<std::uint8_t> buffer,
+                                                    WantedSize wanted) {
+  std::optional<File> file = TryOpenRead(name);
+  if (!file) return std::nullopt;
+  // The size in full where the stamp knows it (it may pass 4 GiB).
+  const FileStamp& stamp = file->StampAtOpen();
+  FileHead head;
+  head.size = stamp.known() ? static_cast<std::uint64_t>(stamp.size) : file->SizeAtOpen();
+  if (wanted(head.size)) {
+    head.length = file->Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+  }
+  file->Close();
+  return head;
 }
 
 DirectorySearch::DirectorySearch(std::unique_ptr<SearchedDirectory> directory)

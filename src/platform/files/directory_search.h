@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,15 @@ namespace zobrix {
 // How a search takes the last component of its path: as a DOS pattern, or
 // literally ('*' and '?' are then part of a host name).
 enum class NameMatch : bool { Pattern, Literal };
+
+// What one look at a file found: its size when it was opened, and how
+// many of its first bytes were read (none when the size was not wanted).
+struct FileHead {
+  std::uint64_t size = 0;
+  std::uint32_t length = 0;
+};
+// Whether a file of this size is to be read at all.
+using WantedSize = bool (*)(std::uint64_t size);
 
 // The host's side of a search. Every read looks at the directory afresh.
 class SearchedDirectory {
@@ -31,12 +42,12 @@ class SearchedDirectory {
   // A quiet open for reading of a name that a read found: in the very
   // directory that read, where the host could keep it open.
   virtual std::optional<File> TryOpenRead(const std::string& name) = 0;
-  // Runs work(i) for each of count pieces and take(i) in their order, as
-  // RunInOrder does: on threads of the host where its opens and reads in
-  // this directory allow it, else one after the other. work may open
-  // names through TryOpenRead and read the files it gives, nothing more.
-  virtual void ReadAhead(std::size_t count, const std::function<void(std::size_t)>& work,
-                         const std::function<void(std::size_t)>& take);
+  // The same open, then the size and, when wanted, one read of the file's
+  // first bytes into buffer, and the file closed again: a head for each of
+  // many files without a File for each (nothing for anything but a
+  // regular file). Through TryOpenRead unless the host does better.
+  virtual std::optional<FileHead> ReadHead(const std::string& name, std::span<std::uint8_t> buffer,
+                                           WantedSize wanted);
 };
 
 class DirectorySearch {
@@ -57,10 +68,10 @@ class DirectorySearch {
   std::optional<DirEntry> FirstEntry();
   // Quiet open of a name found (nothing for anything but a regular file).
   std::optional<File> TryOpenRead(const std::string& name);
-  // Work on the files found, ahead of its use (see SearchedDirectory).
-  void ReadAhead(std::size_t count, const std::function<void(std::size_t)>& work,
-                 const std::function<void(std::size_t)>& take) {
-    directory_->ReadAhead(count, work, take);
+  // One look at the head of a name found (see SearchedDirectory).
+  std::optional<FileHead> ReadHead(const std::string& name, std::span<std::uint8_t> buffer,
+                                   WantedSize wanted) {
+    return directory_->ReadHead(name, buffer, wanted);
   }
 
  private:

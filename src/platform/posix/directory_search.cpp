@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "platform/dos/dos_pattern.h"
-#include "platform/ordered_work.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/support.h"
 #include "platform/posix/work_directory.h"
@@ -63,14 +62,10 @@ std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string
   return entry;
 }
 
-// Below this many files, starting threads costs more than it saves.
-constexpr std::size_t ThreadedWorkFrom = 64;
-// The names whose status is read in one go: few enough that a folder of
-// any size keeps only these beside its entries.
-constexpr std::size_t EntryBatchSize = 4096;
-
+// Not empty, "." or "..": asked of every name a search reads.
 bool IsEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != "..";
+  if (name.empty() || name[0] != '.') return !name.empty();
+  return name.size() > 2 || (name.size() == 2 && name[1] != '.');
 }
 
 // The entry of a name found in the directory open as dir_fd (AT_FDCWD:
@@ -138,28 +133,9 @@ std::optional<DirEntry> PosixSearchedDirectory::ReadOneEntry(const SplitPattern&
   return MakeEntryAt(files_.sys(), AT_FDCWD, host, parts.name, mask_);
 }
 
-bool PosixSearchedDirectory::TakeKeptNames(
-    const SplitPattern& parts,
-    const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found) {
-  const KeptNames* kept = files_.KeptNamesOf(parts.directory);
-  if (kept == nullptr || !kept->StillStand()) return false;
-  for (const KeptNames::Name& known : kept->names()) {
-    if (MatchesDosPattern(parts.name, known.name)) {
-      found(kept->dir_fd(), std::string(known.name), known.type);
-    }
-  }
+template <typename Found>
+void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Found& found) {
   SysCalls& sys = files_.sys();
-  kept_ = OpenDirectory(sys, sys.DupCloseOnExec(kept->dir_fd()));
-  return true;
-}
-
-void PosixSearchedDirectory::ReadDirectory(
-    const SplitPattern& parts,
-    const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found) {
-  SysCalls& sys = files_.sys();
-  // Host directories only: DOS paths keep their own name rules.
-  const bool keeps = !parts.dos && files_.KeepsNamesOf(pattern_);
-  if (keeps && TakeKeptNames(parts, found)) return;
   const auto close = [&sys](DIR* dir) { sys.CloseDir(dir); };
   const std::unique_ptr<DIR, decltype(close)> stream(sys.OpenDir(parts.directory.c_str()), close);
   DIR* dir = stream.get();
@@ -169,30 +145,12 @@ void PosixSearchedDirectory::ReadDirectory(
     posix::ThrowIfPathUnusable(error, parts.directory);
     return;  // no directory, no match
   }
-  // The directory's stamp before the names are read: any name changed
-  // after it changes the stamp.
-  struct stat before = {};
-  const bool stamped = keeps && sys.Fstat(::dirfd(dir), &before) == 0;
-  std::vector<KeptNames::Name> names;
-  bool complete = false;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = sys.ReadDir(dir);
-    if (entry == nullptr) {
-      complete = errno == 0;
-      break;
-    }
+  while (const dirent* entry = sys.ReadDir(dir)) {
     std::string name = entry->d_name;
-    if (stamped) names.push_back({name, entry->d_type});
     if (!MatchesDosPattern(parts.name, name)) continue;
     found(::dirfd(dir), std::move(name), entry->d_type);
   }
-  // Only a read that reached the end tells every name.
-  if (keeps) {
-    files_.KeepNames(stamped && complete ? KeptNames::Keep(sys, ::dirfd(dir), parts.directory,
-                                                           before, std::move(names))
-                                         : nullptr);
-  }
+  // Host directories only: DOS paths keep their own name rules.
   if (!parts.dos) kept_ = OpenDirectory(sys, sys.DupCloseOnExec(::dirfd(dir)));
 }
 
@@ -204,18 +162,6 @@ std::vector<DirEntry> PosixSearchedDirectory::ReadEntries() {
     if (parts.directory.empty()) return entries;
     if (IsSingleName(parts)) {
       if (auto entry = ReadOneEntry(parts)) entries.push_back(std::move(*entry));
-      return entries;
-    }
-    if (!parts.dos) {
-      // The names in batches, then their status, on threads where there
-      // are many.
-      std::vector<std::string> batch;
-      ReadDirectory(parts, [&](int dir_fd, std::string&& name, unsigned char) {
-        batch.push_back(std::move(name));
-        if (batch.size() == EntryBatchSize) AddEntriesOf(dir_fd, batch, entries);
-      });
-      // The read's own descriptor is closed now; the search keeps one.
-      if (kept_.IsOpen()) AddEntriesOf(kept_.fd(), batch, entries);
       return entries;
     }
     SysCalls& sys = files_.sys();
@@ -256,34 +202,18 @@ void PosixSearchedDirectory::VisitNames(const std::function<void(std::string&& n
   }
 }
 
-void PosixSearchedDirectory::AddEntriesOf(int dir_fd, std::vector<std::string>& names,
-                                          std::vector<DirEntry>& entries) {
-  SysCalls& sys = files_.sys();
-  OrderedSlots<std::optional<DirEntry>> found(names.size());
-  RunInOrder(
-      names.size(), ThreadsFor(names.size()),
-      [&](std::size_t i) { found.Put(i, MakeEntryAt(sys, dir_fd, names[i], names[i], mask_)); },
-      [&](std::size_t i) {
-        if (std::optional<DirEntry> entry = found.Take(i)) entries.push_back(std::move(*entry));
-      },
-      posix::StartWorkerWithSignalsHeld);
-  names.clear();
-}
-
-std::size_t PosixSearchedDirectory::ThreadsFor(std::size_t count) const {
-  return count < ThreadedWorkFrom ? 1 : files_.ReaderThreads();
-}
-
-void PosixSearchedDirectory::ReadAhead(std::size_t count,
-                                       const std::function<void(std::size_t)>& work,
-                                       const std::function<void(std::size_t)>& take) {
-  // Opens by name leave the directory when the search keeps none open.
-  RunInOrder(count, kept_.IsOpen() ? ThreadsFor(count) : 1, work, take,
-             posix::StartWorkerWithSignalsHeld);
-}
-
 std::optional<File> PosixSearchedDirectory::TryOpenRead(const std::string& name) {
   return files_.TryOpenReadAt(kept_.IsOpen() ? kept_.fd() : -1, name, prefix_ + name);
+}
+
+std::optional<FileHead> PosixSearchedDirectory::ReadHead(const std::string& name,
+                                                         std::span<std::uint8_t> buffer,
+                                                         WantedSize wanted) {
+  // Names that are no plain name in the directory go the way of any open.
+  if (!kept_.IsOpen() || !IsEntryName(name) || name.find('/') != std::string::npos) {
+    return SearchedDirectory::ReadHead(name, buffer, wanted);
+  }
+  return files_.ReadHeadAt(kept_.fd(), name, prefix_, buffer, wanted);
 }
 
 }  // namespace zobrix::posix

@@ -3,10 +3,10 @@
 // directory kept open so that the files found are opened in it.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,8 +25,8 @@ class PosixSearchedDirectory : public SearchedDirectory {
   void VisitNames(const std::function<void(std::string&& name)>& visit) override;
   std::vector<DirEntry> ReadEntries() override;
   std::optional<File> TryOpenRead(const std::string& name) override;
-  void ReadAhead(std::size_t count, const std::function<void(std::size_t)>& work,
-                 const std::function<void(std::size_t)>& take) override;
+  std::optional<FileHead> ReadHead(const std::string& name, std::span<std::uint8_t> buffer,
+                                   WantedSize wanted) override;
 
  private:
   // The pattern split into the host directory to search and its last
@@ -41,22 +41,12 @@ class PosixSearchedDirectory : public SearchedDirectory {
   // literal search.
   std::optional<DirEntry> ReadOneEntry(const SplitPattern& parts) const;
   // Reads the directory, giving each name that matches the pattern with
-  // the descriptor of the open directory and the kind readdir reports.
-  void ReadDirectory(
-      const SplitPattern& parts,
-      const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found);
+  // the descriptor of the open directory and the kind readdir reports:
+  // found(int dir_fd, std::string&& name, unsigned char type), called
+  // directly (defined where it is used).
+  template <typename Found>
+  void ReadDirectory(const SplitPattern& parts, const Found& found);
   bool IsSingleName(const SplitPattern& parts) const;
-  // The threads for count pieces of work on the files of a directory: one
-  // for a few.
-  std::size_t ThreadsFor(std::size_t count) const;
-  // Adds the entries of names found in the directory open as dir_fd, and
-  // empties names.
-  void AddEntriesOf(int dir_fd, std::vector<std::string>& names, std::vector<DirEntry>& entries);
-  // Gives the names an earlier search of the pattern read, if they still
-  // stand; false when the directory must be read.
-  bool TakeKeptNames(
-      const SplitPattern& parts,
-      const std::function<void(int dir_fd, std::string&& name, unsigned char type)>& found);
 
   PosixFileSystem& files_;
   std::string pattern_;

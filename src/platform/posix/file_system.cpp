@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 #include <utility>
 
 #include "platform/dos/dos_pattern.h"
@@ -101,18 +100,6 @@ PosixFileSystem::PosixFileSystem(std::unique_ptr<DriveTable> drives, SysCalls& s
 
 PosixFileSystem::~PosixFileSystem() = default;
 
-std::size_t PosixFileSystem::ReaderThreads() {
-  // Decided when first asked: the processor count is read from a file.
-  // Opens and reads of many small files spend their time in the system and
-  // scale to about four threads; more gain little.
-  if (reader_threads_ == 0) {
-    reader_threads_ = &sys_ != &SysCalls::Posix()
-                          ? 1
-                          : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-  }
-  return reader_threads_;
-}
-
 bool PosixFileSystem::IsOnWorkDrive(const std::string& path) {
   return IsDosPath(path) && UpperCaseLetter(path[0]) == 'C';
 }
@@ -177,6 +164,37 @@ std::optional<File> PosixFileSystem::TryOpenReadAt(int dir_fd, const std::string
   const int fd = OpenExistingFile(sys_, name, false, st, dir_fd);
   if (fd < 0) posix::ThrowIfOutOfDescriptors(errno, path, name);
   return RegularFileOrNothing(sys_, fd, st, path);
+}
+
+std::optional<FileHead> PosixFileSystem::ReadHeadAt(int dir_fd, const std::string& name,
+                                                    std::string_view prefix,
+                                                    std::span<std::uint8_t> buffer,
+                                                    WantedSize wanted) {
+  struct stat st;
+  const int fd = OpenExistingFile(sys_, name, false, st, dir_fd);
+  if (fd < 0) {
+    const int error = errno;
+    posix::ThrowIfOutOfDescriptors(error, std::string(prefix) + name, name);
+    return std::nullopt;
+  }
+  // Closed however this returns (read only: a close has nothing to report).
+  const auto close = [this](const int* open) { sys_.Close(*open); };
+  const std::unique_ptr<const int, decltype(close)> closed(&fd, close);
+  if (!S_ISREG(st.st_mode)) return std::nullopt;
+  FileHead head;
+  head.size = static_cast<std::uint64_t>(st.st_size);
+  if (!wanted(head.size)) return head;
+  while (head.length < buffer.size()) {
+    const ssize_t got = sys_.Read(fd, buffer.data() + head.length, buffer.size() - head.length);
+    if (got < 0) {
+      const int error = errno;
+      const std::string path = std::string(prefix) + name;
+      posix::ThrowHostError(error, Operation::Read, path, path);
+    }
+    if (got == 0) break;
+    head.length += static_cast<std::uint32_t>(got);
+  }
+  return head;
 }
 
 File PosixFileSystem::OpenRead(const std::string& path) {

@@ -5,11 +5,12 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 #include "platform/posix/drive_table.h"
-#include "platform/posix/kept_names.h"
 #include "platform/posix/reserved_names.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/work_files.h"
@@ -41,7 +42,6 @@ class PosixFileSystem : public FileSystem {
   bool SetAttributes(const std::string& path, Attributes attributes) override;
   DirectorySearch SearchDirectory(const std::string& pattern, std::uint8_t mask,
                                   NameMatch match = NameMatch::Pattern) override;
-  void KeepSearchedNames(const std::string& pattern) override { kept_pattern_ = pattern; }
   std::string CurrentDirectory() override;
   std::string ExpandPath(const std::string& path) override;
   CdromDrives QueryCdromDrives() const override;
@@ -58,28 +58,17 @@ class PosixFileSystem : public FileSystem {
   // A quiet open of a host name found in the directory open as dir_fd;
   // path: the name the program knows it by (for reports).
   std::optional<File> TryOpenReadAt(int dir_fd, const std::string& name, const std::string& path);
+  // The same open of a plain name, its size and, when wanted, one read of
+  // its head into buffer, without a File; prefix + name: the path the
+  // program knows it by (for reports).
+  std::optional<FileHead> ReadHeadAt(int dir_fd, const std::string& name, std::string_view prefix,
+                                     std::span<std::uint8_t> buffer, WantedSize wanted);
   // True for a DOS path on the work drive C:.
   static bool IsOnWorkDrive(const std::string& path);
-
-  // The names kept for the searches of a pattern (KeepSearchedNames):
-  // whether they are kept, the names of a directory kept so far, and the
-  // names a search has just read (nothing: none to keep).
-  bool KeepsNamesOf(const std::string& pattern) const {
-    return !kept_pattern_.empty() && pattern == kept_pattern_;
-  }
-  const KeptNames* KeptNamesOf(const std::string& directory) const {
-    return kept_names_ && kept_names_->path() == directory ? kept_names_.get() : nullptr;
-  }
-  void KeepNames(std::unique_ptr<KeptNames> names) { kept_names_ = std::move(names); }
 
   DriveTable& drives() { return drives_; }
   SysCalls& sys() { return sys_; }
 
-  // How many threads may open and read the files of a searched directory
-  // at once: one unless the calls are the system's own (calls put in their
-  // place, by tests, expect one call at a time in the program's order).
-  std::size_t ReaderThreads();
-  void SetReaderThreads(std::size_t threads) { reader_threads_ = threads; }
   // The clock of the wait for another run's lock (tests run their own).
   void SetWaitClock(WaitClock& clock) { wait_clock_ = &clock; }
 
@@ -97,9 +86,6 @@ class PosixFileSystem : public FileSystem {
   SysCalls& sys_;
   WorkFiles work_files_;
   bool work_directory_made_ = false;
-  std::string kept_pattern_;
-  std::unique_ptr<KeptNames> kept_names_;
-  std::size_t reader_threads_ = 0;  // 0: not decided yet
   WaitClock* wait_clock_ = &WaitClock::System();
 };
 

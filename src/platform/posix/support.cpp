@@ -1,8 +1,6 @@
 // DOS error numbers for host errors, and host path helpers.
 #include "platform/posix/support.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <utility>
 
 namespace zobrix::posix {
 
@@ -179,23 +176,6 @@ std::string RandomToken() {
     token.push_back(Digits[b & 0x0F]);
   }
   return token;
-}
-
-std::thread StartWorkerWithSignalsHeld(std::function<void()> work) {
-  // A new thread starts with its creator's mask: hold everything while it
-  // is made, then give the creator its own mask back.
-  sigset_t all;
-  sigset_t before;
-  ::sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  try {
-    std::thread thread(std::move(work));
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return thread;
-  } catch (...) {
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    throw;
-  }
 }
 
 }  // namespace zobrix::posix

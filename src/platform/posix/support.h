@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "platform/dos/dos_errors.h"
 #include "platform/files/file_types.h"
@@ -70,8 +68,5 @@ std::string WorkingDirectory();
 std::string AbsoluteHostPath(const std::string& path);
 // 16 random lower-case hex digits, for names that must not collide.
 std::string RandomToken();
-// A worker thread with every signal held: the run's handlers and waits
-// expect signals on the thread that draws and reads keys.
-std::thread StartWorkerWithSignalsHeld(std::function<void()> work);
 
 }  // namespace zobrix::posix

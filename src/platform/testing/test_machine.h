@@ -61,9 +61,6 @@ class TestMachine : private TestDrivesHolder, public Machine {
   // The CD-ROM drive that the mount table would show: asked when a run
   // first needs to know.
   void SetCdromProbe(char letter, std::function<bool()> mounted);
-  // How many threads read the files of a search at once (see
-  // PosixFileSystem::ReaderThreads).
-  void SetReaderThreads(std::size_t threads);
 #endif
   ~TestMachine() override;
 

@@ -7,18 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/ordered_work.h"
 #include "support/failing_sys_calls.h"
 #include "support/file_mode.h"
 #include "support/temp_dir.h"
@@ -53,8 +51,8 @@ class FileSystemTest : public ::testing::Test {
  protected:
   TempDir work_;
   TempDir dir_;
-  DriveTable drives_{work_.path()};
-  PosixFileSystem files_{drives_};
+  posix::DriveTable drives_{work_.path()};
+  posix::PosixFileSystem files_{drives_};
 
   std::string In(const std::string& name) const { return dir_.File(name); }
 };
@@ -270,6 +268,77 @@ TEST_F(DirectorySearchTest, FilesOpenInTheDirectoryTheSearchRead) {
   ASSERT_EQ(rename(moved.c_str(), dir_.path().c_str()), 0);
 }
 
+bool AnySize(std::uint64_t) {
+  return true;
+}
+bool NoSize(std::uint64_t) {
+  return false;
+}
+
+// One look at a file's head: its size in full, its first bytes up to the
+// buffer's size, nothing read when the size is not wanted, and nothing for
+// anything but a regular file (a FIFO does not block it), the same before
+// and after the search has read its directory; the file is closed again.
+TEST_F(FileSystemTest, ReadHeadGivesTheSizeAndTheFirstBytesOfARegularFile) {
+  FailingSysCalls sys;
+  posix::PosixFileSystem files(drives_, sys);
+  WriteFile(In("long.gb"), std::string(1000, 'L').replace(0, 4, "HEAD"));
+  WriteFile(In("short.gb"), "tiny");
+  ASSERT_EQ(mkfifo(In("pipe.gb").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(In("sub.gb").c_str(), 0755), 0);
+  DirectorySearch search = files.SearchDirectory(In("*.gb"), attribute::AnyEntry);
+  for (const bool after_read : {false, true}) {
+    SCOPED_TRACE(after_read);
+    if (after_read) {
+      ASSERT_EQ(search.Names().size(), 4u);
+    }
+    std::array<std::uint8_t, 8> bytes{};
+    const std::optional<FileHead> head = search.ReadHead("long.gb", bytes, AnySize);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->size, 1000u);
+    EXPECT_EQ(head->length, 8u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "HEADLLLL");
+    const std::optional<FileHead> tiny = search.ReadHead("short.gb", bytes, AnySize);
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(tiny->size, 4u);
+    EXPECT_EQ(tiny->length, 4u);
+    const int reads = sys.Count(FailingSysCalls::Call::Read);
+    const std::optional<FileHead> unwanted = search.ReadHead("long.gb", bytes, NoSize);
+    ASSERT_TRUE(unwanted);
+    EXPECT_EQ(unwanted->size, 1000u);
+    EXPECT_EQ(unwanted->length, 0u);
+    EXPECT_EQ(sys.Count(FailingSysCalls::Call::Read), reads);
+    EXPECT_FALSE(search.ReadHead("pipe.gb", bytes, AnySize));
+    EXPECT_FALSE(search.ReadHead("sub.gb", bytes, AnySize));
+    EXPECT_FALSE(search.ReadHead("missing.gb", bytes, AnySize));
+  }
+  EXPECT_EQ(sys.Count(FailingSysCalls::Call::Close),
+            sys.Count(FailingSysCalls::Call::Open) - 2);  // less the two missing
+}
+
+// A failing read of a head is the read's error, naming the file, and the
+// file is closed; no descriptor left is run-time error 4, never "no file".
+TEST_F(FileSystemTest, ReadHeadReportsAFailingReadAndAnOpenWithoutDescriptors) {
+  FailingSysCalls sys;
+  posix::PosixFileSystem files(drives_, sys);
+  WriteFile(In("game.gb"), "12345");
+  DirectorySearch search = files.SearchDirectory(In("*.gb"), attribute::PlainFiles);
+  ASSERT_EQ(search.Names(), std::vector<std::string>{"game.gb"});
+  std::array<std::uint8_t, 4> bytes{};
+  sys.FailNth(FailingSysCalls::Call::Read, 1, EIO);
+  const int closes = sys.Count(FailingSysCalls::Call::Close);
+  try {
+    search.ReadHead("game.gb", bytes, AnySize);
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.error(), DosError::DiskReadError);
+    EXPECT_EQ(error.path(), In("game.gb"));
+  }
+  EXPECT_EQ(sys.Count(FailingSysCalls::Call::Close), closes + 1);
+  sys.FailNth(FailingSysCalls::Call::Open, 1, EMFILE);
+  EXPECT_EQ(DosErrorOf([&] { search.ReadHead("game.gb", bytes, AnySize); }), 4);
+}
+
 TEST_F(FileSystemTest, SearchesGiveEveryNameInByteOrder) {
   // Names that share long beginnings, differ only past the eighth byte,
   // hold high bytes or are short.
@@ -473,8 +542,8 @@ TEST(FileSystemFaultTest, ReadOnlyFileSystemIsWriteProtected) {
   const std::string path = dir.File("rom.gb");
   WriteFile(path, "content");
   FailingSysCalls sys;
-  DriveTable drives(work.path());
-  PosixFileSystem files(drives, sys);
+  posix::DriveTable drives(work.path());
+  posix::PosixFileSystem files(drives, sys);
   sys.FailNth(FailingSysCalls::Call::Open, 1, EROFS);
   EXPECT_EQ(DosErrorOf([&] { files.Create(path); }), 150);
   sys.FailNth(FailingSysCalls::Call::Unlink, 1, EROFS);
@@ -507,8 +576,8 @@ TEST(FileSystemFaultTest, HostErrorsOfTheCallsGiveDosNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::strerror(c.error_number));
     FailingSysCalls sys;
-    DriveTable drives(work.path());
-    PosixFileSystem files(drives, sys);
+    posix::DriveTable drives(work.path());
+    posix::PosixFileSystem files(drives, sys);
     sys.FailNth(c.call, 1, c.error_number);
     EXPECT_EQ(DosErrorOf([&] {
                 if (c.call == FailingSysCalls::Call::Read) {
@@ -536,34 +605,34 @@ TEST(FileSystemFaultTest, StatusPermissionSeekAndDirectoryCallsCanFail) {
     const char* what;
     Call call;
     int error_number;
-    std::function<std::string(PosixFileSystem&)> outcome;
+    std::function<std::string(posix::PosixFileSystem&)> outcome;
     std::string expected;
   };
   const std::vector<Case> cases = {
       {"stat of a quiet attribute look", Call::Stat, EIO,
-       [&](PosixFileSystem& files) { return files.GetAttributes(path) ? "found" : "nothing"; },
+       [&](posix::PosixFileSystem& files) { return files.GetAttributes(path) ? "found" : "nothing"; },
        "nothing"},
       {"status of a freshly opened file", Call::Stat, EIO,
-       [&](PosixFileSystem& files) { return files.TryOpenRead(path) ? "opened" : "nothing"; },
+       [&](posix::PosixFileSystem& files) { return files.TryOpenRead(path) ? "opened" : "nothing"; },
        "nothing"},
       {"chmod of a quiet attribute change", Call::Chmod, EPERM,
-       [&](PosixFileSystem& files) {
+       [&](posix::PosixFileSystem& files) {
          return files.SetAttributes(path, Attributes{attribute::ReadOnly, 0}) ? "set" : "refused";
        },
        "refused"},
       {"seek", Call::Lseek, EIO,
-       [&](PosixFileSystem& files) {
+       [&](posix::PosixFileSystem& files) {
          return std::to_string(DosErrorOf([&] { files.OpenRead(path).Seek(3); }));
        },
        "100"},
       {"opendir out of descriptors", Call::OpenDir, EMFILE,
-       [&](PosixFileSystem& files) {
+       [&](posix::PosixFileSystem& files) {
          return std::to_string(DosErrorOf(
              [&] { files.SearchDirectory(dir.File("*.*"), attribute::PlainFiles).Names(); }));
        },
        "4"},
       {"opendir of a directory that has gone", Call::OpenDir, ENOENT,
-       [&](PosixFileSystem& files) {
+       [&](posix::PosixFileSystem& files) {
          return std::to_string(
              files.SearchDirectory(dir.File("*.*"), attribute::PlainFiles).Names().size());
        },
@@ -572,8 +641,8 @@ TEST(FileSystemFaultTest, StatusPermissionSeekAndDirectoryCallsCanFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FailingSysCalls sys;
-    DriveTable drives(work.path());
-    PosixFileSystem files(drives, sys);
+    posix::DriveTable drives(work.path());
+    posix::PosixFileSystem files(drives, sys);
     sys.FailNth(c.call, 1, c.error_number);
     EXPECT_EQ(c.outcome(files), c.expected);
     EXPECT_EQ(sys.Triggered(), 1);
@@ -588,8 +657,8 @@ TEST(FileSystemFaultTest, StatusPermissionSeekAndDirectoryCallsCanFail) {
 TEST(FileSystemFaultTest, ShortWriteIsDiskWriteError) {
   TempDir work, dir;
   FailingSysCalls sys;
-  DriveTable drives(work.path());
-  PosixFileSystem files(drives, sys);
+  posix::DriveTable drives(work.path());
+  posix::PosixFileSystem files(drives, sys);
   File file = files.Create(dir.File("out.gb"));
   sys.ShortenNthWrite(1, 0);
   EXPECT_EQ(DosErrorOf([&] { file.Write("bytes"); }), 101);
@@ -598,8 +667,8 @@ TEST(FileSystemFaultTest, ShortWriteIsDiskWriteError) {
 TEST(FileSystemFaultTest, PartialWriteIsCompleted) {
   TempDir work, dir;
   FailingSysCalls sys;
-  DriveTable drives(work.path());
-  PosixFileSystem files(drives, sys);
+  posix::DriveTable drives(work.path());
+  posix::PosixFileSystem files(drives, sys);
   {
     File file = files.Create(dir.File("out.gb"));
     sys.ShortenNthWrite(1, 3);
@@ -695,73 +764,8 @@ TEST_F(FileSystemTest, CurrentDirectoryIsTheHostsWorkingDirectory) {
   EXPECT_EQ(files_.CurrentDirectory(), buffer);
 }
 
-// ---- Work ahead on the files of a search ----
-
-class SearchReadAheadTest : public FileSystemTest {
- protected:
-  // 300 files, each holding its own name, and a directory among them.
-  void SetUp() override {
-    for (int i = 0; i < 300; ++i) {
-      const std::string name = "file" + std::to_string(1000 + i) + ".gb";
-      WriteFile(In(name), name);
-      names_.push_back(name);
-    }
-    ASSERT_EQ(mkdir(In("sub.gb").c_str(), 0755), 0);
-  }
-
-  std::vector<std::string> names_;
-};
-
-// The system's own calls may run on several threads; calls put in their
-// place run one at a time, in the program's order.
-TEST(FileSystemReaderThreadsTest, OnlyTheSystemsOwnCallsRunOnThreads) {
-  TempDir work;
-  DriveTable drives(work.path());
-  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  EXPECT_EQ(PosixFileSystem(drives).ReaderThreads(), std::min<std::size_t>(processors, 4));
-  FailingSysCalls sys;
-  EXPECT_EQ(PosixFileSystem(drives, sys).ReaderThreads(), 1u);
-}
-
-// Each file opened and read ahead on four threads is taken in the order of
-// the names, with its own content; entries read on threads are those read
-// on one.
-TEST_F(SearchReadAheadTest, FilesReadOnThreadsAreTakenInOrderWithTheirContent) {
-  for (const std::size_t threads : {std::size_t{1}, std::size_t{4}}) {
-    SCOPED_TRACE(threads);
-    files_.SetReaderThreads(threads);
-    DirectorySearch search =
-        files_.SearchDirectory(dir_.path() + "/*.gb", attribute::PlainFiles, NameMatch::Pattern);
-    const std::vector<std::string> names = search.Names();
-    ASSERT_EQ(names, names_);
-    std::vector<std::string> slots(OrderedWorkWindow);
-    std::mutex mutex;
-    std::set<std::thread::id> readers;
-    std::vector<std::string> taken;
-    search.ReadAhead(
-        names.size(),
-        [&](std::size_t i) {
-          std::optional<File> file = search.TryOpenRead(names[i]);
-          ASSERT_TRUE(file.has_value()) << names[i];
-          std::string content(64, '\0');
-          content.resize(file->Read(content.data(), 64));
-          slots[i % OrderedWorkWindow] = content;
-          const std::lock_guard<std::mutex> lock(mutex);
-          readers.insert(std::this_thread::get_id());
-        },
-        [&](std::size_t i) { taken.push_back(slots[i % OrderedWorkWindow]); });
-    EXPECT_EQ(taken, names_);
-    if (threads == 1) {
-      EXPECT_EQ(readers.size(), 1u);
-    }
-    const std::vector<DirEntry> entries = search.Entries();
-    ASSERT_EQ(NamesOf(entries), names_);
-    for (const DirEntry& entry : entries) EXPECT_EQ(entry.size, entry.name.size());
-  }
-}
-
-// A folder of more names than the search looks at in one go: every entry
-// comes once, with its own size, in byte order.
+// A folder of many thousand names: every entry comes once, with its own
+// size, in byte order.
 TEST_F(FileSystemTest, EntriesOfAFolderOfManyThousandFilesAreWhole) {
   std::vector<std::string> expected;
   for (int i = 0; i < 9000; ++i) {
@@ -769,7 +773,6 @@ TEST_F(FileSystemTest, EntriesOfAFolderOfManyThousandFilesAreWhole) {
     WriteFile(In(name), std::string(static_cast<std::size_t>(i % 37), 'x'));
     expected.push_back(name);
   }
-  files_.SetReaderThreads(4);
   const std::vector<DirEntry> entries =
       files_.SearchDirectory(dir_.path() + "/*.*", attribute::PlainFiles, NameMatch::Pattern)
           .Entries();

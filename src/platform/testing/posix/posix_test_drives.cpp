@@ -62,8 +62,4 @@ void TestMachine::SetCdromProbe(char letter, std::function<bool()> mounted) {
   PosixFilesOf(*test_drives).drives().SetCdromProbe(letter, std::move(mounted));
 }
 
-void TestMachine::SetReaderThreads(std::size_t threads) {
-  PosixFilesOf(*test_drives).SetReaderThreads(threads);
-}
-
 }  // namespace zobrix
