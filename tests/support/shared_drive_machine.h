@@ -12,8 +12,8 @@
 #include "platform/dos/dos_errors.h"
 #include "platform/machine.h"
 #if defined(_WIN32)
-#include "platform/windows/win32_calls.h"
 #include "platform/windows/file_system.h"
+#include "platform/windows/win32_calls.h"
 #else
 #include "platform/posix/drive_table.h"
 #include "platform/posix/file_system.h"
@@ -33,10 +33,10 @@ class SharedDriveMachine : public Machine {
 #else
   SharedDriveMachine(std::vector<std::string> arguments, const std::string& work_directory,
                      posix::SysCalls& sys = posix::SysCalls::Posix())
-      : Machine(
-            std::move(arguments),
-            std::make_unique<posix::PosixFileSystem>(std::make_unique<posix::DriveTable>(work_directory), sys),
-            std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>()) {}
+      : Machine(std::move(arguments),
+                std::make_unique<posix::PosixFileSystem>(
+                    std::make_unique<posix::DriveTable>(work_directory), sys),
+                std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>()) {}
 #endif
 
   void PushKeys(std::string_view text) {

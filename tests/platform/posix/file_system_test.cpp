@@ -610,10 +610,14 @@ TEST(FileSystemFaultTest, StatusPermissionSeekAndDirectoryCallsCanFail) {
   };
   const std::vector<Case> cases = {
       {"stat of a quiet attribute look", Call::Stat, EIO,
-       [&](posix::PosixFileSystem& files) { return files.GetAttributes(path) ? "found" : "nothing"; },
+       [&](posix::PosixFileSystem& files) {
+         return files.GetAttributes(path) ? "found" : "nothing";
+       },
        "nothing"},
       {"status of a freshly opened file", Call::Stat, EIO,
-       [&](posix::PosixFileSystem& files) { return files.TryOpenRead(path) ? "opened" : "nothing"; },
+       [&](posix::PosixFileSystem& files) {
+         return files.TryOpenRead(path) ? "opened" : "nothing";
+       },
        "nothing"},
       {"chmod of a quiet attribute change", Call::Chmod, EPERM,
        [&](posix::PosixFileSystem& files) {

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/windows/wide_text.h"
 #include "platform/windows/drives.h"
+#include "platform/windows/wide_text.h"
 
 namespace zobrix {
 

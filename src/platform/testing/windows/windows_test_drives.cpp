@@ -8,8 +8,8 @@
 #include "platform/testing/test_folder.h"
 #include "platform/testing/test_machine.h"
 #include "platform/testing/tree_removal.h"
-#include "platform/windows/win32_calls.h"
 #include "platform/windows/file_system.h"
+#include "platform/windows/win32_calls.h"
 
 namespace zobrix {
 
