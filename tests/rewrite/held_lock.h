@@ -32,7 +32,7 @@ class HeldLock {
 
  private:
 #if defined(_WIN32)
-  WindowsFileSystem files_;
+  windows::WindowsFileSystem files_;
 #else
   posix::PosixFileSystem files_;
 #endif
