@@ -28,7 +28,8 @@ class SharedDriveMachine : public Machine {
   // The Windows file layer with its work folder there.
   SharedDriveMachine(std::vector<std::string> arguments, const std::string& work_directory,
                      windows::Win32Calls& calls = windows::Win32Calls::System())
-      : Machine(std::move(arguments), std::make_unique<windows::WindowsFileSystem>(work_directory, calls),
+      : Machine(std::move(arguments),
+                std::make_unique<windows::WindowsFileSystem>(work_directory, calls),
                 std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>()) {}
 #else
   SharedDriveMachine(std::vector<std::string> arguments, const std::string& work_directory,
