@@ -81,6 +81,8 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+void EndHostRun() {}
+
 std::string HostWorkDirectory() {
   if (const char* state_home = AbsoluteDirectoryVariable("XDG_STATE_HOME")) {
     return TrimTrailingSlashes(state_home) + "/zobrix";

@@ -16,6 +16,7 @@
 #include "platform/windows/console_keyboard.h"
 #include "platform/windows/handle_output.h"
 #include "platform/windows/program_arguments.h"
+#include "platform/windows/staying_window.h"
 #include "platform/windows/windows_file_system.h"
 #include "platform/windows/windows_pipe_display.h"
 #include "platform/windows/windows_work_files.h"
@@ -107,6 +108,10 @@ std::unique_ptr<Machine> MakeHostMachine(int, char**) {
   return std::make_unique<HostMachine>(
       std::move(arguments), std::make_unique<WindowsFileSystem>(windows::WindowsWorkDirectory()),
       std::move(display), std::move(keys));
+}
+
+void EndHostRun() {
+  windows::KeepOwnWindowUntilKey();
 }
 
 }  // namespace zobrix
