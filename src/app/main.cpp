@@ -6,6 +6,8 @@ int main(int argc, char** argv) {
   // Before anything opens a file: a closed standard descriptor must not be
   // taken by one.
   zobrix::OpenClosedStandardDescriptors();
-  std::unique_ptr<zobrix::Machine> machine = zobrix::MakeHostMachine(argc, argv);
-  return zobrix::RunZobrix(*machine);
+  // The machine goes with the run: the host's last word comes after it.
+  const int exit_code = zobrix::RunZobrix(*zobrix::MakeHostMachine(argc, argv));
+  zobrix::EndHostRun();
+  return exit_code;
 }

@@ -1,5 +1,5 @@
 // The machine of the host the program is built for: each host (platform/posix,
-// platform/windows) defines these two in its own host_machine.cpp, and main
+// platform/windows) defines these in its own host_machine.cpp, and main
 // reaches the host only here.
 #pragma once
 
@@ -18,5 +18,10 @@ void OpenClosedStandardDescriptors();
 // The machine of this run: the host's files, display, keyboard and
 // signals, with the program's arguments.
 std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv);
+
+// The host's last word, once the run's machine has gone (its files
+// committed, its reports written, the display restored): on Windows a
+// console window of the program's own stays until a key; POSIX has none.
+void EndHostRun();
 
 }  // namespace zobrix

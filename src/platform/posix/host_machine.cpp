@@ -97,6 +97,8 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+void EndHostRun() {}
+
 std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);

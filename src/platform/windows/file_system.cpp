@@ -171,7 +171,7 @@ std::optional<File> WindowsFileSystem::TryOpenLocked(const std::string& path, Lo
   for (int attempt = 0; attempt < LockAttempts; ++attempt) {
     std::optional<File> file = TryOpenRead(path);
     if (!file) return file;
-    MakeWorkDirectory(path);
+    MakeWorkDirectory();
     std::unique_ptr<FileHold> lock = windows::TakeWindowsInputLock(
         calls_, *wait_clock_, work_directory_, file->StampAtOpen(), wait, notice_once, path);
     // The run before may have replaced the file while this one waited: the
@@ -202,13 +202,8 @@ File WindowsFileSystem::OpenRead(const std::string& path) {
 
 File WindowsFileSystem::Create(const std::string& path) {
   const bool work_file = IsWorkFilePath(path);
-  if (work_file) {
-    try {
-      PrepareWorkDrive();
-    } catch (const IoError& error) {
-      throw IoError(error.error(), path, error.host_reason());
-    }
-  }
+  // The work folder's own failures name it.
+  if (work_file) PrepareWorkDrive();
   const std::wstring host = HostPath(path);
   const DWORD found = calls_.GetFileAttributesW(host.c_str());
   RefuseToWriteOver(found, work_file, path);
@@ -262,11 +257,7 @@ ReplacementFile WindowsFileSystem::CreateReplacement(const std::string& path,
                                                      ReadOnlyDestination read_only,
                                                      LinkRule links) {
   std::wstring destination = HostPath(path);
-  try {
-    PrepareReplacements();
-  } catch (const IoError& error) {
-    throw IoError(error.error(), path, error.host_reason());
-  }
+  PrepareReplacements();
   DWORD found = calls_.GetFileAttributesW(destination.c_str());
   if (Has(found, FILE_ATTRIBUTE_REPARSE_POINT)) {
     if (links == LinkRule::Refuse) ThrowAccessDenied(path, LinkRefusal);
@@ -310,13 +301,9 @@ void WindowsFileSystem::PrepareWorkDrive() {
   work_files_.HoldLock();
 }
 
-void WindowsFileSystem::MakeWorkDirectory(const std::string& path) {
+void WindowsFileSystem::MakeWorkDirectory() {
   if (work_directory_made_) return;
-  try {
-    work_files_.EnsureWorkDirectory();
-  } catch (const IoError& error) {
-    throw IoError(error.error(), path, error.host_reason());
-  }
+  work_files_.EnsureWorkDirectory();
   work_directory_made_ = true;
 }
 

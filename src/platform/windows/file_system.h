@@ -55,9 +55,9 @@ class WindowsFileSystem : public FileSystem {
                                       bool no_follow);
   // Makes the work directory and takes the run's lock.
   void PrepareWorkDrive();
-  // Makes the work directory (once a run), for the lock of path; failures
-  // are reported under path.
-  void MakeWorkDirectory(const std::string& path);
+  // Makes the work directory (once a run), for the lock of a file; its
+  // failures name the folder.
+  void MakeWorkDirectory();
   // The file a reparse point at host leads to, for a replacement.
   std::wstring FinalPathOf(const std::wstring& host, const std::string& path);
 

@@ -18,6 +18,7 @@
 #include "platform/windows/handle_output.h"
 #include "platform/windows/pipe_display.h"
 #include "platform/windows/program_arguments.h"
+#include "platform/windows/staying_window.h"
 #include "platform/windows/work_files.h"
 
 namespace zobrix {
@@ -108,6 +109,10 @@ std::unique_ptr<Machine> MakeHostMachine(int, char**) {
       std::move(arguments),
       std::make_unique<windows::WindowsFileSystem>(windows::WindowsWorkDirectory()),
       std::move(display), std::move(keys));
+}
+
+void EndHostRun() {
+  windows::KeepOwnWindowUntilKey();
 }
 
 }  // namespace zobrix

@@ -36,9 +36,20 @@ bool IsUnknownRename(DWORD error) {
 
 // The temporary file is about to exist: the run's lock keeps its name (so
 // that a later run removes it after a kill) and an ending run removes it.
+// A folder that is not there (a missing drive too) is the destination's,
+// reported under the name the user gave.
 void NoteTempFile(WindowsWorkFiles* record, const std::wstring& directory,
-                  const std::string& temp_name, const std::wstring& temp_path) {
-  if (record != nullptr) record->NoteTemporaryFile(Utf8FromWide(directory), temp_name);
+                  const std::string& temp_name, const std::wstring& temp_path,
+                  const std::string& program_path) {
+  if (record != nullptr) {
+    const std::string folder = Utf8FromWide(directory);
+    try {
+      record->NoteTemporaryFile(folder, temp_name);
+    } catch (const IoError& error) {
+      if (error.path() != folder + "\\" + temp_name) throw;
+      throw IoError(error.error(), program_path, error.host_reason());
+    }
+  }
   NoteRemoveOnEnding(RemoveOnEnding::ReplacementFile, temp_path);
 }
 
@@ -50,13 +61,13 @@ void ForgetTempName(WindowsWorkFiles* record) noexcept {
 // A new file of the run's own, hidden until the commit gives it its
 // attributes, as a name with a dot is hidden on POSIX.
 HANDLE CreateTempFile(Win32Calls& calls, const std::wstring& directory, WindowsWorkFiles* record,
-                      std::wstring& temp_path) {
+                      const std::string& program_path, std::wstring& temp_path) {
   for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
     const std::string name = MakeTemporaryFileName();
     // The temporary name may pass the path limit where the destination's
     // does not.
     temp_path = SystemPathOf(JoinPath(directory, WideFromUtf8(name)));
-    NoteTempFile(record, directory, name, temp_path);
+    NoteTempFile(record, directory, name, temp_path, program_path);
     const HANDLE temp =
         calls.CreateFileW(temp_path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                           FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
@@ -83,7 +94,7 @@ std::optional<DWORD> AttributesNow(Win32Calls& calls, const std::wstring& path) 
 ReplacementFile OpenWindowsReplacement(Win32Calls& calls, const std::string& program_path,
                                        ReplacedDestination destination, WindowsWorkFiles* record) {
   std::wstring temp_path;
-  const HANDLE temp = CreateTempFile(calls, destination.directory, record, temp_path);
+  const HANDLE temp = CreateTempFile(calls, destination.directory, record, program_path, temp_path);
   if (temp == INVALID_HANDLE_VALUE)
     ThrowWin32Error(::GetLastError(), Operation::Create, program_path);
   return ReplacementFile(program_path, std::make_unique<WindowsReplacement>(

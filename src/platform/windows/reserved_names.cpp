@@ -1,7 +1,8 @@
 // Whether a path the user gives names one of the runs' own files in the
-// work folder.
+// work folder, or a device, which no command reads or writes either.
 #include <windows.h>
 
+#include "platform/windows/device_names.h"
 #include "platform/windows/file_system.h"
 #include "platform/windows/scoped_handle.h"
 #include "platform/windows/system_paths.h"
@@ -29,6 +30,11 @@ bool IsSameFolder(const std::wstring& a, const std::wstring& b) {
 
 bool WindowsFileSystem::IsReservedName(const std::string& path) {
   if (IsWorkFilePath(path)) return true;
+  // Refused as itself, before anything is read or written: the commit's
+  // temporary file would lie in no folder.
+  if (windows::NamesDevice(windows::WideFromUtf8(path))) {
+    throw IoError(DosError::AccessDenied, path, "not a regular file");
+  }
   try {
     std::wstring host = HostPath(path);
     // A link is judged by the file it leads to, which a commit replaces.

@@ -13,7 +13,6 @@ namespace zobrix::windows {
 
 namespace {
 
-constexpr char WorkDriveRoot[] = "C:\\";
 // Deeper than any folder a path of 32767 characters can hold.
 constexpr int DeepestParent = 16384;
 
@@ -125,8 +124,11 @@ void MakeWindowsWorkDirectory(const std::string& directory) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return;
   }
-  const DWORD error = path.empty() ? ERROR_PATH_NOT_FOUND : MakeFolder(path, 0);
-  if (error != 0) ThrowWin32Error(error, Operation::Create, WorkDriveRoot);
+  DWORD error = path.empty() ? ERROR_PATH_NOT_FOUND : MakeFolder(path, 0);
+  // A folder with no way to it (a drive that is not there) is a path that
+  // is not found, whatever the system says of its root.
+  if (error == ERROR_FILE_NOT_FOUND) error = ERROR_PATH_NOT_FOUND;
+  if (error != 0) ThrowWin32Error(error, Operation::Create, Utf8FromWide(path));
 }
 
 }  // namespace zobrix::windows

@@ -15,9 +15,9 @@ std::string WindowsWorkDirectory();
 // the same folder whatever the current drive and directory.
 bool IsAbsoluteWindowsPath(std::wstring_view path);
 
-// Creates the folder and its missing parents. Throws IoError naming drive
-// C: with the DOS error of the system's reason when it cannot be made or
-// is no folder (a file in its place).
+// Creates the folder and its missing parents. Throws IoError naming the
+// folder with the DOS error of the system's reason when it cannot be made
+// or is no folder (a file in its place).
 void MakeWindowsWorkDirectory(const std::string& directory);
 
 }  // namespace zobrix::windows

@@ -102,7 +102,7 @@ struct UnusableCase {
 class UnusableWorkDirectoryTest : public ::testing::TestWithParam<UnusableCase> {};
 
 // Made through the run's work files, as a run makes it before its lock.
-TEST_P(UnusableWorkDirectoryTest, EndsTheRunNamingTheWorkDrive) {
+TEST_P(UnusableWorkDirectoryTest, EndsTheRunNamingTheFolder) {
   const UnusableCase& c = GetParam();
   ScratchFolder scratch;
   WriteFile(scratch.File(c.file), "not a folder");
@@ -112,7 +112,7 @@ TEST_P(UnusableWorkDirectoryTest, EndsTheRunNamingTheWorkDrive) {
     ADD_FAILURE() << "the lock was taken";
   } catch (const IoError& error) {
     EXPECT_EQ(error.error(), c.error);
-    EXPECT_EQ(error.path(), "C:\\");
+    EXPECT_EQ(error.path(), scratch.File(c.directory));
     EXPECT_FALSE(error.host_reason().empty());
   }
   EXPECT_EQ(testing::ReadFile(scratch.File(c.file)), "not a folder");

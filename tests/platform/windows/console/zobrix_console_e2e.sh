@@ -4,7 +4,10 @@
 # Usage: zobrix_console_e2e.sh CASE ROMS_DIR ZOBRIX_EXE RUNNER..., where
 # RUNNER starts a Windows program (wine-run PREFIX WINE) and CASE is one of
 # usage, no-colour, help, information, title-editor, esc-in-editor,
-# ctrl-c-in-editor.
+# ctrl-c-in-editor, own-console-usage, own-console-commit,
+# own-console-error, from-cmd. The own-console cases start zobrix.exe
+# through the program that ZOBRIX_OWN_CONSOLE_START names
+# (own_console_start.cpp).
 set -euo pipefail
 case_name="$1"
 roms="$2"
@@ -63,6 +66,24 @@ run_zobrix() {
   line="$(printf '%q ' env "${environment[@]}" "${runner[@]}" "$zobrix" "$@")"
   tmux -L "$socket" send-keys -l "clear; $line; echo \$? >rc"
   tmux -L "$socket" send-keys Enter
+}
+
+windows_path() { echo "Z:${1//\//\\}"; }
+
+# Runs a Windows program with the arguments, as run_zobrix does.
+run_windows_program() {
+  rm -f "$work/rc"
+  local line
+  line="$(printf '%q ' "${runner[@]}" "$@")"
+  tmux -L "$socket" send-keys -l "clear; $line; echo \$? >rc"
+  tmux -L "$socket" send-keys Enter
+}
+
+# zobrix.exe with the arguments in a console of its own, as Explorer starts
+# it: the starter hands it the pane's console and leaves.
+run_in_own_console() {
+  [ -n "${ZOBRIX_OWN_CONSOLE_START:-}" ] || fail "ZOBRIX_OWN_CONSOLE_START names no program"
+  run_windows_program "$ZOBRIX_OWN_CONSOLE_START" "$(windows_path "$zobrix")" "$@"
 }
 
 # Waits until the run has ended and the shell's prompt stands at the cursor.
@@ -294,6 +315,83 @@ check_ctrl_c_in_editor() {
     fail "files left on the work drive: $(new_work_drive_files "$before")"
 }
 
+close_line="Press any key to close this window"
+
+# The window stays after the run: the line below the page, and the run
+# still waiting; the key it waits for is its own, not the shell's (a key
+# that reached the shell would stand on the prompt's row).
+check_own_console_usage() {
+  run_in_own_console
+  wait_for_text "$close_line"
+  expect_row 9 "Usage: ZOBRIX [command] [input file] [output file]"
+  expect_row 19 "   ? : Show help on options"
+  expect_row 20 "$close_line"
+  [ -f "$work/rc" ] && fail "the run ended without a key"
+  tmux -L "$socket" send-keys -l x
+  wait_for_prompt
+  [ "$(cursor_row)" = 21 ] || fail "the prompt stands on row $(cursor_row), not 21"
+  expect_row 20 "$close_line"
+  [ "$(cat "$work/rc")" = 0 ] || fail "exit status $(cat "$work/rc")"
+}
+
+# The repaired image is in place and the run's files are gone while the
+# window waits; Ctrl+C ends it as it ends a run, with its own status and
+# nothing more written (the shell's prompt follows the line).
+check_own_console_commit() {
+  cp "$roms/PlantBoy.gb" "$work/game.gb"
+  printf '\x00\x00' | dd of="$work/game.gb" bs=1 seek=$((0x14E)) conv=notrunc status=none
+  local before
+  before="$(work_drive_files)"
+  run_in_own_console c game.gb
+  wait_for_text "$close_line"
+  expect_row_holds 13 "Checksum Correctted!"
+  cmp -s "$roms/PlantBoy.gb" "$work/game.gb" || fail "the image is not repaired while the window waits"
+  [ -z "$(find "$work" -name '.zobrix-*' -print)" ] || fail "a temporary file stands beside the image"
+  [ -z "$(new_work_drive_files "$before")" ] ||
+    fail "files on the work drive while the window waits: $(new_work_drive_files "$before")"
+  [ -f "$work/rc" ] && fail "the run ended without a key"
+  tmux -L "$socket" send-keys C-c
+  wait_for_text "$close_line\$"
+  for _ in $(seq 1 300); do
+    [ -f "$work/rc" ] && break
+    sleep 0.1
+  done
+  [ "$(cat "$work/rc")" = $((0xC000013A & 0xFF)) ] || fail "exit status $(cat "$work/rc")"
+  cmp -s "$roms/PlantBoy.gb" "$work/game.gb" || fail "the repaired image changed"
+}
+
+# A run-time error's report stands above the line, and the status is the
+# error's.
+check_own_console_error() {
+  cp "$roms/PlantBoy.gb" "$work/game.gb"
+  run_in_own_console c game.gb NUL
+  wait_for_text "$close_line"
+  local line_row=0 r
+  for ((r = 1; r <= 25; r++)); do [ "$(row $r)" = "$close_line" ] && line_row=$r; done
+  expect_row $((line_row - 1)) "zobrix: run-time error 5 (access denied) on NUL: not a regular file"
+  tmux -L "$socket" send-keys Enter
+  wait_for_prompt
+  [ "$(cat "$work/rc")" = 5 ] || fail "exit status $(cat "$work/rc")"
+  cmp -s "$roms/PlantBoy.gb" "$work/game.gb" || fail "the image changed"
+}
+
+# From cmd and from a batch file the run shares its console: it never
+# waits, and no line is written.
+check_from_cmd() {
+  run_windows_program cmd /c "$(windows_path "$zobrix")"
+  wait_for_text "Usage: ZOBRIX [command] [input file] [output file]"
+  wait_for_prompt
+  rows | grep -qF "$close_line" && fail "the run from cmd wrote: $close_line"
+  [ "$(cat "$work/rc")" = 0 ] || fail "exit status $(cat "$work/rc")"
+  cp "$roms/PlantBoy.gb" "$work/game.gb"
+  printf '@%s i game.gb\r\n' "$(windows_path "$zobrix")" >"$work/show.bat"
+  run_windows_program cmd /c show.bat
+  wait_for_text "Game Name   : PlantBoy"
+  wait_for_prompt
+  rows | grep -qF "$close_line" && fail "the run from a batch file wrote: $close_line"
+  [ "$(cat "$work/rc")" = 0 ] || fail "exit status $(cat "$work/rc")"
+}
+
 for _ in $(seq 1 50); do
   [ "$(row 1)" = '$' ] && break
   sleep 0.1
@@ -306,6 +404,10 @@ case "$case_name" in
   title-editor) check_title_editor ;;
   esc-in-editor) check_esc_in_editor ;;
   ctrl-c-in-editor) check_ctrl_c_in_editor ;;
+  own-console-usage) check_own_console_usage ;;
+  own-console-commit) check_own_console_commit ;;
+  own-console-error) check_own_console_error ;;
+  from-cmd) check_from_cmd ;;
   *) fail "no such case" ;;
 esac
 echo "$case_name: passed"

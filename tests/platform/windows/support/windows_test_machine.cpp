@@ -53,6 +53,15 @@ WindowsTestMachine::WindowsTestMachine(std::vector<std::string> arguments,
   script_ = static_cast<ScriptedKeys*>(&keys());
 }
 
+WindowsTestMachine::WindowsTestMachine(std::vector<std::string> arguments,
+                                       const std::string& work_directory)
+    : WorkFolder(),
+      Machine(std::move(arguments), std::make_unique<windows::WindowsFileSystem>(work_directory),
+              std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>()) {
+  files_ = static_cast<windows::WindowsFileSystem*>(&Machine::files());
+  script_ = static_cast<ScriptedKeys*>(&keys());
+}
+
 std::string WindowsTestMachine::TextAt(int column, int row, int length) const {
   std::string text;
   for (int i = 0; i < length && column + i <= PageColumns; ++i) {

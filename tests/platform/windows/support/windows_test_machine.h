@@ -37,6 +37,9 @@ class WindowsTestMachine : private WorkFolder, public Machine {
   // removed with the machine.
   explicit WindowsTestMachine(std::vector<std::string> arguments = {},
                               windows::Win32Calls& calls = windows::Win32Calls::System());
+  // The run's work folder is work_directory instead (one that may not
+  // exist or cannot be made); the fresh folder is made all the same.
+  WindowsTestMachine(std::vector<std::string> arguments, const std::string& work_directory);
 
   // Keys for the waits to come; Esc for every wait once used up.
   void PushKeys(std::string_view text) { script_->PushText(text); }
