@@ -22,7 +22,6 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/platform/posix/terminal_keyboard_test.cpp: the POSIX terminal layer"
     "tests/platform/posix/work_directory_test.cpp: the POSIX host"
     "tests/platform/posix/work_files_test.cpp: the POSIX host"
-    "tests/platform/screen/terminal_renderer_test.cpp: replays through the terminal helpers of tests/support, built on the POSIX displays"
     "tests/platform/testing/tree_removal_test.cpp: the POSIX removal among symbolic links, modes and mounts"
     "tests/reliability/backslash_name_test.cpp: a backslash inside a Linux file name"
     "tests/reliability/concurrent_runs_test.cpp: starts the Linux binary"

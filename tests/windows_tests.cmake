@@ -12,6 +12,7 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/platform/keys/key_decoder_test.cpp
     tests/platform/screen/cp437_test.cpp
     tests/platform/screen/page_text_test.cpp
+    tests/platform/screen/terminal_renderer_test.cpp
     tests/platform/screen/text_page_test.cpp
     tests/platform/testing/test_folder_test.cpp
     tests/report/create_listing_screen_test.cpp
@@ -53,4 +54,5 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/tools/screenshots_test.cpp)
 # The helpers of tests/support that every host builds; the POSIX-only ones (file modes, faked
 # system calls, other users, tmux, terminals, extended attributes) are built on Linux alone.
-set(ZOBRIX_PORTABLE_TEST_SUPPORT tests/support/file_protection.cpp tests/support/temp_dir.cpp)
+set(ZOBRIX_PORTABLE_TEST_SUPPORT tests/support/file_protection.cpp tests/support/temp_dir.cpp
+                                 tests/support/terminal_screen.cpp)

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/posix/pipe_display.h"
-#include "platform/posix/terminal_display.h"
 #include "platform/screen/cp437.h"
+#include "platform/screen/page_text.h"
+#include "platform/screen/terminal_renderer.h"
 #include "platform/screen/text_page.h"
 
 namespace zobrix::testing {
