@@ -16,6 +16,7 @@
 
 #include "app/entry.h"
 #include "platform/testing/test_machine.h"
+#include "report/listing_passes_fixture.h"
 #include "support/failing_sys_calls.h"
 #include "support/listing_lines.h"
 #include "support/temp_dir.h"
@@ -77,37 +78,6 @@ TEST(ReportListingPassesTest, NameRenamedBetweenThePassesIsSeenByTheNextOne) {
   const std::vector<std::string> lines = ListAndRead(sys, dir, roms);
   EXPECT_EQ(RowNames(lines),
             (std::vector<std::string>{"game0", "game1", "game2", "game3", "renamed"}));
-}
-
-// A folder of 400 files: plain images (Nintendo's or Konami's), images
-// behind a copier header, text files and 819-byte files that carry the
-// logo; the rows it must give, in file-name order.
-std::vector<std::string> MakeMixedFolder(const std::string& roms) {
-  ::mkdir(roms.c_str(), 0755);
-  std::vector<std::string> rows;
-  for (int i = 0; i < 400; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "g%04d.gb", i);
-    const std::string title = "GAME" + std::to_string(i);
-    const std::uint8_t licensee = i % 3 == 0 ? 0xA4 : 0x01;
-    const std::string padded_title = title + std::string(16 - title.size(), ' ');
-    const std::string licensee_field = std::string(licensee == 0xA4 ? "Konami" : "Nintendo") +
-                                       std::string(licensee == 0xA4 ? 20 : 18, ' ');
-    const std::string row_tail = "   " + padded_title + "      " + licensee_field + "   ";
-    const std::string column = std::string(name, 5) + "    gb ";
-    if (i % 5 == 0) {
-      WriteFile(roms + "/" + name, "no image, only text\r\n");
-    } else if (i % 7 == 3) {
-      WriteFile(roms + "/" + name, TitledRom(title).substr(0, 819));
-    } else if (i % 5 == 1) {
-      WriteFile(roms + "/" + name, tools::WithCopierHeader(TitledRom(title, 65536, licensee)));
-      rows.push_back(column + row_tail + "0.50 MBit");
-    } else {
-      WriteFile(roms + "/" + name, TitledRom(title, 32768, licensee));
-      rows.push_back(column + row_tail + "0.25 MBit");
-    }
-  }
-  return rows;
 }
 
 struct ListingRun {
