@@ -80,7 +80,9 @@ FixedText<FileNameColumnWidth> FileNameColumnText(std::string_view name) {
 FixedText<TitleFieldWidth> TitleFieldText(std::string_view title_bytes) {
   const std::string_view title = title_bytes.substr(0, TitleFieldWidth);
   const auto end = std::find_if_not(title.begin(), title.end(), IsPrintableAscii);
-  return FixedText<TitleFieldWidth>(std::string_view(title.begin(), end));
+  // A prefix by length: Emscripten's libc++ has no string_view from two
+  // iterators.
+  return FixedText<TitleFieldWidth>(title.substr(0, static_cast<std::size_t>(end - title.begin())));
 }
 
 FixedText<LicenseeFieldWidth> LicenseeFieldText(std::uint8_t old_licensee_code) {

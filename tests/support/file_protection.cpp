@@ -16,9 +16,10 @@ namespace zobrix::testing {
 
 namespace {
 
+#if defined(_WIN32)
+// Clang reports the constant unused where only the Windows code reads it.
 constexpr std::uint32_t WriteBits = 0222;
 
-#if defined(_WIN32)
 std::wstring WidePath(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
 }

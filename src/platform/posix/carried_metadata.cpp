@@ -3,8 +3,10 @@
 #include "platform/posix/carried_metadata.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <unistd.h>
+#if !defined(__EMSCRIPTEN__)
+#include <linux/fs.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -24,8 +26,13 @@ using posix::Operation;
 constexpr const char* AccessAclName = "system.posix_acl_access";
 constexpr int SizeAttempts = 8;
 
+#if defined(__EMSCRIPTEN__)
+// Emscripten's file systems keep no chattr(1) flags: there are none to carry.
+constexpr std::array<int, 0> KeptFileFlagBits = {};
+#else
 constexpr std::array<int, 6> KeptFileFlagBits = {FS_NODUMP_FL, FS_NOATIME_FL, FS_NOCOW_FL,
                                                  FS_SYNC_FL,   FS_COMPR_FL,   FS_NOCOMP_FL};
+#endif
 
 // The kept flags of the file open as fd; none where they cannot be read
 // (a file system without flags, a descriptor opened only for its path).

@@ -23,7 +23,8 @@ namespace {
 // as it fills, so that the flush at the commit has little left to wait for.
 // Only a hint: a failure to write shows at that flush.
 void StartWriteBack(int fd, off_t from, off_t to) {
-#if defined(SYNC_FILE_RANGE_WRITE)
+// Emscripten declares sync_file_range but has none.
+#if defined(SYNC_FILE_RANGE_WRITE) && !defined(__EMSCRIPTEN__)
   constexpr off_t Step = off_t{1} << 20;
   const off_t first = from / Step * Step;
   const off_t last = to / Step * Step;

@@ -165,7 +165,14 @@ std::string RandomToken() {
   // One call to the kernel's generator; std::random_device asks the CPU
   // once per digit, which a virtual machine may trap at a tenth of a
   // millisecond each.
-  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+#if defined(__EMSCRIPTEN__)
+  // Emscripten has getentropy, not getrandom.
+  const bool filled = ::getentropy(bytes.data(), bytes.size()) == 0;
+#else
+  const bool filled =
+      ::getrandom(bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+#endif
+  if (!filled) {
     std::random_device device;
     std::uniform_int_distribution<int> byte(0, 255);
     for (unsigned char& b : bytes) b = static_cast<unsigned char>(byte(device));

@@ -2,7 +2,9 @@
 #include "platform/posix/sys_calls.h"
 
 #include <fcntl.h>
+#if !defined(__EMSCRIPTEN__)
 #include <linux/fs.h>
+#endif
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -168,6 +170,50 @@ int SysCalls::CloseDir(DIR* dir) {
   return ::closedir(dir);
 }
 
+#if defined(__EMSCRIPTEN__)
+// Emscripten declares the extended attribute calls but has none: they fail
+// as Linux's do on a file system without attributes.
+ssize_t SysCalls::Flistxattr(int, char*, size_t) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+ssize_t SysCalls::Listxattr(const char*, char*, size_t) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+ssize_t SysCalls::Fgetxattr(int, const char*, void*, size_t) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+ssize_t SysCalls::Getxattr(const char*, const char*, void*, size_t) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+int SysCalls::Fsetxattr(int, const char*, const void*, size_t, int) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+int SysCalls::Fremovexattr(int, const char*) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+// Nor file flags.
+int SysCalls::GetFileFlags(int, int*) {
+  errno = ENOTTY;
+  return -1;
+}
+
+int SysCalls::SetFileFlags(int, int) {
+  errno = ENOTTY;
+  return -1;
+}
+#else
 ssize_t SysCalls::Flistxattr(int fd, char* list, size_t size) {
   return ::flistxattr(fd, list, size);
 }
@@ -199,6 +245,7 @@ int SysCalls::GetFileFlags(int fd, int* flags) {
 int SysCalls::SetFileFlags(int fd, int flags) {
   return RetryOnInterrupt([&] { return ::ioctl(fd, FS_IOC_SETFLAGS, &flags); });
 }
+#endif
 
 SysCalls& SysCalls::Posix() {
   static SysCalls posix;
