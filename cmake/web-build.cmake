@@ -42,22 +42,14 @@ if(ZOBRIX_BUILD_TESTS)
   # The same test files as the Windows build's; the test helpers read file
   # modes as on POSIX.
   include(tests/windows_tests.cmake)
-  add_executable(zobrix_portable_tests ${ZOBRIX_PORTABLE_TESTS} ${ZOBRIX_PORTABLE_TEST_SUPPORT}
-                                       ${CMAKE_SOURCE_DIR}/tests/support/file_mode.cpp
-                                       ${CMAKE_SOURCE_DIR}/tools/rom_builder.cpp
-                                       ${CMAKE_SOURCE_DIR}/tools/page_svg.cpp)
-  target_include_directories(zobrix_portable_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests
-                                                           ${CMAKE_SOURCE_DIR}/tools)
-  target_link_libraries(zobrix_portable_tests PRIVATE zobrix_portable GTest::gtest
-                                                      GTest::gtest_main)
+  zobrix_add_portable_tests("${CMAKE_SOURCE_DIR}/tests/data"
+                            ${CMAKE_SOURCE_DIR}/tests/support/file_mode.cpp)
   # NODERAWFS: the file calls reach the real files, so the real images are
   # read where they lie and the test folders are made below /tmp. The module
   # is for Node alone and compiled at once: the loader then reads the .wasm
   # from disk, where it would otherwise fetch it by a file path, which Node
   # 20's fetch refuses. EXIT_RUNTIME: main's return is the exit code and the
   # output is flushed. Memory grows for the large images of the tests.
-  target_compile_definitions(zobrix_portable_tests
-                             PRIVATE ZOBRIX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
   target_link_options(zobrix_portable_tests PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0
                       -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
   # The cases that cannot run in this build, each with its reason; the rest

@@ -52,18 +52,8 @@ if(ZOBRIX_BUILD_TESTS)
   foreach(entry IN LISTS ZOBRIX_WINDOWS_LEFT_OUT)
     message(STATUS "  ${entry}")
   endforeach()
-  # The ROM builder of tools/ makes the images the cartridge tests classify and sum, in memory.
-  # The screen picture tool draws the pages the screenshot tests compare.
-  add_executable(zobrix_portable_tests ${ZOBRIX_PORTABLE_TESTS} ${ZOBRIX_PORTABLE_TEST_SUPPORT}
-                                       ${CMAKE_SOURCE_DIR}/tools/rom_builder.cpp
-                                       ${CMAKE_SOURCE_DIR}/tools/page_svg.cpp)
-  target_include_directories(zobrix_portable_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests
-                                                           ${CMAKE_SOURCE_DIR}/tools)
-  target_link_libraries(zobrix_portable_tests PRIVATE zobrix_portable GTest::gtest
-                                                      GTest::gtest_main)
   # The real images and patches, named as Wine's drive Z: shows them.
-  target_compile_definitions(zobrix_portable_tests
-                             PRIVATE ZOBRIX_TEST_DATA_DIR="Z:${CMAKE_SOURCE_DIR}/tests/data")
+  zobrix_add_portable_tests("Z:${CMAKE_SOURCE_DIR}/tests/data")
   gtest_discover_tests(zobrix_portable_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 300)
 

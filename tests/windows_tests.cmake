@@ -56,3 +56,18 @@ set(ZOBRIX_PORTABLE_TESTS
 # system calls, other users, tmux, terminals, extended attributes) are built on Linux alone.
 set(ZOBRIX_PORTABLE_TEST_SUPPORT tests/support/file_protection.cpp tests/support/temp_dir.cpp
                                  tests/support/terminal_screen.cpp)
+
+# The one binary of these tests in a build that is not Linux's: DATA_DIR is the folder of the real
+# images and patches as the build's programs name it; the rest are more sources of its own. The
+# ROM builder of tools/ makes the images the cartridge tests classify and sum, in memory; the
+# screen picture tool draws the pages the screenshot tests compare.
+function(zobrix_add_portable_tests data_dir)
+  add_executable(zobrix_portable_tests ${ZOBRIX_PORTABLE_TESTS} ${ZOBRIX_PORTABLE_TEST_SUPPORT}
+                                       ${ARGN} ${CMAKE_SOURCE_DIR}/tools/rom_builder.cpp
+                                       ${CMAKE_SOURCE_DIR}/tools/page_svg.cpp)
+  target_include_directories(zobrix_portable_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests
+                                                           ${CMAKE_SOURCE_DIR}/tools)
+  target_link_libraries(zobrix_portable_tests PRIVATE zobrix_portable GTest::gtest
+                                                      GTest::gtest_main)
+  target_compile_definitions(zobrix_portable_tests PRIVATE ZOBRIX_TEST_DATA_DIR="${data_dir}")
+endfunction()

@@ -1,7 +1,6 @@
 // The listing's three passes over one directory on the POSIX host, with
 // changes made through its system calls: each pass reads the directory
-// afresh, so a name made or renamed between them is seen by the next one;
-// a folder of every kind of file gives its rows in name order.
+// afresh, so a name made or renamed between them is seen by the next one.
 #include "report/listing_passes.h"
 
 #include <fcntl.h>
@@ -16,7 +15,6 @@
 
 #include "app/entry.h"
 #include "platform/testing/test_machine.h"
-#include "report/listing_passes_fixture.h"
 #include "support/failing_sys_calls.h"
 #include "support/listing_lines.h"
 #include "support/temp_dir.h"
@@ -78,40 +76,6 @@ TEST(ReportListingPassesTest, NameRenamedBetweenThePassesIsSeenByTheNextOne) {
   const std::vector<std::string> lines = ListAndRead(sys, dir, roms);
   EXPECT_EQ(RowNames(lines),
             (std::vector<std::string>{"game0", "game1", "game2", "game3", "renamed"}));
-}
-
-struct ListingRun {
-  std::string listing;
-  std::vector<std::string> meter_rows;  // the meter's rows each time they changed
-};
-
-ListingRun ListWithMeter(const TempDir& dir, const std::string& roms) {
-  ScopedChdir here(dir.path());
-  TestMachine m({"l", roms});
-  m.PushKeys("F");
-  ListingRun run;
-  m.WatchPage([&] {
-    const std::string meter = m.RowText(11) + m.RowText(12) + m.RowText(13);
-    if (run.meter_rows.empty() || run.meter_rows.back() != meter) run.meter_rows.push_back(meter);
-  });
-  EXPECT_EQ(RunZobrix(m), 0) << m.RuntimeErrorReport();
-  run.listing = ReadFile(dir.File("ZOBLIST.DOC"));
-  return run;
-}
-
-// A folder of images, headered images, text files and files too short for
-// an image gives exactly its images' rows, and the meter moves through the
-// passes.
-TEST(ReportListingPassesTest, MixedFolderGivesTheRowsOfItsImages) {
-  TempDir dir;
-  const std::string roms = dir.File("roms");
-  const std::vector<std::string> expected_rows = MakeMixedFolder(roms);
-  const ListingRun run = ListWithMeter(dir, roms);
-  const std::vector<std::string> lines = TextLines(run.listing);
-  EXPECT_EQ(ListingRows(lines), expected_rows);
-  EXPECT_EQ(lines[lines.size() - 2], std::string(26, ' ') + std::to_string(expected_rows.size()) +
-                                         " Gameboy Games Listed" + std::string(22, ' '));
-  EXPECT_GT(run.meter_rows.size(), 100u);
 }
 
 }  // namespace

@@ -74,6 +74,9 @@ TEST(ListingPassesTest, NameRenamedDuringThePassesIsListedUnderItsNewName) {
             (std::vector<std::string>{"game0", "game1", "game2", "game3", "renamed"}));
 }
 
+// A folder of images, headered images, text files and files too short for
+// an image gives exactly its images' rows, and the meter moves through the
+// passes to its end.
 TEST(ListingPassesTest, MixedFolderGivesTheRowsOfItsImagesInFileNameOrder) {
   TempDir dir;
   const std::string roms = dir.File("roms");
@@ -81,7 +84,13 @@ TEST(ListingPassesTest, MixedFolderGivesTheRowsOfItsImagesInFileNameOrder) {
   ScopedChdir here(dir.path());
   TestMachine m({"l", roms});
   m.PushKeys("F");
+  std::vector<std::string> meter_rows;  // the meter's rows each time they changed
+  m.WatchPage([&] {
+    const std::string meter = m.RowText(11) + m.RowText(12) + m.RowText(13);
+    if (meter_rows.empty() || meter_rows.back() != meter) meter_rows.push_back(meter);
+  });
   EXPECT_EQ(RunZobrix(m), 0) << m.RuntimeErrorReport();
+  EXPECT_GT(meter_rows.size(), 100u);
   const std::vector<std::string> lines = TextLines(ReadFile(dir.File("ZOBLIST.DOC")));
   EXPECT_EQ(ListingRows(lines), expected_rows);
   ASSERT_GE(lines.size(), 2u);

@@ -7,18 +7,25 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/entry.h"
+#include "platform/keys/key_source.h"
+#include "platform/machine.h"
+#include "platform/screen/display.h"
+#include "platform/windows/file_system.h"
 #include "platform/windows/scratch_folder.h"
 #include "platform/windows/wide_text.h"
 #include "support/case_names.h"
 #include "support/failing_win32_calls.h"
 #include "support/file_contents.h"
-#include "support/windows_test_machine.h"
+#include "support/reporting_test_machine.h"
 #include "support/working_folder.h"
 
 namespace zobrix::windows {
@@ -27,10 +34,11 @@ namespace {
 using testing::AttributesOfPath;
 using testing::FailingWin32Calls;
 using testing::ReadWholeFile;
+using testing::ReportingTestMachine;
 using testing::ScratchFolder;
 using testing::TemporaryFilesIn;
 using testing::Utf8Path;
-using testing::WindowsTestMachine;
+
 using testing::WriteWholeFile;
 
 std::string TestImage(const char* name) {
@@ -80,7 +88,7 @@ TEST_P(WindowsDiskFullTest, EndsWithTheWriteErrorAndLeavesTheInputAsItWas) {
 
   FailingWin32Calls calls;
   calls.FailNth(FailingWin32Calls::Call::WriteFile, 1, ERROR_DISK_FULL);
-  WindowsTestMachine machine({c.command, Utf8Path(input)}, calls);
+  ReportingTestMachine machine({c.command, Utf8Path(input)}, calls);
   machine.PushKeys(c.keys);
   EXPECT_EQ(RunZobrix(machine), 101);
   EXPECT_EQ(calls.Triggered(), 1);
@@ -113,7 +121,7 @@ TEST(WindowsRunsTakeTurnsTest, TheRenameCommandRefusesAFileAnotherRunHolds) {
       *ReadWholeFile(windows::WideFromUtf8(std::string(ZOBRIX_TEST_DATA_DIR) + "/roms/libbet.gb"));
   const std::wstring input = folder.PathOf(L"game.gb");
   ASSERT_TRUE(WriteWholeFile(input, image));
-  WindowsTestMachine machine({"e", Utf8Path(input)});
+  ReportingTestMachine machine({"e", Utf8Path(input)});
   // The other run is one of the same user: it shares the work folder.
   WindowsFileSystem other_run(machine.WorkDirectory());
   std::optional<File> held = other_run.TryOpenLocked(Utf8Path(input), LockWait::Wait, {});
@@ -149,7 +157,7 @@ TEST_P(WindowsDeviceNameTest, IsNotARegularFileBeforeAnyWork) {
   ASSERT_TRUE(folder.MakeFolder(L"sub"));
   const testing::WorkingFolder working(folder.path());
 
-  WindowsTestMachine machine(c.arguments);
+  ReportingTestMachine machine(c.arguments);
   machine.PushKeys("ABC\r");
   EXPECT_EQ(RunZobrix(machine), 5);
   EXPECT_EQ(machine.StandardError(),
@@ -204,7 +212,7 @@ TEST(WindowsMissingFolderTest, OutputOnAMissingDriveOrFolderIsNamedAsGiven) {
       {"c", input, in_missing_folder},
       {"p", Utf8Path(folder.PathOf(L"fix.ips")), input, on_missing_drive}};
   for (const std::vector<std::string>& arguments : runs) {
-    WindowsTestMachine machine(arguments);
+    ReportingTestMachine machine(arguments);
     EXPECT_EQ(RunZobrix(machine), 3) << arguments.back();
     EXPECT_EQ(machine.StandardError().rfind(
                   "zobrix: run-time error 3 (path not found) on " + arguments.back() + ": ", 0),
@@ -215,6 +223,25 @@ TEST(WindowsMissingFolderTest, OutputOnAMissingDriveOrFolderIsNamedAsGiven) {
               (std::set<std::wstring>{L"fix.ips", L"game.gb"}));
   }
 }
+
+// The Windows file layer with the work folder a test names, which may not
+// exist or be makeable; standard error kept.
+class MachineWithWorkFolder : public Machine {
+ public:
+  MachineWithWorkFolder(std::vector<std::string> arguments, const std::string& work_directory)
+      : Machine(std::move(arguments), std::make_unique<WindowsFileSystem>(work_directory),
+                std::make_unique<NullDisplay>(), std::make_unique<ScriptedKeys>()),
+        script_(static_cast<ScriptedKeys&>(keys())) {}
+  void PushKeys(std::string_view text) { script_.PushText(text); }
+  const std::string& StandardError() const { return standard_error_; }
+
+ protected:
+  void WriteStandardError(std::string_view line) override { standard_error_ += line; }
+
+ private:
+  ScriptedKeys& script_;
+  std::string standard_error_;
+};
 
 // A work folder that cannot be made (LOCALAPPDATA on a drive that is not
 // there) ends every command that writes with error 3, its path not found,
@@ -231,7 +258,7 @@ TEST(WindowsMissingFolderTest, WorkFolderOnAMissingDriveIsAPathNotFoundNamingIt)
   const std::vector<std::vector<std::string>> runs = {
       {"c", input}, {"c", input, Utf8Path(folder.PathOf(L"fixed.gb"))}, {"r", input}, {"e", input}};
   for (const std::vector<std::string>& arguments : runs) {
-    WindowsTestMachine machine(arguments, work);
+    MachineWithWorkFolder machine(arguments, work);
     machine.PushKeys("ABC\r");
     EXPECT_EQ(RunZobrix(machine), 3) << arguments[0];
     const std::string& report = machine.StandardError();

@@ -15,7 +15,7 @@
 #include "platform/windows/wide_text.h"
 #include "support/case_names.h"
 #include "support/file_contents.h"
-#include "support/windows_test_machine.h"
+#include "support/reporting_test_machine.h"
 #include "support/working_folder.h"
 
 namespace zobrix::windows {
@@ -23,10 +23,11 @@ namespace {
 
 using testing::AttributesOfPath;
 using testing::ReadWholeFile;
+using testing::ReportingTestMachine;
 using testing::ScratchFolder;
 using testing::TemporaryFilesIn;
 using testing::Utf8Path;
-using testing::WindowsTestMachine;
+
 using testing::WriteWholeFile;
 
 constexpr DWORD ReadOnlyHiddenSystem =
@@ -77,7 +78,7 @@ std::string FirstDifference(const std::optional<std::string>& got, const std::st
 
 // A run of the program on the Windows machine, and what it left.
 int RunCommand(std::vector<std::string> arguments, const std::string& keys = {}) {
-  WindowsTestMachine machine(std::move(arguments));
+  ReportingTestMachine machine(std::move(arguments));
   machine.PushKeys(keys);
   const int code = RunZobrix(machine);
   EXPECT_EQ(machine.StandardError(), "");
@@ -227,7 +228,7 @@ TEST(WindowsChecksumCommandTest, RepairsIntoAnOutputFileWithArchiveAndClearsTheI
 // path the user gives, in any letter case, through the work file's DOS
 // name or the folder's own path; every other name is the user's.
 TEST(WindowsReservedNameTest, TheWorkFoldersRunFilesAreReservedAndNothingElse) {
-  WindowsTestMachine machine;
+  ReportingTestMachine machine;
   ScratchFolder elsewhere(L"reserved-elsewhere");
   const std::string work = machine.WorkDirectory();
   const std::string reserved[] = {
@@ -251,7 +252,7 @@ TEST(WindowsReservedNameTest, OutputUnderTheWorkFilesNameIsRefused) {
   const std::wstring input = folder.PathOf(L"game.gb");
   ASSERT_TRUE(WriteWholeFile(input, wrong));
   const std::string output("C:\\ZOBRIX\xFF\xFF.$$$", 15);
-  WindowsTestMachine machine({"c", Utf8Path(input), output});
+  ReportingTestMachine machine({"c", Utf8Path(input), output});
   EXPECT_EQ(RunZobrix(machine), 5);
   EXPECT_NE(machine.StandardError().find("run-time error 5"), std::string::npos)
       << machine.StandardError();

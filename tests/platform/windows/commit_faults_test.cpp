@@ -15,7 +15,7 @@
 #include "support/case_names.h"
 #include "support/failing_win32_calls.h"
 #include "support/file_contents.h"
-#include "support/windows_test_machine.h"
+#include "support/temp_dir.h"
 
 namespace zobrix::windows {
 namespace {
@@ -24,9 +24,9 @@ using testing::AttributesOfPath;
 using testing::FailingWin32Calls;
 using testing::ReadWholeFile;
 using testing::ScratchFolder;
+using testing::TempDir;
 using testing::TemporaryFilesIn;
 using testing::Utf8Path;
-using testing::WorkFolder;
 using testing::WriteWholeFile;
 using Call = FailingWin32Calls::Call;
 
@@ -63,7 +63,7 @@ TEST_P(WindowsCommitFaultTest, LeavesTheDestinationAsItWasAndNoTemporaryFile) {
   const DWORD attributes_before = AttributesOfPath(destination);
 
   FailingWin32Calls calls;
-  WorkFolder work;
+  TempDir work;
   WindowsFileSystem files(work.path(), calls);
   const std::string path = Utf8Path(destination);
   File source = files.OpenRead(Utf8Path(folder.PathOf(L"patch.ips")));
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WindowsCommitTest, ADestinationThatAppearedIsNotReplaced) {
   ScratchFolder folder(L"appeared");
   const std::wstring destination = folder.PathOf(L"out.gb");
-  WorkFolder work;
+  TempDir work;
   WindowsFileSystem files(work.path());
   ReplacementFile replacement =
       files.CreateReplacement(Utf8Path(destination), ReadOnlyDestination::Refuse, LinkRule::Follow);
@@ -164,7 +164,7 @@ TEST(WindowsCommitTest, ADestinationHeldWithoutDeleteSharingIsLeftAsItWas) {
       ::CreateFileW(destination.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-  WorkFolder work;
+  TempDir work;
   WindowsFileSystem files(work.path());
   int error = 0;
   try {
@@ -184,7 +184,7 @@ TEST(WindowsCommitTest, ADestinationHeldWithoutDeleteSharingIsLeftAsItWas) {
 TEST(WindowsCommitTest, AnUncommittedReplacementIsDiscarded) {
   ScratchFolder folder(L"discard");
   ASSERT_TRUE(folder.Write(L"rom.gb", Original));
-  WorkFolder work;
+  TempDir work;
   WindowsFileSystem files(work.path());
   {
     ReplacementFile replacement = files.CreateReplacement(

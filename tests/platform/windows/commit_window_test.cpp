@@ -16,7 +16,7 @@
 #include "platform/windows/scratch_folder.h"
 #include "support/failing_win32_calls.h"
 #include "support/file_contents.h"
-#include "support/windows_test_machine.h"
+#include "support/temp_dir.h"
 
 namespace zobrix::windows {
 namespace {
@@ -24,9 +24,9 @@ namespace {
 using testing::FailingWin32Calls;
 using testing::ReadWholeFile;
 using testing::ScratchFolder;
+using testing::TempDir;
 using testing::TemporaryFilesIn;
 using testing::Utf8Path;
-using testing::WorkFolder;
 using testing::WriteWholeFile;
 
 // Notes the kind of each call once recording starts, and runs a change
@@ -133,7 +133,7 @@ CommitSeen CommitWithChange(const WindowCase& c, std::size_t change_at, std::str
     EXPECT_TRUE(::SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_READONLY));
   }
   CallOrderWin32Calls calls;
-  WorkFolder work;
+  TempDir work;
   WindowsFileSystem files(work.path(), calls);
   File source = files.OpenRead(Utf8Path(folder.PathOf(L"patch.ips")));
   const std::optional<Attributes> found = files.GetAttributes(Utf8Path(destination));

@@ -16,7 +16,7 @@
 #include "support/case_names.h"
 #include "support/failing_win32_calls.h"
 #include "support/file_contents.h"
-#include "support/windows_test_machine.h"
+#include "support/temp_dir.h"
 #include "support/working_folder.h"
 
 namespace zobrix::windows {
@@ -25,13 +25,13 @@ namespace {
 using testing::AttributesOfPath;
 using testing::ReadWholeFile;
 using testing::ScratchFolder;
+using testing::TempDir;
 using testing::TemporaryFilesIn;
 using testing::Utf8Path;
-using testing::WorkFolder;
 
 // A file layer over a work directory of its own.
 struct Layer {
-  WorkFolder work;
+  TempDir work;
   WindowsFileSystem files{work.path()};
 };
 
@@ -274,7 +274,7 @@ TEST(WindowsFileSystemTest, AReplacementInProgressIsRemovedWhenTheRunIsStopped) 
   ScratchFolder folder(L"stopped");
   ASSERT_TRUE(folder.Write(L"rom.gb", "image"));
   testing::FailingWin32Calls calls;
-  WorkFolder work;
+  TempDir work;
   WindowsFileSystem files(work.path(), calls);
   {
     ReplacementFile replacement = files.CreateReplacement(

@@ -16,15 +16,15 @@
 #include "platform/windows/scratch_folder.h"
 #include "platform/windows/wide_text.h"
 #include "support/file_contents.h"
-#include "support/windows_test_machine.h"
+#include "support/temp_dir.h"
 
 namespace zobrix::windows {
 namespace {
 
 using std::chrono::milliseconds;
 using testing::ScratchFolder;
+using testing::TempDir;
 using testing::Utf8Path;
-using testing::WorkFolder;
 
 // Time passes only in the waiter's own pauses.
 class FakeClock : public WaitClock {
@@ -64,7 +64,7 @@ TEST(WindowsInputLockTest, AByteLockOnTheFileByAnotherHandleKeepsNoRunWaiting) {
   at.OffsetHigh = 0x40000000;  // 2^62
   ASSERT_TRUE(
       ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
-  WorkFolder work;
+  TempDir work;
   WindowsFileSystem run(work.path());
   std::optional<File> held =
       run.TryOpenLocked(Utf8Path(folder.PathOf(L"rom.gb")), LockWait::DoNotWait, {});
@@ -76,7 +76,7 @@ TEST(WindowsInputLockTest, ARunBehindAnotherRunSaysSoWithinASecondAndGivesUpAfte
   ScratchFolder folder(L"held-for-ever");
   ASSERT_TRUE(folder.Write(L"rom.gb", "image"));
   const std::string path = Utf8Path(folder.PathOf(L"rom.gb"));
-  WorkFolder work;
+  TempDir work;
   WindowsFileSystem first(work.path());
   std::optional<File> held = first.TryOpenLocked(path, LockWait::DoNotWait, {});
   ASSERT_TRUE(held);
