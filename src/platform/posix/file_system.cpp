@@ -113,7 +113,7 @@ std::string PosixFileSystem::HostPath(const std::string& path) {
       // own; any other name there is the file it names.
       std::string_view rest = std::string_view(path).substr(2);
       while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-      if (WorkFiles::IsWorkFileName(rest)) return work_files_.HostPathOfWorkFile();
+      if (IsWorkFileDosName(rest)) return work_files_.HostPathOfWorkFile();
     } catch (const IoError& error) {
       // Reported under the name the program knows.
       throw IoError(error.error(), path, error.host_reason());

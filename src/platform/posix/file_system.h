@@ -11,7 +11,6 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/drive_table.h"
-#include "platform/posix/reserved_names.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/work_files.h"
 
@@ -47,9 +46,9 @@ class PosixFileSystem : public FileSystem {
   CdromDrives QueryCdromDrives() const override;
   bool MayBeCdromDrive(char letter) const override { return drives_.MayBeCdromDrive(letter); }
   void DeleteAbandonedWorkFiles() override;
-  bool IsReservedName(const std::string& path) override {
-    return IsReservedWorkDriveName(sys_, drives_, path);
-  }
+  // As a DOS path on the work drive or a host path, through the links a
+  // commit would follow, existing or not.
+  bool IsReservedName(const std::string& path) override;
   std::string HostFileOf(const std::string& path) override;
 
   // The host path behind a path as the program names it; a file in the

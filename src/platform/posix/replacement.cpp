@@ -91,13 +91,13 @@ class SignalsHeld {
 // (so that a later run removes it after a kill) and an ending signal
 // removes it. The open directory's own path is recorded: the destination's
 // directory may be named relative to the working directory.
-void NoteTempName(TemporaryFileRecord* record, int dir_fd, const std::string& directory,
+void NoteTempName(WorkFiles* record, int dir_fd, const std::string& directory,
                   const std::string& temp_name) {
   if (record != nullptr) record->NoteTemporaryFile(ProcFdPath(dir_fd), temp_name);
   NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, (directory + "/" + temp_name).c_str());
 }
 
-void ForgetTempName(TemporaryFileRecord* record) noexcept {
+void ForgetTempName(WorkFiles* record) noexcept {
   ForgetRemoveOnSignal(RemoveOnSignal::ReplacementFile);
   if (record != nullptr) record->ForgetTemporaryFile();
 }
@@ -114,8 +114,8 @@ int OpenUnnamedTempFile(SysCalls& sys, int dir_fd) {
   return fd;
 }
 
-int OpenNamedTempFile(SysCalls& sys, int dir_fd, const std::string& directory,
-                      TemporaryFileRecord* record, std::string& temp_name) {
+int OpenNamedTempFile(SysCalls& sys, int dir_fd, const std::string& directory, WorkFiles* record,
+                      std::string& temp_name) {
   for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
     temp_name = MakeTemporaryFileName();
     NoteTempName(record, dir_fd, directory, temp_name);
@@ -134,8 +134,8 @@ int OpenNamedTempFile(SysCalls& sys, int dir_fd, const std::string& directory,
 // Opens the temporary file in the open directory: unnamed where the
 // system can, else named (and recorded). Throws IoError.
 int OpenTempFile(SysCalls& sys, int dir_fd, const ReplacedDestination& destination,
-                 TemporaryFileRecord* record, const std::string& program_path,
-                 const std::string& host_path, bool& unnamed, std::string& temp_name) {
+                 WorkFiles* record, const std::string& program_path, const std::string& host_path,
+                 bool& unnamed, std::string& temp_name) {
   int fd = OpenUnnamedTempFile(sys, dir_fd);
   unnamed = fd >= 0;
   if (fd < 0) {
@@ -159,7 +159,7 @@ int OpenTempFile(SysCalls& sys, int dir_fd, const ReplacedDestination& destinati
 ReplacementFile OpenReplacementFile(SysCalls& sys, const std::string& program_path,
                                     const std::string& destination_host_path,
                                     const std::optional<struct stat>& replaced,
-                                    bool may_replace_read_only, TemporaryFileRecord* record) {
+                                    bool may_replace_read_only, WorkFiles* record) {
   ReplacedDestination destination;
   destination.directory = posix::ParentDirectory(destination_host_path);
   destination.name = posix::LastComponent(destination_host_path);
@@ -189,7 +189,7 @@ ReplacementFile OpenReplacementFile(SysCalls& sys, const std::string& program_pa
 
 PosixReplacement::PosixReplacement(int fd, int dir_fd, bool unnamed, std::string temp_name,
                                    ReplacedDestination destination, const std::string& path,
-                                   SysCalls& sys, TemporaryFileRecord* record)
+                                   SysCalls& sys, WorkFiles* record)
     : file_(fd, path, sys, FileAccess::Writable),
       dir_fd_(dir_fd),
       unnamed_(unnamed),

@@ -13,16 +13,14 @@
 
 namespace zobrix::posix {
 
-class WorkFiles : public TemporaryFileRecord {
+class WorkFiles {
  public:
   WorkFiles(std::string work_directory, SysCalls& sys);
   // Deletes the run's work file, then its lock: every ending leaves none.
-  ~WorkFiles() override;
+  ~WorkFiles();
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;
 
-  // True for the work file's name (in any letter case, as on DOS).
-  static bool IsWorkFileName(std::string_view dos_file_name);
   // True for a name in the work directory that runs keep for their own
   // files: the work file's (in any letter case), a run's work file or lock,
   // a file's lock.
@@ -39,8 +37,13 @@ class WorkFiles : public TemporaryFileRecord {
   // own files are left alone, and so is every name no such lock names.
   void DeleteAbandoned();
 
-  void NoteTemporaryFile(const std::string& directory, const std::string& name) override;
-  void ForgetTemporaryFile() noexcept override;
+  // A replacement's temporary file is about to get a name (before it is
+  // created, so that no kill comes between): the lock records it.
+  // directory: absolute; name: a temporary file name. Throws IoError when
+  // the record cannot be kept.
+  void NoteTemporaryFile(const std::string& directory, const std::string& name);
+  // The name has gone again.
+  void ForgetTemporaryFile() noexcept;
 
  private:
   std::string InDirectory(const std::string& name) const;

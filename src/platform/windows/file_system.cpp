@@ -6,6 +6,7 @@
 
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/dos_pattern.h"
+#include "platform/files/work_file_name.h"
 #include "platform/windows/directory_search.h"
 #include "platform/windows/drives.h"
 #include "platform/windows/file_info.h"
@@ -25,10 +26,6 @@ using windows::Operation;
 using windows::ShareEverything;
 using windows::Win32Calls;
 using windows::WindowsOpenFile;
-
-// How often a locked open starts again because the name came to name
-// another file (each time another run has committed).
-constexpr int LockAttempts = 1000;
 
 constexpr const char* LinkRefusal = "a symbolic link is not written through";
 constexpr const char* ReadOnlyRefusal = "the file is read-only";
@@ -119,7 +116,7 @@ bool WindowsFileSystem::IsWorkFilePath(const std::string& path) {
   std::string_view rest = std::string_view(path).substr(2);
   if (rest.empty() || !IsSeparator(rest.front())) return false;
   while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-  return windows::WindowsWorkFiles::IsWorkFileName(rest);
+  return IsWorkFileDosName(rest);
 }
 
 std::wstring WindowsFileSystem::HostPath(const std::string& path) {
@@ -167,25 +164,14 @@ std::optional<File> WindowsFileSystem::TryOpenRead(const std::string& path) {
 
 std::optional<File> WindowsFileSystem::TryOpenLocked(const std::string& path, LockWait wait,
                                                      const LockWaitNotice& notice) {
-  const LockWaitNotice notice_once = NoticeOnce(notice);
-  for (int attempt = 0; attempt < LockAttempts; ++attempt) {
-    std::optional<File> file = TryOpenRead(path);
-    if (!file) return file;
-    MakeWorkDirectory();
-    std::unique_ptr<FileHold> lock = windows::TakeWindowsInputLock(
-        calls_, *wait_clock_, work_directory_, file->StampAtOpen(), wait, notice_once, path);
-    // The run before may have replaced the file while this one waited: the
-    // lock counts only on the file that the name still names.
-    const FileStamp held = file->StampNow();
-    const FileStamp named = windows::StampOfPath(calls_, HostPath(path), IsWorkFilePath(path));
-    if (held.known() && named.known() && held.device == named.device && held.inode == named.inode) {
-      // The run starts from the file as it is now that it holds it.
-      file->RememberOpenedFile(held);
-      file->HoldUntilClosed(std::move(lock));
-      return file;
-    }
-  }
-  throw IoError(DosError::DiskReadError, path, FileChangedReason);
+  const auto take_lock = [&](const File& file, const LockWaitNotice& notice_once) {
+    work_files_.EnsureWorkDirectory();
+    return windows::TakeWindowsInputLock(calls_, *wait_clock_, work_directory_, file.StampAtOpen(),
+                                         wait, notice_once, path);
+  };
+  return OpenHeldFile(
+      path, notice, [&] { return TryOpenRead(path); }, take_lock,
+      [&] { return windows::StampOfPath(calls_, HostPath(path), IsWorkFilePath(path)); });
 }
 
 File WindowsFileSystem::OpenRead(const std::string& path) {
@@ -203,7 +189,7 @@ File WindowsFileSystem::OpenRead(const std::string& path) {
 File WindowsFileSystem::Create(const std::string& path) {
   const bool work_file = IsWorkFilePath(path);
   // The work folder's own failures name it.
-  if (work_file) PrepareWorkDrive();
+  if (work_file) PrepareReplacements();
   const std::wstring host = HostPath(path);
   const DWORD found = calls_.GetFileAttributesW(host.c_str());
   RefuseToWriteOver(found, work_file, path);
@@ -290,21 +276,7 @@ ReplacementFile WindowsFileSystem::CreateReplacement(const std::string& path,
 }
 
 void WindowsFileSystem::PrepareReplacements() {
-  PrepareWorkDrive();
-}
-
-void WindowsFileSystem::PrepareWorkDrive() {
-  if (!work_directory_made_) {
-    work_files_.EnsureWorkDirectory();
-    work_directory_made_ = true;
-  }
   work_files_.HoldLock();
-}
-
-void WindowsFileSystem::MakeWorkDirectory() {
-  if (work_directory_made_) return;
-  work_files_.EnsureWorkDirectory();
-  work_directory_made_ = true;
 }
 
 void WindowsFileSystem::Delete(const std::string& path) {

@@ -9,9 +9,9 @@
 #include "platform/windows/drives.h"
 #include "platform/windows/ending_cleanup.h"
 #include "platform/windows/file_info.h"
+#include "platform/windows/random_token.h"
 #include "platform/windows/scoped_handle.h"
 #include "platform/windows/system_paths.h"
-#include "platform/windows/temporary_name.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 

@@ -21,54 +21,23 @@ namespace zobrix::windows {
 
 namespace {
 
-constexpr std::size_t TokenLength = 16;
 constexpr int LockAttempts = 8;
 // A record holds two paths of at most 32767 UTF-16 units, three bytes of
 // UTF-8 each; anything longer is no record of ours.
 constexpr DWORD LargestRecord = 2 * 3 * 32768 + 2;
 
-constexpr std::wstring_view LockPrefix = L"run.";
-constexpr std::wstring_view LockSuffix = L".lock";
-constexpr std::wstring_view WorkFileSuffix = L".$$$";
-
-bool IsToken(std::wstring_view text) {
-  if (text.size() != TokenLength) return false;
-  for (const wchar_t c : text) {
-    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
-  }
-  return true;
-}
-
 // The work file's host name shows its DOS name as the screen would:
-// "ZOBRIX\xFF\xFF" is "ZOBRIX" and two blanks, then the dot.
-std::wstring WorkFileStem() {
-  const std::size_t dot = WorkFileDosName.rfind('.');
-  return WideFromUtf8(Cp437ToUtf8(WorkFileDosName.substr(0, dot))) + L".";
-}
-
-std::wstring BareWorkFileName() {
-  return WorkFileStem() + std::wstring(WorkFileSuffix.substr(1));
+// "ZOBRIX\xFF\xFF" is "ZOBRIX" and two blanks.
+std::string WorkFileStem() {
+  return Cp437ToUtf8(WorkFileDosStem);
 }
 
 std::wstring WorkFileName(const std::wstring& token) {
-  return WorkFileStem() + token + std::wstring(WorkFileSuffix);
+  return WideFromUtf8(RunWorkFileName(WorkFileStem(), Utf8FromWide(token)));
 }
 
 std::wstring LockFileName(const std::wstring& token) {
-  return std::wstring(LockPrefix) + token + std::wstring(LockSuffix);
-}
-
-// The token of a work file or lock name; empty for every other name.
-std::wstring TokenOfRunFile(std::wstring_view name) {
-  const std::wstring stem = WorkFileStem();
-  for (const auto& [prefix, suffix] :
-       {std::pair{LockPrefix, LockSuffix}, std::pair{std::wstring_view(stem), WorkFileSuffix}}) {
-    if (name.size() == prefix.size() + TokenLength + suffix.size() && name.starts_with(prefix) &&
-        name.ends_with(suffix) && IsToken(name.substr(prefix.size(), TokenLength))) {
-      return std::wstring(name.substr(prefix.size(), TokenLength));
-    }
-  }
-  return {};
+  return WideFromUtf8(RunLockFileName(Utf8FromWide(token)));
 }
 
 // Ends the find handle of a folder's listing.
@@ -174,26 +143,10 @@ WindowsWorkFiles::~WindowsWorkFiles() {
   lock_.Close();
 }
 
-bool WindowsWorkFiles::IsWorkFileName(std::string_view dos_file_name) {
-  return IsWorkFileDosName(dos_file_name);
-}
-
 bool WindowsWorkFiles::IsRunFileName(std::wstring_view name) {
   // The folder's names are found in any letter case.
-  const std::wstring lower = LowerAsciiLetters(name);
-  const std::wstring stem = LowerAsciiLetters(WorkFileStem());
-  if (lower == LowerAsciiLetters(BareWorkFileName()) || IsInputLockName(Utf8FromWide(lower))) {
-    return true;
-  }
-  for (const auto& [prefix, suffix] :
-       {std::pair{LockPrefix, LockSuffix}, std::pair{std::wstring_view(stem), WorkFileSuffix}}) {
-    if (lower.size() == prefix.size() + TokenLength + suffix.size() && lower.starts_with(prefix) &&
-        lower.ends_with(suffix) &&
-        IsToken(std::wstring_view(lower).substr(prefix.size(), TokenLength))) {
-      return true;
-    }
-  }
-  return false;
+  return zobrix::IsRunFileName(Utf8FromWide(LowerAsciiLetters(name)),
+                               Utf8FromWide(LowerAsciiLetters(WideFromUtf8(WorkFileStem()))));
 }
 
 std::wstring WindowsWorkFiles::InDirectory(std::wstring_view name) const {
@@ -205,7 +158,9 @@ std::wstring WindowsWorkFiles::InDirectory(std::wstring_view name) const {
 std::string WindowsWorkFiles::HostPathOfWorkFile() {
   // A run that holds no lock has made no work file: a look at its name
   // finds the bare name, which only a run without a name of its own left.
-  if (!lock_.valid()) return Utf8FromWide(InDirectory(BareWorkFileName()));
+  if (!lock_.valid()) {
+    return Utf8FromWide(InDirectory(WideFromUtf8(WorkFileStem() + std::string(".$$$"))));
+  }
   work_file_named_ = true;
   const std::wstring path = InDirectory(WorkFileName(token_));
   // A run stopped by Ctrl+C or a closed console takes its work file along.
@@ -285,10 +240,8 @@ void WindowsWorkFiles::DeleteAbandoned() {
   // no file of a run, whatever its pattern.
   std::set<std::wstring> tokens;
   for (const std::wstring& name : ListNames(work_directory_)) {
-    std::wstring token = TokenOfRunFile(name);
-    if (name.starts_with(LockPrefix) && !token.empty() && token != token_) {
-      tokens.insert(std::move(token));
-    }
+    const std::wstring token = WideFromUtf8(TokenOfRunLock(Utf8FromWide(name)));
+    if (!token.empty() && token != token_) tokens.insert(token);
   }
   for (const std::wstring& token : tokens) RemoveEndedRun(token);
 }

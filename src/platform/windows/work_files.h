@@ -23,8 +23,6 @@ class WindowsWorkFiles {
   WindowsWorkFiles(const WindowsWorkFiles&) = delete;
   WindowsWorkFiles& operator=(const WindowsWorkFiles&) = delete;
 
-  // True for the work file's DOS name (in any letter case, as on DOS).
-  static bool IsWorkFileName(std::string_view dos_file_name);
   // True for a name in the work folder that runs keep for their own files,
   // in any letter case: the work file's, a run's work file or lock, a
   // file's lock.
