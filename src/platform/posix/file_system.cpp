@@ -213,7 +213,7 @@ File PosixFileSystem::Create(const std::string& path) {
   const bool work_drive = IsOnWorkDrive(path);
   if (work_drive) {
     try {
-      PrepareWorkDrive();
+      PrepareReplacements();
     } catch (const IoError& error) {
       throw IoError(error.error(), path, error.host_reason());
     }
@@ -227,11 +227,9 @@ File PosixFileSystem::Create(const std::string& path) {
   if (found == 0 && S_ISLNK(st.st_mode) && !work_drive) {
     throw IoError(DosError::AccessDenied, path, "a symbolic link is not written through");
   }
-  if (found == 0) {
-    if (S_ISDIR(st.st_mode)) ThrowAccessDenied(path, RefusalFor(st));
-    if (S_ISREG(st.st_mode) && posix::IsReadOnlyMode(st.st_mode)) {
-      ThrowAccessDenied(path, RefusalFor(st));
-    }
+  if (found == 0 &&
+      (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && posix::IsReadOnlyMode(st.st_mode)))) {
+    ThrowAccessDenied(path, RefusalFor(st));
   }
   int fd = -1;
   if (work_drive) {
@@ -291,10 +289,6 @@ ReplacementFile PosixFileSystem::CreateReplacement(const std::string& path,
 }
 
 void PosixFileSystem::PrepareReplacements() {
-  PrepareWorkDrive();
-}
-
-void PosixFileSystem::PrepareWorkDrive() {
   MakeWorkDirectory();
   work_files_.HoldLock();
 }

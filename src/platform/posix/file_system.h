@@ -72,9 +72,6 @@ class PosixFileSystem : public FileSystem {
   void SetWaitClock(WaitClock& clock) { wait_clock_ = &clock; }
 
  private:
-  // Makes the work directory (once a run) and takes the run's lock: what a
-  // run needs before it creates anything there or records a temporary file.
-  void PrepareWorkDrive();
   // Makes the work directory, once a run, or throws IoError naming C:.
   void MakeWorkDirectory();
   // Checks a work directory that a run only looks into, without making it.

@@ -201,19 +201,11 @@ PosixReplacement::~PosixReplacement() {
   Discard();
 }
 
-void PosixReplacement::NoteNamedTempFile() {
-  NoteTempName(record_, dir_fd_, destination_.directory, temp_name_);
-}
-
-void PosixReplacement::ForgetNamedTempFile() noexcept {
-  ForgetTempName(record_);
-}
-
 void PosixReplacement::Discard() noexcept {
   if (dir_fd_ >= 0) {
     if (!unnamed_ && !temp_name_.empty()) {
       file_.sys().UnlinkAt(dir_fd_, temp_name_.c_str());
-      ForgetNamedTempFile();
+      ForgetTempName(record_);
     }
     file_.sys().Close(std::exchange(dir_fd_, -1));
   }
@@ -286,7 +278,7 @@ void PosixReplacement::LinkUnderTemporaryName() {
   for (int attempt = 0; attempt < TempNameAttempts && linked != 0; ++attempt) {
     temp_name_ = MakeTemporaryFileName();
     try {
-      NoteNamedTempFile();
+      NoteTempName(record_, dir_fd_, destination_.directory, temp_name_);
     } catch (const IoError&) {
       temp_name_.clear();
       Discard();
@@ -298,7 +290,7 @@ void PosixReplacement::LinkUnderTemporaryName() {
   }
   if (linked != 0) {
     const int error = errno;
-    ForgetNamedTempFile();
+    ForgetTempName(record_);
     temp_name_.clear();
     Fail(error, Operation::Rename);
   }
@@ -343,7 +335,7 @@ void PosixReplacement::Commit(const std::optional<Attributes>& attributes,
     Fail(errno, Operation::Rename);
   }
   temp_name_.clear();
-  ForgetNamedTempFile();
+  ForgetTempName(record_);
   FinishCommit();
 }
 

@@ -77,8 +77,6 @@ class PosixReplacement : public OpenReplacement {
   void FinishCommit();
   void Discard() noexcept;
   [[noreturn]] void Fail(int error, posix::Operation operation);
-  void NoteNamedTempFile();
-  void ForgetNamedTempFile() noexcept;
 
   PosixOpenFile file_;
   int dir_fd_;

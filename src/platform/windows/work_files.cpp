@@ -32,12 +32,8 @@ std::string WorkFileStem() {
   return Cp437ToUtf8(WorkFileDosStem);
 }
 
-std::wstring WorkFileName(const std::wstring& token) {
-  return WideFromUtf8(RunWorkFileName(WorkFileStem(), Utf8FromWide(token)));
-}
-
-std::wstring LockFileName(const std::wstring& token) {
-  return WideFromUtf8(RunLockFileName(Utf8FromWide(token)));
+std::string WorkFileName(const std::string& token) {
+  return RunWorkFileName(WorkFileStem(), token);
 }
 
 // Ends the find handle of a folder's listing.
@@ -149,17 +145,17 @@ bool WindowsWorkFiles::IsRunFileName(std::wstring_view name) {
                                Utf8FromWide(LowerAsciiLetters(WideFromUtf8(WorkFileStem()))));
 }
 
-std::wstring WindowsWorkFiles::InDirectory(std::wstring_view name) const {
+std::wstring WindowsWorkFiles::InDirectory(std::string_view name) const {
   std::wstring path = work_directory_;
   if (path.empty() || (path.back() != L'\\' && path.back() != L'/')) path += L'\\';
-  return path += name;
+  return path += WideFromUtf8(name);
 }
 
 std::string WindowsWorkFiles::HostPathOfWorkFile() {
   // A run that holds no lock has made no work file: a look at its name
   // finds the bare name, which only a run without a name of its own left.
   if (!lock_.valid()) {
-    return Utf8FromWide(InDirectory(WideFromUtf8(WorkFileStem() + std::string(".$$$"))));
+    return Utf8FromWide(InDirectory(WorkFileStem() + ".$$$"));
   }
   work_file_named_ = true;
   const std::wstring path = InDirectory(WorkFileName(token_));
@@ -178,21 +174,20 @@ void WindowsWorkFiles::TakeLock() {
   DWORD last_error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < LockAttempts; ++attempt) {
     const std::string token = RandomToken();
-    const std::wstring wide_token(token.begin(), token.end());
     // Created anew and shared with nobody: no other process opens it until
     // this one has ended, which closes it however it ends.
-    HANDLE lock = ::CreateFileW(InDirectory(LockFileName(wide_token)).c_str(),
+    HANDLE lock = ::CreateFileW(InDirectory(RunLockFileName(token)).c_str(),
                                 GENERIC_READ | GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, 0,
                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (lock != INVALID_HANDLE_VALUE) {
-      token_ = wide_token;
+      token_ = token;
       lock_ = ScopedHandle(lock);
       return;
     }
     last_error = ::GetLastError();
     if (last_error != ERROR_FILE_EXISTS && last_error != ERROR_ALREADY_EXISTS) break;
   }
-  ThrowWin32Error(last_error, Operation::Create, Utf8FromWide(InDirectory(L"run.lock")));
+  ThrowWin32Error(last_error, Operation::Create, Utf8FromWide(InDirectory("run.lock")));
 }
 
 void WindowsWorkFiles::HoldLock() {
@@ -216,7 +211,7 @@ void WindowsWorkFiles::NoteTemporaryFile(const std::string& directory, const std
   }
   // Emptied first: a kill in between leaves no record, and no file yet.
   if (const DWORD error = WriteRecord(lock_.get(), record); error != 0) {
-    ThrowWin32Error(error, Operation::Write, Utf8FromWide(InDirectory(LockFileName(token_))));
+    ThrowWin32Error(error, Operation::Write, Utf8FromWide(InDirectory(RunLockFileName(token_))));
   }
 }
 
@@ -224,8 +219,8 @@ void WindowsWorkFiles::ForgetTemporaryFile() noexcept {
   if (lock_.valid()) EmptyRecord(lock_.get());
 }
 
-void WindowsWorkFiles::RemoveEndedRun(const std::wstring& token) {
-  const std::wstring lock_path = InDirectory(LockFileName(token));
+void WindowsWorkFiles::RemoveEndedRun(const std::string& token) {
+  const std::wstring lock_path = InDirectory(RunLockFileName(token));
   const ScopedHandle lock = ClaimEndedRun(lock_path);
   if (!lock.valid() || !IsRunsLock(lock.get())) return;
   RemoveRecordedTemporaryFile(ReadRecord(lock.get()));
@@ -238,12 +233,12 @@ void WindowsWorkFiles::RemoveEndedRun(const std::wstring& token) {
 void WindowsWorkFiles::DeleteAbandoned() {
   // An ended run is known by its lock alone; a name that no lock names is
   // no file of a run, whatever its pattern.
-  std::set<std::wstring> tokens;
+  std::set<std::string> tokens;
   for (const std::wstring& name : ListNames(work_directory_)) {
-    const std::wstring token = WideFromUtf8(TokenOfRunLock(Utf8FromWide(name)));
-    if (!token.empty() && token != token_) tokens.insert(token);
+    std::string token = TokenOfRunLock(Utf8FromWide(name));
+    if (!token.empty() && token != token_) tokens.insert(std::move(token));
   }
-  for (const std::wstring& token : tokens) RemoveEndedRun(token);
+  for (const std::string& token : tokens) RemoveEndedRun(token);
 }
 
 }  // namespace zobrix::windows

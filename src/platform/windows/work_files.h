@@ -56,12 +56,12 @@ class WindowsWorkFiles {
   void ForgetTemporaryFile() noexcept;
 
  private:
-  std::wstring InDirectory(std::wstring_view name) const;
+  std::wstring InDirectory(std::string_view name) const;
   void TakeLock();
-  void RemoveEndedRun(const std::wstring& token);
+  void RemoveEndedRun(const std::string& token);
 
   std::wstring work_directory_;
-  std::wstring token_;
+  std::string token_;
   ScopedHandle lock_;
   bool directory_made_ = false;
   bool work_file_named_ = false;
