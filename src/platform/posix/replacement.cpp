@@ -117,7 +117,7 @@ int OpenUnnamedTempFile(SysCalls& sys, int dir_fd) {
 int OpenNamedTempFile(SysCalls& sys, int dir_fd, const std::string& directory, WorkFiles* record,
                       std::string& temp_name) {
   for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
-    temp_name = MakeTemporaryFileName();
+    temp_name = TemporaryFileNameOf(posix::RandomToken());
     NoteTempName(record, dir_fd, directory, temp_name);
     const int fd = sys.OpenAt(dir_fd, temp_name.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -276,7 +276,7 @@ void PosixReplacement::LinkUnderTemporaryName() {
   const std::string proc_path = ProcFdPath(file_.fd());
   int linked = -1;
   for (int attempt = 0; attempt < TempNameAttempts && linked != 0; ++attempt) {
-    temp_name_ = MakeTemporaryFileName();
+    temp_name_ = TemporaryFileNameOf(posix::RandomToken());
     try {
       NoteTempName(record_, dir_fd_, destination_.directory, temp_name_);
     } catch (const IoError&) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/files/work_file_name.h"
 #include "platform/posix/support.h"
 
 namespace zobrix::posix {
@@ -46,10 +47,6 @@ std::string OpenDirectoryPath(SysCalls& sys, const std::string& directory) {
 }
 
 }  // namespace
-
-std::string MakeTemporaryFileName() {
-  return TemporaryFileNameOf(posix::RandomToken());
-}
 
 std::string EncodeTemporaryFileRecord(SysCalls& sys, const std::string& directory,
                                       const std::string& name) {

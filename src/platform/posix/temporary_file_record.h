@@ -5,13 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/work_file_name.h"
 #include "platform/posix/sys_calls.h"
 
 namespace zobrix::posix {
-
-// A temporary file name of a fresh random token.
-std::string MakeTemporaryFileName();
 
 // The bytes of a record: the directory's real path and the name, each
 // ended by a zero byte. Empty when the directory has no real path.
