@@ -57,13 +57,6 @@ std::vector<std::wstring> ListNames(const std::wstring& directory) {
   return names;
 }
 
-bool IsPlainFile(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  return ::GetFileInformationByHandle(file, &information) &&
-         (information.dwFileAttributes &
-          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
-}
-
 std::string ReadRecord(HANDLE lock) {
   std::string record(LargestRecord + 1, '\0');
   LARGE_INTEGER start{};
@@ -103,8 +96,12 @@ DWORD WriteRecord(HANDLE lock, const std::string& record) {
 // A lock as runs write it: a plain file, opened as itself, no larger than
 // a record (an image under a lock's name is none).
 bool IsRunsLock(HANDLE lock) {
+  constexpr DWORD NoPlainFile =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  BY_HANDLE_FILE_INFORMATION information{};
   LARGE_INTEGER size{};
-  return IsPlainFile(lock) && ::GetFileSizeEx(lock, &size) &&
+  return ::GetFileInformationByHandle(lock, &information) &&
+         (information.dwFileAttributes & NoPlainFile) == 0 && ::GetFileSizeEx(lock, &size) &&
          size.QuadPart <= static_cast<LONGLONG>(LargestRecord);
 }
 
