@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/files/file.h"
 #include "platform/files/file_types.h"

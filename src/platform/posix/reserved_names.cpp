@@ -2,10 +2,10 @@
 #include <sys/stat.h>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/files/work_file_name.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/link_following.h"
 #include "platform/posix/support.h"
-#include "platform/posix/work_files.h"
 
 namespace zobrix::posix {
 
@@ -33,7 +33,9 @@ bool PosixFileSystem::IsReservedName(const std::string& path) {
   } catch (const IoError&) {
     // A link that cannot be followed is judged by its own name.
   }
-  if (!WorkFiles::IsRunFileName(posix::LastComponent(file))) return false;
+  // The work file's name in any letter case, as DOS names it.
+  const std::string name = posix::LastComponent(file);
+  if (!IsWorkFileDosName(name) && !IsRunFileName(name, WorkFileDosStem)) return false;
   const std::string directory = posix::ParentDirectory(file);
   const std::string work_directory = TrimTrailingSlashes(drives_.WorkDirectory());
   // A DOS path names the work directory before the run has made it.

@@ -69,10 +69,6 @@ WorkFiles::~WorkFiles() {
   sys_.Close(lock_fd_);
 }
 
-bool WorkFiles::IsRunFileName(std::string_view name) {
-  return IsWorkFileDosName(name) || zobrix::IsRunFileName(name, WorkFileDosStem);
-}
-
 std::string WorkFiles::InDirectory(const std::string& name) const {
   return work_directory_ + "/" + name;
 }

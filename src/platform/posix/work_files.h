@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "platform/files/work_file_name.h"
 #include "platform/posix/sys_calls.h"
@@ -21,10 +20,6 @@ class WorkFiles {
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;
 
-  // True for a name in the work directory that runs keep for their own
-  // files: the work file's (in any letter case), a run's work file or lock,
-  // a file's lock.
-  static bool IsRunFileName(std::string_view name);
   // The host name of this run's work file once the run holds its lock;
   // before that, the bare work-file name (no run has made it).
   std::string HostPathOfWorkFile();
