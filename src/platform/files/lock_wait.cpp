@@ -9,6 +9,14 @@
 
 namespace zobrix {
 
+namespace {
+
+// How often a locked open starts again because the name came to name
+// another file (each time another run has committed).
+constexpr int HeldOpenAttempts = 1000;
+
+}  // namespace
+
 std::string LockWaitLine(std::string_view path) {
   return "Waiting for another ZOBRIX run to finish with " + std::string(path);
 }
@@ -58,6 +66,28 @@ LockResult WaitForLock(WaitClock& clock, LockWait wait, const std::function<Lock
     }
     clock.Pause(LockRetryInterval);
   }
+}
+
+std::optional<File> OpenHeldFile(
+    const std::string& path, const LockWaitNotice& notice,
+    const std::function<std::optional<File>()>& open,
+    const std::function<std::unique_ptr<FileHold>(const File&, const LockWaitNotice&)>& take_lock,
+    const std::function<FileStamp()>& named_now) {
+  // A run that waits again after another run's commit has said so already.
+  const LockWaitNotice notice_once = NoticeOnce(notice);
+  for (int attempt = 0; attempt < HeldOpenAttempts; ++attempt) {
+    std::optional<File> file = open();
+    if (!file) return file;
+    std::unique_ptr<FileHold> lock = take_lock(*file, notice_once);
+    const FileStamp held = file->StampNow();
+    const FileStamp named = named_now();
+    if (held.known() && named.known() && held.device == named.device && held.inode == named.inode) {
+      file->RememberOpenedFile(held);
+      file->HoldUntilClosed(std::move(lock));
+      return file;
+    }
+  }
+  throw IoError(DosError::DiskReadError, path, FileChangedReason);
 }
 
 }  // namespace zobrix

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/files/file.h"
 #include "platform/files/open_file.h"
 
 namespace zobrix {
@@ -53,5 +56,16 @@ struct LockTry {
 LockResult WaitForLock(WaitClock& clock, LockWait wait, const std::function<LockTry()>& try_lock,
                        const LockWaitNotice& notice, const std::string& path,
                        const char* busy_reason);
+
+// Opens the file (nothing when open finds none) and takes its lock, again
+// while the name has come to name another file meanwhile (another run's
+// commit): the lock counts only on the file the name still names, and the
+// run starts from the file as it is once held. named_now: the stamp of the
+// file under the name now. The notice is told at most once.
+std::optional<File> OpenHeldFile(
+    const std::string& path, const LockWaitNotice& notice,
+    const std::function<std::optional<File>()>& open,
+    const std::function<std::unique_ptr<FileHold>(const File&, const LockWaitNotice&)>& take_lock,
+    const std::function<FileStamp()>& named_now);
 
 }  // namespace zobrix

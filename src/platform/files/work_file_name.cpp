@@ -1,6 +1,7 @@
-// The work file's DOS name matched, and the lock files' names made and told.
+// The names of the program's own files, made and told.
 #include "platform/files/work_file_name.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/dos/ascii_case.h"
@@ -9,43 +10,90 @@ namespace zobrix {
 
 namespace {
 
-constexpr std::string_view LockPrefix = "file.";
+constexpr std::size_t TokenLength = 16;
+constexpr std::string_view WorkFileExtension = ".$$$";
+constexpr std::string_view RunLockPrefix = "run.";
 constexpr std::string_view LockSuffix = ".lock";
-constexpr std::size_t HexDigitsOfNumber = 16;
+constexpr std::string_view InputLockPrefix = "file.";
+constexpr std::string_view TemporaryPrefix = ".zobrix-";
+constexpr std::string_view TemporarySuffix = ".tmp";
 
-bool IsHexNumber(std::string_view text) {
-  if (text.size() != HexDigitsOfNumber) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+// The token between prefix and suffix; empty when the name is not of that
+// pattern.
+std::string_view TokenBetween(std::string_view name, std::string_view prefix,
+                              std::string_view suffix) {
+  if (name.size() != prefix.size() + TokenLength + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix)) {
+    return {};
   }
-  return true;
+  const std::string_view token = name.substr(prefix.size(), TokenLength);
+  return IsToken(token) ? token : std::string_view{};
 }
 
 }  // namespace
 
 bool IsWorkFileDosName(std::string_view dos_file_name) {
-  if (dos_file_name.size() != WorkFileDosName.size()) return false;
-  for (std::size_t i = 0; i < dos_file_name.size(); ++i) {
-    if (UpperCaseLetter(dos_file_name[i]) != WorkFileDosName[i]) return false;
-  }
-  return true;
+  return std::equal(dos_file_name.begin(), dos_file_name.end(), WorkFileDosName.begin(),
+                    WorkFileDosName.end(),
+                    [](char given, char kept) { return UpperCaseLetter(given) == kept; });
+}
+
+bool IsToken(std::string_view text) {
+  return text.size() == TokenLength && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+std::string RunWorkFileName(std::string_view stem, std::string_view token) {
+  return std::string(stem) + "." + std::string(token) + std::string(WorkFileExtension);
+}
+
+std::string RunLockFileName(std::string_view token) {
+  return std::string(RunLockPrefix) + std::string(token) + std::string(LockSuffix);
+}
+
+std::string TokenOfRunLock(std::string_view name) {
+  return std::string(TokenBetween(name, RunLockPrefix, LockSuffix));
+}
+
+bool IsRunFileName(std::string_view name, std::string_view stem) {
+  const std::string work_file_stem = std::string(stem) + ".";
+  return name == std::string(stem) + std::string(WorkFileExtension) ||
+         !TokenOfRunLock(name).empty() ||
+         !TokenBetween(name, work_file_stem, WorkFileExtension).empty() || IsInputLockName(name);
 }
 
 std::string InputLockFileName(std::uint64_t device, std::uint64_t inode) {
-  char numbers[2 * HexDigitsOfNumber + 2];
+  char numbers[2 * TokenLength + 2];
   std::snprintf(numbers, sizeof numbers, "%016llx.%016llx", static_cast<unsigned long long>(device),
                 static_cast<unsigned long long>(inode));
-  return std::string(LockPrefix) + numbers + std::string(LockSuffix);
+  return std::string(InputLockPrefix) + numbers + std::string(LockSuffix);
 }
 
 bool IsInputLockName(std::string_view name) {
-  const std::size_t length = LockPrefix.size() + 2 * HexDigitsOfNumber + 1 + LockSuffix.size();
-  if (name.size() != length || !name.starts_with(LockPrefix) || !name.ends_with(LockSuffix)) {
-    return false;
-  }
-  const std::string_view numbers = name.substr(LockPrefix.size(), 2 * HexDigitsOfNumber + 1);
-  return IsHexNumber(numbers.substr(0, HexDigitsOfNumber)) && numbers[HexDigitsOfNumber] == '.' &&
-         IsHexNumber(numbers.substr(HexDigitsOfNumber + 1));
+  // Two numbers of a token's length each, with a dot between them.
+  const std::size_t dot = InputLockPrefix.size() + TokenLength;
+  return name.size() > dot && name[dot] == '.' &&
+         !TokenBetween(name.substr(0, dot), InputLockPrefix, "").empty() &&
+         !TokenBetween(name.substr(dot), ".", LockSuffix).empty();
+}
+
+std::string TemporaryFileNameOf(std::string_view token) {
+  return std::string(TemporaryPrefix) + std::string(token) + std::string(TemporarySuffix);
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  return !TokenBetween(name, TemporaryPrefix, TemporarySuffix).empty();
+}
+
+bool SplitTemporaryFileRecord(std::string_view record, std::string& directory, std::string& name) {
+  const std::size_t first = record.find('\0');
+  if (first == std::string_view::npos) return false;
+  const std::size_t second = record.find('\0', first + 1);
+  if (second == std::string_view::npos || second + 1 != record.size()) return false;
+  directory = std::string(record.substr(0, first));
+  name = std::string(record.substr(first + 1, second - first - 1));
+  return !directory.empty() && IsTemporaryFileName(name);
 }
 
 }  // namespace zobrix

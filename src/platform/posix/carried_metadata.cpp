@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/posix/support.h"
@@ -26,6 +27,11 @@ using posix::Operation;
 constexpr const char* AccessAclName = "system.posix_acl_access";
 constexpr int SizeAttempts = 8;
 
+// The flags of chattr(1) that a rewrite keeps: no dump (d), no access time
+// (A), no copy on write (C), synchronous updates (S), compress (c) and
+// do not compress (m). Immutable (i) and append only (a) refuse the
+// rewrite itself; the others belong to how the file system stores this
+// one file (extents, encryption, inline data) and are the new file's own.
 #if defined(__EMSCRIPTEN__)
 // Emscripten's file systems keep no chattr(1) flags: there are none to carry.
 constexpr std::array<int, 0> KeptFileFlagBits = {};
@@ -33,6 +39,12 @@ constexpr std::array<int, 0> KeptFileFlagBits = {};
 constexpr std::array<int, 6> KeptFileFlagBits = {FS_NODUMP_FL, FS_NOATIME_FL, FS_NOCOW_FL,
                                                  FS_SYNC_FL,   FS_COMPR_FL,   FS_NOCOMP_FL};
 #endif
+
+constexpr int KeptFileFlags() {
+  int mask = 0;
+  for (const int bit : KeptFileFlagBits) mask |= bit;
+  return mask;
+}
 
 // The kept flags of the file open as fd; none where they cannot be read
 // (a file system without flags, a descriptor opened only for its path).
@@ -112,21 +124,6 @@ class AttributeSource {
   std::string proc_path_;
 };
 
-// Closes a descriptor when it goes out of scope.
-class OpenedFile {
- public:
-  OpenedFile(SysCalls& sys, int fd) : sys_(sys), fd_(fd) {}
-  ~OpenedFile() {
-    if (fd_ >= 0) sys_.Close(fd_);
-  }
-  OpenedFile(const OpenedFile&) = delete;
-  OpenedFile& operator=(const OpenedFile&) = delete;
-
- private:
-  SysCalls& sys_;
-  int fd_;
-};
-
 std::vector<ExtendedAttribute> ReadAttributes(const AttributeSource& source,
                                               const std::string& program_path,
                                               const std::string& host_path) {
@@ -184,6 +181,23 @@ std::optional<IoError> RemoveUncarried(SysCalls& sys, int fd, const std::string&
   return std::nullopt;
 }
 
+// The kept flags of the replacement open as fd made those carried, the
+// others left as they are. Every flag the file system refuses (btrfs takes
+// no copy on write only on an empty file; some file systems know none) is
+// left off on its own, and nothing fails: a flag is a hint for backups,
+// access times and storage, never the file's content or who may use it.
+void GiveCarriedFileFlags(SysCalls& sys, int fd, int carried_flags) {
+  int flags = 0;
+  if (sys.GetFileFlags(fd, &flags) != 0) return;  // a file system without flags
+  const int wanted = (flags & ~KeptFileFlags()) | (carried_flags & KeptFileFlags());
+  if (wanted == flags || sys.SetFileFlags(fd, wanted) == 0) return;
+  // Refused: one flag at a time, so that one refused takes no other along.
+  for (const int bit : KeptFileFlagBits) {
+    if ((wanted & bit) == (flags & bit)) continue;
+    if (sys.SetFileFlags(fd, flags ^ bit) == 0) flags ^= bit;
+  }
+}
+
 }  // namespace
 
 void RequireOwnershipKept(SysCalls& sys, const std::string& program_path, int temp_fd,
@@ -217,7 +231,9 @@ CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_pa
     fd = sys.Open(host_path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
   }
   if (fd < 0) posix::ThrowHostError(errno, Operation::Open, program_path, host_path);
-  const OpenedFile opened(sys, fd);
+  // Closed however this returns (read only: a close has nothing to report).
+  const auto close = [&sys](const int* open) { sys.Close(*open); };
+  const std::unique_ptr<const int, decltype(close)> closed(&fd, close);
   struct stat now;
   if (sys.Fstat(fd, &now) != 0)
     posix::ThrowHostError(errno, Operation::Read, program_path, host_path);
@@ -260,24 +276,6 @@ std::optional<IoError> GiveCarriedMetadata(SysCalls& sys, int fd, const std::str
   }
   GiveCarriedFileFlags(sys, fd, carried.file_flags);
   return std::nullopt;
-}
-
-int KeptFileFlags() {
-  int mask = 0;
-  for (const int bit : KeptFileFlagBits) mask |= bit;
-  return mask;
-}
-
-void GiveCarriedFileFlags(SysCalls& sys, int fd, int carried_flags) {
-  int flags = 0;
-  if (sys.GetFileFlags(fd, &flags) != 0) return;  // a file system without flags
-  const int wanted = (flags & ~KeptFileFlags()) | (carried_flags & KeptFileFlags());
-  if (wanted == flags || sys.SetFileFlags(fd, wanted) == 0) return;
-  // Refused: one flag at a time, so that one refused takes no other along.
-  for (const int bit : KeptFileFlagBits) {
-    if ((wanted & bit) == (flags & bit)) continue;
-    if (sys.SetFileFlags(fd, flags ^ bit) == 0) flags ^= bit;
-  }
 }
 
 }  // namespace zobrix::posix

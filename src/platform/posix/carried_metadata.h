@@ -25,15 +25,8 @@ struct CarriedMetadata {
   uid_t owner = 0;
   gid_t group = 0;
   std::vector<ExtendedAttribute> attributes;  // every one this run can see
-  int file_flags = 0;                         // those of KeptFileFlags the file has
+  int file_flags = 0;                         // those of chattr(1) that a rewrite keeps
 };
-
-// The flags of chattr(1) that a rewrite keeps: no dump (d), no access time
-// (A), no copy on write (C), synchronous updates (S), compress (c) and
-// do not compress (m). Immutable (i) and append only (a) refuse the
-// rewrite itself; the others belong to how the file system stores this
-// one file (extents, encryption, inline data) and are the new file's own.
-int KeptFileFlags();
 
 // Throws IoError(AccessDenied) when the replacement open as temp_fd, with
 // no byte in it yet, cannot get the owner and group of `replaced`: it has
@@ -54,17 +47,10 @@ CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_pa
 // alone (an inherited default ACL, an inherited flag). A security.*
 // attribute that the system refuses is left to the system, which labels a
 // new file itself. A flag that the file system refuses is left off and the
-// commit goes on (GiveCarriedFileFlags). The permission bits are the
+// commit goes on. The permission bits are the
 // caller's to set afterwards, since setting an ACL changes them. Returns
 // the error that stops the commit.
 std::optional<IoError> GiveCarriedMetadata(SysCalls& sys, int fd, const std::string& program_path,
                                            const CarriedMetadata& carried);
-
-// The kept flags of the replacement open as fd made those carried, the
-// others left as they are. Every flag the file system refuses (btrfs takes
-// no copy on write only on an empty file; some file systems know none) is
-// left off on its own, and nothing fails: a flag is a hint for backups,
-// access times and storage, never the file's content or who may use it.
-void GiveCarriedFileFlags(SysCalls& sys, int fd, int carried_flags);
 
 }  // namespace zobrix::posix

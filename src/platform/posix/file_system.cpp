@@ -113,7 +113,7 @@ std::string PosixFileSystem::HostPath(const std::string& path) {
       // own; any other name there is the file it names.
       std::string_view rest = std::string_view(path).substr(2);
       while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-      if (WorkFiles::IsWorkFileName(rest)) return work_files_.HostPathOfWorkFile();
+      if (IsWorkFileDosName(rest)) return work_files_.HostPathOfWorkFile();
     } catch (const IoError& error) {
       // Reported under the name the program knows.
       throw IoError(error.error(), path, error.host_reason());
@@ -213,7 +213,7 @@ File PosixFileSystem::Create(const std::string& path) {
   const bool work_drive = IsOnWorkDrive(path);
   if (work_drive) {
     try {
-      PrepareWorkDrive();
+      PrepareReplacements();
     } catch (const IoError& error) {
       throw IoError(error.error(), path, error.host_reason());
     }
@@ -227,11 +227,9 @@ File PosixFileSystem::Create(const std::string& path) {
   if (found == 0 && S_ISLNK(st.st_mode) && !work_drive) {
     throw IoError(DosError::AccessDenied, path, "a symbolic link is not written through");
   }
-  if (found == 0) {
-    if (S_ISDIR(st.st_mode)) ThrowAccessDenied(path, RefusalFor(st));
-    if (S_ISREG(st.st_mode) && posix::IsReadOnlyMode(st.st_mode)) {
-      ThrowAccessDenied(path, RefusalFor(st));
-    }
+  if (found == 0 &&
+      (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && posix::IsReadOnlyMode(st.st_mode)))) {
+    ThrowAccessDenied(path, RefusalFor(st));
   }
   int fd = -1;
   if (work_drive) {
@@ -291,10 +289,6 @@ ReplacementFile PosixFileSystem::CreateReplacement(const std::string& path,
 }
 
 void PosixFileSystem::PrepareReplacements() {
-  PrepareWorkDrive();
-}
-
-void PosixFileSystem::PrepareWorkDrive() {
   MakeWorkDirectory();
   work_files_.HoldLock();
 }

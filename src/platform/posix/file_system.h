@@ -11,7 +11,6 @@
 
 #include "platform/file_system.h"
 #include "platform/posix/drive_table.h"
-#include "platform/posix/reserved_names.h"
 #include "platform/posix/sys_calls.h"
 #include "platform/posix/work_files.h"
 
@@ -47,9 +46,9 @@ class PosixFileSystem : public FileSystem {
   CdromDrives QueryCdromDrives() const override;
   bool MayBeCdromDrive(char letter) const override { return drives_.MayBeCdromDrive(letter); }
   void DeleteAbandonedWorkFiles() override;
-  bool IsReservedName(const std::string& path) override {
-    return IsReservedWorkDriveName(sys_, drives_, path);
-  }
+  // As a DOS path on the work drive or a host path, through the links a
+  // commit would follow, existing or not.
+  bool IsReservedName(const std::string& path) override;
   std::string HostFileOf(const std::string& path) override;
 
   // The host path behind a path as the program names it; a file in the
@@ -73,9 +72,6 @@ class PosixFileSystem : public FileSystem {
   void SetWaitClock(WaitClock& clock) { wait_clock_ = &clock; }
 
  private:
-  // Makes the work directory (once a run) and takes the run's lock: what a
-  // run needs before it creates anything there or records a temporary file.
-  void PrepareWorkDrive();
   // Makes the work directory, once a run, or throws IoError naming C:.
   void MakeWorkDirectory();
   // Checks a work directory that a run only looks into, without making it.

@@ -52,6 +52,29 @@ class SweepGuard {
   int fd_;
 };
 
+// A held lock file; it goes when the lock is let go: removed while still
+// held (a run that opened it meanwhile sees that the name no longer names
+// what it locked), then let go.
+class InputLock : public FileHold {
+ public:
+  InputLock(SysCalls& sys, std::string lock_path, int fd)
+      : sys_(sys), lock_path_(std::move(lock_path)), fd_(fd) {
+    NoteRemoveOnSignal(RemoveOnSignal::FileLock, lock_path_.c_str());
+  }
+  ~InputLock() override {
+    ForgetRemoveOnSignal(RemoveOnSignal::FileLock);
+    sys_.Unlink(lock_path_.c_str());
+    sys_.Close(fd_);
+  }
+  InputLock(const InputLock&) = delete;
+  InputLock& operator=(const InputLock&) = delete;
+
+ private:
+  SysCalls& sys_;
+  std::string lock_path_;
+  int fd_;
+};
+
 // One try without waiting; fd: the held lock file once locked. The holder
 // of a busy lock is told by its lock file's inode: each hold has its own.
 LockTry TryLockFile(SysCalls& sys, const std::string& lock_path, const std::string& path, int& fd) {
@@ -88,17 +111,6 @@ bool IsStillNamed(SysCalls& sys, int fd, const std::string& path) {
 
 bool IsLockingUnsupported(int error) {
   return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP;
-}
-
-InputLock::InputLock(SysCalls& sys, std::string lock_path, int fd)
-    : sys_(sys), lock_path_(std::move(lock_path)), fd_(fd) {
-  NoteRemoveOnSignal(RemoveOnSignal::FileLock, lock_path_.c_str());
-}
-
-InputLock::~InputLock() {
-  ForgetRemoveOnSignal(RemoveOnSignal::FileLock);
-  sys_.Unlink(lock_path_.c_str());
-  sys_.Close(fd_);
 }
 
 std::unique_ptr<FileHold> TakeInputLock(SysCalls& sys, WaitClock& clock,

@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/files/file.h"
 #include "platform/files/file_types.h"
@@ -22,23 +21,6 @@ namespace zobrix::posix {
 bool IsStillNamed(SysCalls& sys, int fd, const std::string& path);
 // flock's errors where the file system keeps no locks at all.
 bool IsLockingUnsupported(int error);
-
-// A held lock file; it goes when the lock is let go.
-class InputLock : public FileHold {
- public:
-  InputLock(SysCalls& sys, std::string lock_path, int fd);
-  // Removes the lock file while still holding it (a run that opened it
-  // meanwhile sees that the name no longer names what it locked), then
-  // lets go.
-  ~InputLock() override;
-  InputLock(const InputLock&) = delete;
-  InputLock& operator=(const InputLock&) = delete;
-
- private:
-  SysCalls& sys_;
-  std::string lock_path_;
-  int fd_;
-};
 
 // Takes the lock of the file with this identity, waiting as WaitForLock
 // does (the reason, when it gives up: another ZOBRIX run holds the file);

@@ -91,13 +91,13 @@ class SignalsHeld {
 // (so that a later run removes it after a kill) and an ending signal
 // removes it. The open directory's own path is recorded: the destination's
 // directory may be named relative to the working directory.
-void NoteTempName(TemporaryFileRecord* record, int dir_fd, const std::string& directory,
+void NoteTempName(WorkFiles* record, int dir_fd, const std::string& directory,
                   const std::string& temp_name) {
   if (record != nullptr) record->NoteTemporaryFile(ProcFdPath(dir_fd), temp_name);
   NoteRemoveOnSignal(RemoveOnSignal::ReplacementFile, (directory + "/" + temp_name).c_str());
 }
 
-void ForgetTempName(TemporaryFileRecord* record) noexcept {
+void ForgetTempName(WorkFiles* record) noexcept {
   ForgetRemoveOnSignal(RemoveOnSignal::ReplacementFile);
   if (record != nullptr) record->ForgetTemporaryFile();
 }
@@ -114,10 +114,10 @@ int OpenUnnamedTempFile(SysCalls& sys, int dir_fd) {
   return fd;
 }
 
-int OpenNamedTempFile(SysCalls& sys, int dir_fd, const std::string& directory,
-                      TemporaryFileRecord* record, std::string& temp_name) {
+int OpenNamedTempFile(SysCalls& sys, int dir_fd, const std::string& directory, WorkFiles* record,
+                      std::string& temp_name) {
   for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
-    temp_name = MakeTemporaryFileName();
+    temp_name = TemporaryFileNameOf(posix::RandomToken());
     NoteTempName(record, dir_fd, directory, temp_name);
     const int fd = sys.OpenAt(dir_fd, temp_name.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -134,8 +134,8 @@ int OpenNamedTempFile(SysCalls& sys, int dir_fd, const std::string& directory,
 // Opens the temporary file in the open directory: unnamed where the
 // system can, else named (and recorded). Throws IoError.
 int OpenTempFile(SysCalls& sys, int dir_fd, const ReplacedDestination& destination,
-                 TemporaryFileRecord* record, const std::string& program_path,
-                 const std::string& host_path, bool& unnamed, std::string& temp_name) {
+                 WorkFiles* record, const std::string& program_path, const std::string& host_path,
+                 bool& unnamed, std::string& temp_name) {
   int fd = OpenUnnamedTempFile(sys, dir_fd);
   unnamed = fd >= 0;
   if (fd < 0) {
@@ -159,7 +159,7 @@ int OpenTempFile(SysCalls& sys, int dir_fd, const ReplacedDestination& destinati
 ReplacementFile OpenReplacementFile(SysCalls& sys, const std::string& program_path,
                                     const std::string& destination_host_path,
                                     const std::optional<struct stat>& replaced,
-                                    bool may_replace_read_only, TemporaryFileRecord* record) {
+                                    bool may_replace_read_only, WorkFiles* record) {
   ReplacedDestination destination;
   destination.directory = posix::ParentDirectory(destination_host_path);
   destination.name = posix::LastComponent(destination_host_path);
@@ -189,7 +189,7 @@ ReplacementFile OpenReplacementFile(SysCalls& sys, const std::string& program_pa
 
 PosixReplacement::PosixReplacement(int fd, int dir_fd, bool unnamed, std::string temp_name,
                                    ReplacedDestination destination, const std::string& path,
-                                   SysCalls& sys, TemporaryFileRecord* record)
+                                   SysCalls& sys, WorkFiles* record)
     : file_(fd, path, sys, FileAccess::Writable),
       dir_fd_(dir_fd),
       unnamed_(unnamed),
@@ -201,19 +201,11 @@ PosixReplacement::~PosixReplacement() {
   Discard();
 }
 
-void PosixReplacement::NoteNamedTempFile() {
-  NoteTempName(record_, dir_fd_, destination_.directory, temp_name_);
-}
-
-void PosixReplacement::ForgetNamedTempFile() noexcept {
-  ForgetTempName(record_);
-}
-
 void PosixReplacement::Discard() noexcept {
   if (dir_fd_ >= 0) {
     if (!unnamed_ && !temp_name_.empty()) {
       file_.sys().UnlinkAt(dir_fd_, temp_name_.c_str());
-      ForgetNamedTempFile();
+      ForgetTempName(record_);
     }
     file_.sys().Close(std::exchange(dir_fd_, -1));
   }
@@ -284,9 +276,9 @@ void PosixReplacement::LinkUnderTemporaryName() {
   const std::string proc_path = ProcFdPath(file_.fd());
   int linked = -1;
   for (int attempt = 0; attempt < TempNameAttempts && linked != 0; ++attempt) {
-    temp_name_ = MakeTemporaryFileName();
+    temp_name_ = TemporaryFileNameOf(posix::RandomToken());
     try {
-      NoteNamedTempFile();
+      NoteTempName(record_, dir_fd_, destination_.directory, temp_name_);
     } catch (const IoError&) {
       temp_name_.clear();
       Discard();
@@ -298,7 +290,7 @@ void PosixReplacement::LinkUnderTemporaryName() {
   }
   if (linked != 0) {
     const int error = errno;
-    ForgetNamedTempFile();
+    ForgetTempName(record_);
     temp_name_.clear();
     Fail(error, Operation::Rename);
   }
@@ -343,7 +335,7 @@ void PosixReplacement::Commit(const std::optional<Attributes>& attributes,
     Fail(errno, Operation::Rename);
   }
   temp_name_.clear();
-  ForgetNamedTempFile();
+  ForgetTempName(record_);
   FinishCommit();
 }
 

@@ -13,7 +13,7 @@
 #include "platform/posix/open_file.h"
 #include "platform/posix/support.h"
 #include "platform/posix/sys_calls.h"
-#include "platform/posix/temporary_file_record.h"
+#include "platform/posix/work_files.h"
 
 namespace zobrix::posix {
 
@@ -38,7 +38,7 @@ class PosixReplacement : public OpenReplacement {
   // file: the temporary file; dir_fd: its directory, open.
   PosixReplacement(int fd, int dir_fd, bool unnamed, std::string temp_name,
                    ReplacedDestination destination, const std::string& path, SysCalls& sys,
-                   TemporaryFileRecord* record);
+                   WorkFiles* record);
   ~PosixReplacement() override;  // discards what was not committed
 
   std::uint32_t Read(void* buffer, std::uint32_t count) override {
@@ -77,8 +77,6 @@ class PosixReplacement : public OpenReplacement {
   void FinishCommit();
   void Discard() noexcept;
   [[noreturn]] void Fail(int error, posix::Operation operation);
-  void NoteNamedTempFile();
-  void ForgetNamedTempFile() noexcept;
 
   PosixOpenFile file_;
   int dir_fd_;
@@ -87,7 +85,7 @@ class PosixReplacement : public OpenReplacement {
   bool unnamed_;
   std::string temp_name_;  // the name of the temporary file in the directory
   ReplacedDestination destination_;
-  TemporaryFileRecord* record_;  // where a named temporary file is noted
+  WorkFiles* record_;  // where a named temporary file is noted
 };
 
 // Opens a temporary file in the directory of destination_host_path (which
@@ -98,6 +96,6 @@ ReplacementFile OpenReplacementFile(SysCalls& sys, const std::string& program_pa
                                     const std::string& destination_host_path,
                                     const std::optional<struct stat>& replaced,
                                     bool may_replace_read_only = false,
-                                    TemporaryFileRecord* record = nullptr);
+                                    WorkFiles* record = nullptr);
 
 }  // namespace zobrix::posix

@@ -1,12 +1,11 @@
 // Whether a path the user gives names one of the runs' own files.
-#include "platform/posix/reserved_names.h"
-
 #include <sys/stat.h>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/files/work_file_name.h"
+#include "platform/posix/file_system.h"
 #include "platform/posix/link_following.h"
 #include "platform/posix/support.h"
-#include "platform/posix/work_files.h"
 
 namespace zobrix::posix {
 
@@ -25,20 +24,22 @@ bool IsSameDirectory(SysCalls& sys, const std::string& a, const std::string& b) 
 
 }  // namespace
 
-bool IsReservedWorkDriveName(SysCalls& sys, const DriveTable& drives, const std::string& path) {
-  const std::string host = drives.ToHostPath(path);
+bool PosixFileSystem::IsReservedName(const std::string& path) {
+  const std::string host = drives_.ToHostPath(path);
   if (host.empty()) return false;
   std::string file = host;
   try {
-    file = ResolveSymbolicLinks(sys, path, host);
+    file = ResolveSymbolicLinks(sys_, path, host);
   } catch (const IoError&) {
     // A link that cannot be followed is judged by its own name.
   }
-  if (!WorkFiles::IsRunFileName(posix::LastComponent(file))) return false;
+  // The work file's name in any letter case, as DOS names it.
+  const std::string name = posix::LastComponent(file);
+  if (!IsWorkFileDosName(name) && !IsRunFileName(name, WorkFileDosStem)) return false;
   const std::string directory = posix::ParentDirectory(file);
-  const std::string work_directory = TrimTrailingSlashes(drives.WorkDirectory());
+  const std::string work_directory = TrimTrailingSlashes(drives_.WorkDirectory());
   // A DOS path names the work directory before the run has made it.
-  return directory == work_directory || IsSameDirectory(sys, directory, work_directory);
+  return directory == work_directory || IsSameDirectory(sys_, directory, work_directory);
 }
 
 }  // namespace zobrix::posix

@@ -9,17 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/files/work_file_name.h"
 #include "platform/posix/support.h"
 
 namespace zobrix::posix {
 
 namespace {
-
-// The two fields of a whole record with an absolute folder; false for
-// anything else.
-bool SplitRecord(std::string_view record, std::string& directory, std::string& name) {
-  return SplitTemporaryFileRecord(record, directory, name) && directory[0] == '/';
-}
 
 // True when the name in the open directory is a regular file of ours,
 // the same one that is opened without following a link.
@@ -53,10 +48,6 @@ std::string OpenDirectoryPath(SysCalls& sys, const std::string& directory) {
 
 }  // namespace
 
-std::string MakeTemporaryFileName() {
-  return TemporaryFileNameOf(posix::RandomToken());
-}
-
 std::string EncodeTemporaryFileRecord(SysCalls& sys, const std::string& directory,
                                       const std::string& name) {
   // The real path: the later run finds the directory however this run
@@ -75,7 +66,8 @@ std::string EncodeTemporaryFileRecord(SysCalls& sys, const std::string& director
 
 void RemoveRecordedTemporaryFile(SysCalls& sys, std::string_view record) {
   std::string directory, name;
-  if (!SplitRecord(record, directory, name)) return;
+  // Only a whole record with an absolute folder.
+  if (!SplitTemporaryFileRecord(record, directory, name) || directory[0] != '/') return;
   const int dir_fd =
       sys.Open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (dir_fd < 0) return;

@@ -5,25 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/temporary_file_name.h"
 #include "platform/posix/sys_calls.h"
 
 namespace zobrix::posix {
-
-// A temporary file name of a fresh random token.
-std::string MakeTemporaryFileName();
-
-// Where a replacement tells that its temporary file is about to get a
-// name (before it is created, so that no kill comes between) and that the
-// name has gone again.
-class TemporaryFileRecord {
- public:
-  virtual ~TemporaryFileRecord() = default;
-  // directory: absolute; name: a temporary file name. Throws IoError when
-  // the record cannot be kept.
-  virtual void NoteTemporaryFile(const std::string& directory, const std::string& name) = 0;
-  virtual void ForgetTemporaryFile() noexcept = 0;
-};
 
 // The bytes of a record: the directory's real path and the name, each
 // ended by a zero byte. Empty when the directory has no real path.

@@ -20,46 +20,12 @@ namespace zobrix::posix {
 
 namespace {
 
-constexpr std::size_t TokenLength = 16;
 constexpr int LockAttempts = 8;
 // A record holds two paths; anything longer is no record of ours.
 constexpr std::size_t LargestRecord = 2 * 4096 + 2;
 
-constexpr std::string_view LockPrefix = "run.";
-constexpr std::string_view LockSuffix = ".lock";
-
-bool IsToken(std::string_view text) {
-  if (text.size() != TokenLength) return false;
-  for (char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-std::string LockFileName(const std::string& token) {
-  return std::string(LockPrefix) + token + std::string(LockSuffix);
-}
-
-// "ZOBRIX\xFF\xFF.$$$" becomes "ZOBRIX\xFF\xFF.<token>.$$$".
 std::string WorkFileName(const std::string& token) {
-  const std::size_t dot = WorkFileDosName.rfind('.');
-  return std::string(WorkFileDosName.substr(0, dot)) + "." + token +
-         std::string(WorkFileDosName.substr(dot));
-}
-
-// The token of a work file or lock name; empty for every other name.
-std::string TokenOfRunFile(std::string_view name) {
-  const std::size_t dot = WorkFileDosName.rfind('.');
-  const std::string_view stem = WorkFileDosName.substr(0, dot + 1);
-  const std::string_view extension = WorkFileDosName.substr(dot);
-  for (const auto& [prefix, suffix] :
-       {std::pair{LockPrefix, LockSuffix}, std::pair{stem, extension}}) {
-    if (name.size() == prefix.size() + TokenLength + suffix.size() && name.starts_with(prefix) &&
-        name.ends_with(suffix) && IsToken(name.substr(prefix.size(), TokenLength))) {
-      return std::string(name.substr(prefix.size(), TokenLength));
-    }
-  }
-  return {};
+  return RunWorkFileName(WorkFileDosStem, token);
 }
 
 std::vector<std::string> ListNames(SysCalls& sys, const std::string& directory) {
@@ -99,16 +65,8 @@ WorkFiles::~WorkFiles() {
   // work file that cannot be deleted keeps its lock, for a later clean-up.
   const std::string work_file = InDirectory(WorkFileName(token_));
   const bool left_over = work_file_named_ && sys_.Unlink(work_file.c_str()) != 0 && errno != ENOENT;
-  if (!left_over) sys_.Unlink(InDirectory(LockFileName(token_)).c_str());
+  if (!left_over) sys_.Unlink(InDirectory(RunLockFileName(token_)).c_str());
   sys_.Close(lock_fd_);
-}
-
-bool WorkFiles::IsWorkFileName(std::string_view dos_file_name) {
-  return IsWorkFileDosName(dos_file_name);
-}
-
-bool WorkFiles::IsRunFileName(std::string_view name) {
-  return IsWorkFileDosName(name) || !TokenOfRunFile(name).empty() || IsInputLockName(name);
 }
 
 std::string WorkFiles::InDirectory(const std::string& name) const {
@@ -119,7 +77,7 @@ void WorkFiles::TakeLock() {
   int last_error = 0;
   for (int attempt = 0; attempt < LockAttempts; ++attempt) {
     const std::string token = posix::RandomToken();
-    const std::string path = InDirectory(LockFileName(token));
+    const std::string path = InDirectory(RunLockFileName(token));
     const int fd =
         sys_.Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -180,7 +138,7 @@ void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::strin
   }
   // An earlier record is emptied first: a kill in between leaves no
   // record, and no file yet.
-  const std::string lock_path = InDirectory(LockFileName(token_));
+  const std::string lock_path = InDirectory(RunLockFileName(token_));
   if (lock_holds_record_ && sys_.Ftruncate(lock_fd_, 0) != 0) {
     posix::ThrowHostError(errno, posix::Operation::Write, lock_path, lock_path);
   }
@@ -206,7 +164,7 @@ void WorkFiles::ForgetTemporaryFile() noexcept {
 // another clean-up holds it, or the name is no lock of a run: a link, no
 // regular file, or one larger than any record a run writes (an image).
 int WorkFiles::ClaimEndedRun(const std::string& token) {
-  const std::string path = InDirectory(LockFileName(token));
+  const std::string path = InDirectory(RunLockFileName(token));
   const int fd = sys_.Open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return -1;
   struct stat st;
@@ -224,8 +182,8 @@ void WorkFiles::DeleteAbandoned() {
   // no file of a run, whatever its pattern.
   std::set<std::string> tokens;
   for (const std::string& name : ListNames(sys_, work_directory_)) {
-    const std::string token = TokenOfRunFile(name);
-    if (name.starts_with(LockPrefix) && !token.empty() && token != token_) tokens.insert(token);
+    std::string token = TokenOfRunLock(name);
+    if (!token.empty() && token != token_) tokens.insert(std::move(token));
   }
   for (const std::string& token : tokens) {
     const int fd = ClaimEndedRun(token);
@@ -234,7 +192,7 @@ void WorkFiles::DeleteAbandoned() {
     // Deleting needs only the directory's permission: read-only work files
     // go as well.
     sys_.Unlink(InDirectory(WorkFileName(token)).c_str());
-    sys_.Unlink(InDirectory(LockFileName(token)).c_str());
+    sys_.Unlink(InDirectory(RunLockFileName(token)).c_str());
     sys_.Close(fd);
   }
 }

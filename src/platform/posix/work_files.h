@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "platform/files/work_file_name.h"
 #include "platform/posix/sys_calls.h"
@@ -13,20 +12,14 @@
 
 namespace zobrix::posix {
 
-class WorkFiles : public TemporaryFileRecord {
+class WorkFiles {
  public:
   WorkFiles(std::string work_directory, SysCalls& sys);
   // Deletes the run's work file, then its lock: every ending leaves none.
-  ~WorkFiles() override;
+  ~WorkFiles();
   WorkFiles(const WorkFiles&) = delete;
   WorkFiles& operator=(const WorkFiles&) = delete;
 
-  // True for the work file's name (in any letter case, as on DOS).
-  static bool IsWorkFileName(std::string_view dos_file_name);
-  // True for a name in the work directory that runs keep for their own
-  // files: the work file's (in any letter case), a run's work file or lock,
-  // a file's lock.
-  static bool IsRunFileName(std::string_view name);
   // The host name of this run's work file once the run holds its lock;
   // before that, the bare work-file name (no run has made it).
   std::string HostPathOfWorkFile();
@@ -39,8 +32,13 @@ class WorkFiles : public TemporaryFileRecord {
   // own files are left alone, and so is every name no such lock names.
   void DeleteAbandoned();
 
-  void NoteTemporaryFile(const std::string& directory, const std::string& name) override;
-  void ForgetTemporaryFile() noexcept override;
+  // A replacement's temporary file is about to get a name (before it is
+  // created, so that no kill comes between): the lock records it.
+  // directory: absolute; name: a temporary file name. Throws IoError when
+  // the record cannot be kept.
+  void NoteTemporaryFile(const std::string& directory, const std::string& name);
+  // The name has gone again.
+  void ForgetTemporaryFile() noexcept;
 
  private:
   std::string InDirectory(const std::string& name) const;

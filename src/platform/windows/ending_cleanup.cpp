@@ -22,19 +22,15 @@ struct Slot {
   std::array<wchar_t, SlotCharacters> path{};
 };
 
-struct Slots {
-  std::array<Slot, 2> slot;
-};
-
-Slots& EndingSlots() {
+std::array<Slot, 2>& EndingSlots() {
   // Storage of its own for the whole process: the handler may come at any
   // moment, even while the program ends.
-  static Slots* slots = new Slots;
+  static auto* slots = new std::array<Slot, 2>;
   return *slots;
 }
 
 Slot& SlotOf(RemoveOnEnding which) {
-  return EndingSlots().slot[static_cast<int>(which)];
+  return EndingSlots()[static_cast<int>(which)];
 }
 
 }  // namespace
@@ -54,7 +50,7 @@ void ForgetRemoveOnEnding(RemoveOnEnding which) {
 }
 
 void RemoveNotedFiles() {
-  for (Slot& slot : EndingSlots().slot) {
+  for (Slot& slot : EndingSlots()) {
     if (!slot.held.exchange(false)) continue;
     const DWORD attributes = GetFileAttributesW(slot.path.data());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {

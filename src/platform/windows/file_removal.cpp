@@ -9,14 +9,10 @@ bool DeleteThroughHandle(HANDLE file) {
   FILE_BASIC_INFO basic{};
   if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) &&
       (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    basic.FileAttributes &= ~DWORD{FILE_ATTRIBUTE_READONLY};
-    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    // Zero times leave the file's times as they are.
-    basic.CreationTime.QuadPart = 0;
-    basic.LastAccessTime.QuadPart = 0;
-    basic.LastWriteTime.QuadPart = 0;
-    basic.ChangeTime.QuadPart = 0;
-    ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+    FILE_BASIC_INFO change{};  // zero times leave the file's times as they are
+    change.FileAttributes = basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+    if (change.FileAttributes == 0) change.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(file, FileBasicInfo, &change, sizeof change);
   }
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;

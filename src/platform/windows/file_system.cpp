@@ -6,6 +6,7 @@
 
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/dos_pattern.h"
+#include "platform/files/work_file_name.h"
 #include "platform/windows/directory_search.h"
 #include "platform/windows/drives.h"
 #include "platform/windows/file_info.h"
@@ -19,16 +20,6 @@
 namespace zobrix::windows {
 
 namespace {
-
-using windows::HandleAccess;
-using windows::Operation;
-using windows::ShareEverything;
-using windows::Win32Calls;
-using windows::WindowsOpenFile;
-
-// How often a locked open starts again because the name came to name
-// another file (each time another run has committed).
-constexpr int LockAttempts = 1000;
 
 constexpr const char* LinkRefusal = "a symbolic link is not written through";
 constexpr const char* ReadOnlyRefusal = "the file is read-only";
@@ -47,7 +38,7 @@ bool Has(DWORD attributes, DWORD bit) {
 }
 
 [[noreturn]] void ThrowLastError(Operation operation, const std::string& path) {
-  windows::ThrowWin32Error(::GetLastError(), operation, path);
+  ThrowWin32Error(::GetLastError(), operation, path);
 }
 
 // Out of handles, a quiet test cannot know whether a file is there: the
@@ -82,7 +73,7 @@ const char* RefusalOf(Win32Calls& calls, HANDLE file, bool no_follow) {
 // A file read through its handle, with its stamp as it was opened.
 File ReadOnlyFile(Win32Calls& calls, HANDLE handle, const std::string& path) {
   File file(path, std::make_unique<WindowsOpenFile>(handle, path, calls, HandleAccess::ReadOnly));
-  file.RememberOpenedFile(windows::StampOfHandle(handle));
+  file.RememberOpenedFile(StampOfHandle(handle));
   return file;
 }
 
@@ -119,14 +110,14 @@ bool WindowsFileSystem::IsWorkFilePath(const std::string& path) {
   std::string_view rest = std::string_view(path).substr(2);
   if (rest.empty() || !IsSeparator(rest.front())) return false;
   while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-  return windows::WindowsWorkFiles::IsWorkFileName(rest);
+  return IsWorkFileDosName(rest);
 }
 
 std::wstring WindowsFileSystem::HostPath(const std::string& path) {
   if (IsWorkFilePath(path)) {
-    return windows::SystemPathOf(windows::WideFromUtf8(work_files_.HostPathOfWorkFile()));
+    return SystemPathOf(WideFromUtf8(work_files_.HostPathOfWorkFile()));
   }
-  return windows::SystemPathOf(windows::WideFromUtf8(path));
+  return SystemPathOf(WideFromUtf8(path));
 }
 
 std::string WindowsFileSystem::HostFileOf(const std::string& path) {
@@ -143,7 +134,7 @@ std::optional<File> WindowsFileSystem::TryOpenHostFile(const std::wstring& host,
   const HANDLE file = OpenForReading(calls_, host, no_follow);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_TOO_MANY_OPEN_FILES) windows::ThrowWin32Error(error, Operation::Open, path);
+    if (error == ERROR_TOO_MANY_OPEN_FILES) ThrowWin32Error(error, Operation::Open, path);
     return std::nullopt;
   }
   if (RefusalOf(calls_, file, no_follow) != nullptr) {
@@ -167,25 +158,14 @@ std::optional<File> WindowsFileSystem::TryOpenRead(const std::string& path) {
 
 std::optional<File> WindowsFileSystem::TryOpenLocked(const std::string& path, LockWait wait,
                                                      const LockWaitNotice& notice) {
-  const LockWaitNotice notice_once = NoticeOnce(notice);
-  for (int attempt = 0; attempt < LockAttempts; ++attempt) {
-    std::optional<File> file = TryOpenRead(path);
-    if (!file) return file;
-    MakeWorkDirectory();
-    std::unique_ptr<FileHold> lock = windows::TakeWindowsInputLock(
-        calls_, *wait_clock_, work_directory_, file->StampAtOpen(), wait, notice_once, path);
-    // The run before may have replaced the file while this one waited: the
-    // lock counts only on the file that the name still names.
-    const FileStamp held = file->StampNow();
-    const FileStamp named = windows::StampOfPath(calls_, HostPath(path), IsWorkFilePath(path));
-    if (held.known() && named.known() && held.device == named.device && held.inode == named.inode) {
-      // The run starts from the file as it is now that it holds it.
-      file->RememberOpenedFile(held);
-      file->HoldUntilClosed(std::move(lock));
-      return file;
-    }
-  }
-  throw IoError(DosError::DiskReadError, path, FileChangedReason);
+  const auto take_lock = [&](const File& file, const LockWaitNotice& notice_once) {
+    work_files_.EnsureWorkDirectory();
+    return TakeWindowsInputLock(calls_, *wait_clock_, work_directory_, file.StampAtOpen(), wait,
+                                notice_once, path);
+  };
+  return OpenHeldFile(
+      path, notice, [&] { return TryOpenRead(path); }, take_lock,
+      [&] { return StampOfPath(calls_, HostPath(path), IsWorkFilePath(path)); });
 }
 
 File WindowsFileSystem::OpenRead(const std::string& path) {
@@ -203,7 +183,7 @@ File WindowsFileSystem::OpenRead(const std::string& path) {
 File WindowsFileSystem::Create(const std::string& path) {
   const bool work_file = IsWorkFilePath(path);
   // The work folder's own failures name it.
-  if (work_file) PrepareWorkDrive();
+  if (work_file) PrepareReplacements();
   const std::wstring host = HostPath(path);
   const DWORD found = calls_.GetFileAttributesW(host.c_str());
   RefuseToWriteOver(found, work_file, path);
@@ -248,7 +228,7 @@ std::wstring WindowsFileSystem::FinalPathOf(const std::wstring& host, const std:
   }
   const DWORD error = ::GetLastError();
   calls_.CloseHandle(file);
-  if (length == 0) windows::ThrowWin32Error(error, Operation::Create, path);
+  if (length == 0) ThrowWin32Error(error, Operation::Create, path);
   final_path.resize(length);
   return final_path;
 }
@@ -271,40 +251,26 @@ ReplacementFile WindowsFileSystem::CreateReplacement(const std::string& path,
   }
   if (found == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) windows::ThrowWin32Error(error, Operation::Create, path);
+    if (error != ERROR_FILE_NOT_FOUND) ThrowWin32Error(error, Operation::Create, path);
   }
   if (Has(found, FILE_ATTRIBUTE_DIRECTORY)) ThrowAccessDenied(path, DirectoryRefusal);
   if (Has(found, FILE_ATTRIBUTE_READONLY) && read_only == ReadOnlyDestination::Refuse) {
     ThrowAccessDenied(path, ReadOnlyRefusal);
   }
-  windows::ReplacedDestination replaced;
-  replaced.path = windows::FullSystemPath(destination);
+  ReplacedDestination replaced;
+  replaced.path = FullSystemPath(destination);
   if (replaced.path.empty()) ThrowLastError(Operation::Create, path);
-  replaced.directory = windows::FolderOf(replaced.path);
+  replaced.directory = FolderOf(replaced.path);
   if (replaced.directory.empty()) {
-    windows::ThrowWin32Error(ERROR_PATH_NOT_FOUND, Operation::Create, path);
+    ThrowWin32Error(ERROR_PATH_NOT_FOUND, Operation::Create, path);
   }
   if (found != INVALID_FILE_ATTRIBUTES) replaced.found_attributes = found;
   replaced.may_replace_read_only = read_only == ReadOnlyDestination::Replace;
-  return windows::OpenWindowsReplacement(calls_, path, std::move(replaced), &work_files_);
+  return OpenWindowsReplacement(calls_, path, std::move(replaced), &work_files_);
 }
 
 void WindowsFileSystem::PrepareReplacements() {
-  PrepareWorkDrive();
-}
-
-void WindowsFileSystem::PrepareWorkDrive() {
-  if (!work_directory_made_) {
-    work_files_.EnsureWorkDirectory();
-    work_directory_made_ = true;
-  }
   work_files_.HoldLock();
-}
-
-void WindowsFileSystem::MakeWorkDirectory() {
-  if (work_directory_made_) return;
-  work_files_.EnsureWorkDirectory();
-  work_directory_made_ = true;
 }
 
 void WindowsFileSystem::Delete(const std::string& path) {
@@ -326,7 +292,7 @@ std::optional<Attributes> WindowsFileSystem::GetAttributes(const std::string& pa
     const DWORD own = calls_.GetFileAttributesW(host.c_str());
     const DWORD found = TargetAttributes(calls_, host, own);
     if (found == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-    return windows::AttributesOfWin32(found);
+    return AttributesOfWin32(found);
   } catch (const IoError& error) {
     RethrowIfOutOfHandles(error);
     return std::nullopt;
@@ -357,23 +323,22 @@ bool WindowsFileSystem::SetAttributes(const std::string& path, Attributes attrib
 
 DirectorySearch WindowsFileSystem::SearchDirectory(const std::string& pattern, std::uint8_t mask,
                                                    NameMatch match) {
-  return windows::SearchWindowsDirectory(
+  return SearchWindowsDirectory(
       pattern, mask, match, [this](const std::string& host_path) -> std::optional<File> {
-        return TryOpenHostFile(windows::SystemPathOf(windows::WideFromUtf8(host_path)), host_path,
-                               false);
+        return TryOpenHostFile(SystemPathOf(WideFromUtf8(host_path)), host_path, false);
       });
 }
 
 std::string WindowsFileSystem::CurrentDirectory() {
-  return windows::WindowsCurrentDirectory();
+  return WindowsCurrentDirectory();
 }
 
 std::string WindowsFileSystem::ExpandPath(const std::string& path) {
-  return windows::ExpandWindowsPath(path);
+  return ExpandWindowsPath(path);
 }
 
 CdromDrives WindowsFileSystem::QueryCdromDrives() const {
-  return windows::QueryWindowsCdromDrives();
+  return QueryWindowsCdromDrives();
 }
 
 void WindowsFileSystem::DeleteAbandonedWorkFiles() {

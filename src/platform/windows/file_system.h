@@ -15,8 +15,7 @@ namespace zobrix::windows {
 
 class WindowsFileSystem : public FileSystem {
  public:
-  explicit WindowsFileSystem(std::string work_directory,
-                             windows::Win32Calls& calls = windows::Win32Calls::System());
+  explicit WindowsFileSystem(std::string work_directory, Win32Calls& calls = Win32Calls::System());
 
   std::optional<File> TryOpenRead(const std::string& path) override;
   std::optional<File> TryOpenLocked(const std::string& path, LockWait wait,
@@ -53,18 +52,12 @@ class WindowsFileSystem : public FileSystem {
   // knows it by. no_follow: a reparse point is not opened.
   std::optional<File> TryOpenHostFile(const std::wstring& host, const std::string& path,
                                       bool no_follow);
-  // Makes the work directory and takes the run's lock.
-  void PrepareWorkDrive();
-  // Makes the work directory (once a run), for the lock of a file; its
-  // failures name the folder.
-  void MakeWorkDirectory();
   // The file a reparse point at host leads to, for a replacement.
   std::wstring FinalPathOf(const std::wstring& host, const std::string& path);
 
-  windows::Win32Calls& calls_;
+  Win32Calls& calls_;
   std::string work_directory_;
-  windows::WindowsWorkFiles work_files_;
-  bool work_directory_made_ = false;
+  WindowsWorkFiles work_files_;
   WaitClock* wait_clock_ = &WaitClock::System();
 };
 

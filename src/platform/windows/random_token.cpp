@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/files/work_file_name.h"
+
 namespace zobrix::windows {
 
 namespace {
@@ -49,6 +51,10 @@ std::string RandomToken() {
     token.push_back(Digits[byte & 0x0F]);
   }
   return token;
+}
+
+std::string MakeTemporaryFileName() {
+  return TemporaryFileNameOf(RandomToken());
 }
 
 }  // namespace zobrix::windows

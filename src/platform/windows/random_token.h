@@ -7,5 +7,7 @@ namespace zobrix::windows {
 
 // 16 random lower-case hex digits.
 std::string RandomToken();
+// A temporary file name of a fresh random token.
+std::string MakeTemporaryFileName();
 
 }  // namespace zobrix::windows

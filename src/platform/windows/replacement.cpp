@@ -9,9 +9,9 @@
 #include "platform/windows/drives.h"
 #include "platform/windows/ending_cleanup.h"
 #include "platform/windows/file_info.h"
+#include "platform/windows/random_token.h"
 #include "platform/windows/scoped_handle.h"
 #include "platform/windows/system_paths.h"
-#include "platform/windows/temporary_name.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 
@@ -79,14 +79,6 @@ HANDLE CreateTempFile(Win32Calls& calls, const std::wstring& directory, WindowsW
   }
   temp_path.clear();
   return INVALID_HANDLE_VALUE;
-}
-
-// The destination's attributes now; nothing when it is not there (the
-// error code set).
-std::optional<DWORD> AttributesNow(Win32Calls& calls, const std::wstring& path) {
-  const DWORD attributes = calls.GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-  return attributes;
 }
 
 }  // namespace
@@ -162,11 +154,11 @@ std::optional<DWORD> WindowsReplacement::CheckBeforeMove(const CommitCheck& chec
     throw IoError(DosError::DiskReadError, changed->path(), FileChangedReason);
   }
   Win32Calls& calls = file_.calls();
-  const std::optional<DWORD> now = AttributesNow(calls, destination_.path);
-  if (!now) {
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) Fail(error, Operation::Rename);
+  const DWORD found = calls.GetFileAttributesW(destination_.path.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+    Fail(::GetLastError(), Operation::Rename);
   }
+  const auto now = found == INVALID_FILE_ATTRIBUTES ? std::nullopt : std::optional<DWORD>(found);
   if (check.destination) {
     const FileStamp& expected = *check.destination;
     bool same = !now.has_value();
@@ -195,7 +187,7 @@ std::optional<DWORD> WindowsReplacement::CheckBeforeMove(const CommitCheck& chec
   return now;
 }
 
-bool WindowsReplacement::RenameOpenFile(bool replace, bool over_read_only) {
+bool WindowsReplacement::RenamedInPlace(bool replace, bool over_read_only) {
   const std::size_t name_bytes = destination_.path.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -205,8 +197,13 @@ bool WindowsReplacement::RenameOpenFile(bool replace, bool over_read_only) {
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(name_bytes);
   std::memcpy(rename->FileName, destination_.path.data(), name_bytes);
-  return file_.calls().RenameByHandle(file_.handle(), rename, static_cast<DWORD>(buffer.size())) !=
-         0;
+  if (!file_.calls().RenameByHandle(file_.handle(), rename, static_cast<DWORD>(buffer.size()))) {
+    return false;
+  }
+  // The new name lasts once the file's metadata is on the disk.
+  file_.calls().FlushFileBuffers(file_.handle());
+  file_.CloseQuietly();
+  return true;
 }
 
 bool WindowsReplacement::ReplaceDestination(DWORD wanted) {
@@ -224,14 +221,6 @@ bool WindowsReplacement::ReplaceDestination(DWORD wanted) {
   if (calls.GetFileAttributesW(destination_.path.c_str()) != wanted) {
     calls.SetFileAttributesW(destination_.path.c_str(), wanted);
   }
-  return true;
-}
-
-bool WindowsReplacement::RenamedInPlace(bool replace, bool over_read_only) {
-  if (!RenameOpenFile(replace, over_read_only)) return false;
-  // The new name lasts once the file's metadata is on the disk.
-  file_.calls().FlushFileBuffers(file_.handle());
-  file_.CloseQuietly();
   return true;
 }
 

@@ -66,10 +66,8 @@ class WindowsReplacement : public OpenReplacement {
   // the new attributes.
   bool MoveOverDestination(std::optional<DWORD> now, bool expect_absent, DWORD wanted);
   // The open temporary file takes the destination's name, replacing it
-  // (when told) even while it is open, and read-only (when told).
-  bool RenameOpenFile(bool replace, bool over_read_only);
-  // The rename of the open file, then its flush and close: false when
-  // the system refused the rename.
+  // (when told) even while it is open, and read-only (when told); then it
+  // is flushed and closed. False when the system refused the rename.
   bool RenamedInPlace(bool replace, bool over_read_only);
   // ReplaceFileW over a destination that exists, for systems without that
   // rename; the result ends with the wanted attributes.

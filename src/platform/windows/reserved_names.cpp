@@ -16,7 +16,7 @@ namespace {
 bool IsSameFolder(const std::wstring& a, const std::wstring& b) {
   BY_HANDLE_FILE_INFORMATION first{}, second{};
   for (const auto& [path, information] : {std::pair{&a, &first}, std::pair{&b, &second}}) {
-    const windows::ScopedHandle folder(::CreateFileW(
+    const ScopedHandle folder(::CreateFileW(
         path->c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder.valid() || !::GetFileInformationByHandle(folder.get(), information)) return false;
@@ -32,7 +32,7 @@ bool WindowsFileSystem::IsReservedName(const std::string& path) {
   if (IsWorkFilePath(path)) return true;
   // Refused as itself, before anything is read or written: the commit's
   // temporary file would lie in no folder.
-  if (windows::NamesDevice(windows::WideFromUtf8(path))) {
+  if (NamesDevice(WideFromUtf8(path))) {
     throw IoError(DosError::AccessDenied, path, "not a regular file");
   }
   try {
@@ -42,18 +42,17 @@ bool WindowsFileSystem::IsReservedName(const std::string& path) {
     if (found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       host = FinalPathOf(host, path);
     }
-    const std::wstring full = windows::FullSystemPath(host);
-    const std::wstring folder = windows::FolderOf(full);
+    const std::wstring full = FullSystemPath(host);
+    const std::wstring folder = FolderOf(full);
     if (folder.empty()) return false;
     const std::size_t name_start = folder.back() == L'\\' ? folder.size() : folder.size() + 1;
-    if (!windows::WindowsWorkFiles::IsRunFileName(std::wstring_view(full).substr(name_start))) {
+    if (!WindowsWorkFiles::IsRunFileName(std::wstring_view(full).substr(name_start))) {
       return false;
     }
     // Named before the run has made the work folder, or through another
     // name of it.
-    const std::wstring work = windows::FullSystemPath(work_files_.directory());
-    return windows::LowerAsciiLetters(folder) == windows::LowerAsciiLetters(work) ||
-           IsSameFolder(folder, work);
+    const std::wstring work = FullSystemPath(work_files_.directory());
+    return LowerAsciiLetters(folder) == LowerAsciiLetters(work) || IsSameFolder(folder, work);
   } catch (const IoError&) {
     return false;  // a path that leads nowhere names none of them
   }

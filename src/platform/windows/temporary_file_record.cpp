@@ -3,10 +3,10 @@
 
 #include <windows.h>
 
+#include "platform/files/work_file_name.h"
 #include "platform/windows/file_removal.h"
 #include "platform/windows/scoped_handle.h"
 #include "platform/windows/system_paths.h"
-#include "platform/windows/temporary_name.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 #include "platform/windows/work_directory.h"
@@ -46,13 +46,6 @@ std::wstring AnyLengthForm(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
-// The two fields of a whole record with an absolute folder; false for
-// anything else.
-bool SplitRecord(std::string_view record, std::string& directory, std::string& name) {
-  return SplitTemporaryFileRecord(record, directory, name) &&
-         IsAbsoluteWindowsPath(WideFromUtf8(directory));
-}
-
 // True when the open file is a regular file, no reparse point, under the
 // path the record gives.
 bool IsRecordedRegularFile(HANDLE file, const std::wstring& recorded_path) {
@@ -90,7 +83,11 @@ std::string EncodeTemporaryFileRecord(const std::string& directory, const std::s
 
 void RemoveRecordedTemporaryFile(std::string_view record) {
   std::string directory, name;
-  if (!SplitRecord(record, directory, name)) return;
+  // Only a whole record with an absolute folder.
+  if (!SplitTemporaryFileRecord(record, directory, name) ||
+      !IsAbsoluteWindowsPath(WideFromUtf8(directory))) {
+    return;
+  }
   const std::wstring path = JoinPath(WideFromUtf8(directory), WideFromUtf8(name));
   // Opened as itself, never followed if it is a link, and by nobody else.
   const ScopedHandle file(

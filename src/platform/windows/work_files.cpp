@@ -21,54 +21,19 @@ namespace zobrix::windows {
 
 namespace {
 
-constexpr std::size_t TokenLength = 16;
 constexpr int LockAttempts = 8;
 // A record holds two paths of at most 32767 UTF-16 units, three bytes of
 // UTF-8 each; anything longer is no record of ours.
 constexpr DWORD LargestRecord = 2 * 3 * 32768 + 2;
 
-constexpr std::wstring_view LockPrefix = L"run.";
-constexpr std::wstring_view LockSuffix = L".lock";
-constexpr std::wstring_view WorkFileSuffix = L".$$$";
-
-bool IsToken(std::wstring_view text) {
-  if (text.size() != TokenLength) return false;
-  for (const wchar_t c : text) {
-    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
-  }
-  return true;
-}
-
 // The work file's host name shows its DOS name as the screen would:
-// "ZOBRIX\xFF\xFF" is "ZOBRIX" and two blanks, then the dot.
-std::wstring WorkFileStem() {
-  const std::size_t dot = WorkFileDosName.rfind('.');
-  return WideFromUtf8(Cp437ToUtf8(WorkFileDosName.substr(0, dot))) + L".";
+// "ZOBRIX\xFF\xFF" is "ZOBRIX" and two blanks.
+std::string WorkFileStem() {
+  return Cp437ToUtf8(WorkFileDosStem);
 }
 
-std::wstring BareWorkFileName() {
-  return WorkFileStem() + std::wstring(WorkFileSuffix.substr(1));
-}
-
-std::wstring WorkFileName(const std::wstring& token) {
-  return WorkFileStem() + token + std::wstring(WorkFileSuffix);
-}
-
-std::wstring LockFileName(const std::wstring& token) {
-  return std::wstring(LockPrefix) + token + std::wstring(LockSuffix);
-}
-
-// The token of a work file or lock name; empty for every other name.
-std::wstring TokenOfRunFile(std::wstring_view name) {
-  const std::wstring stem = WorkFileStem();
-  for (const auto& [prefix, suffix] :
-       {std::pair{LockPrefix, LockSuffix}, std::pair{std::wstring_view(stem), WorkFileSuffix}}) {
-    if (name.size() == prefix.size() + TokenLength + suffix.size() && name.starts_with(prefix) &&
-        name.ends_with(suffix) && IsToken(name.substr(prefix.size(), TokenLength))) {
-      return std::wstring(name.substr(prefix.size(), TokenLength));
-    }
-  }
-  return {};
+std::string WorkFileName(const std::string& token) {
+  return RunWorkFileName(WorkFileStem(), token);
 }
 
 // Ends the find handle of a folder's listing.
@@ -90,13 +55,6 @@ std::vector<std::wstring> ListNames(const std::wstring& directory) {
     if (name != L"." && name != L"..") names.emplace_back(name);
   } while (::FindNextFileW(find.handle, &found));
   return names;
-}
-
-bool IsPlainFile(HANDLE file) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  return ::GetFileInformationByHandle(file, &information) &&
-         (information.dwFileAttributes &
-          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 std::string ReadRecord(HANDLE lock) {
@@ -138,8 +96,12 @@ DWORD WriteRecord(HANDLE lock, const std::string& record) {
 // A lock as runs write it: a plain file, opened as itself, no larger than
 // a record (an image under a lock's name is none).
 bool IsRunsLock(HANDLE lock) {
+  constexpr DWORD NoPlainFile =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  BY_HANDLE_FILE_INFORMATION information{};
   LARGE_INTEGER size{};
-  return IsPlainFile(lock) && ::GetFileSizeEx(lock, &size) &&
+  return ::GetFileInformationByHandle(lock, &information) &&
+         (information.dwFileAttributes & NoPlainFile) == 0 && ::GetFileSizeEx(lock, &size) &&
          size.QuadPart <= static_cast<LONGLONG>(LargestRecord);
 }
 
@@ -174,38 +136,24 @@ WindowsWorkFiles::~WindowsWorkFiles() {
   lock_.Close();
 }
 
-bool WindowsWorkFiles::IsWorkFileName(std::string_view dos_file_name) {
-  return IsWorkFileDosName(dos_file_name);
-}
-
 bool WindowsWorkFiles::IsRunFileName(std::wstring_view name) {
   // The folder's names are found in any letter case.
-  const std::wstring lower = LowerAsciiLetters(name);
-  const std::wstring stem = LowerAsciiLetters(WorkFileStem());
-  if (lower == LowerAsciiLetters(BareWorkFileName()) || IsInputLockName(Utf8FromWide(lower))) {
-    return true;
-  }
-  for (const auto& [prefix, suffix] :
-       {std::pair{LockPrefix, LockSuffix}, std::pair{std::wstring_view(stem), WorkFileSuffix}}) {
-    if (lower.size() == prefix.size() + TokenLength + suffix.size() && lower.starts_with(prefix) &&
-        lower.ends_with(suffix) &&
-        IsToken(std::wstring_view(lower).substr(prefix.size(), TokenLength))) {
-      return true;
-    }
-  }
-  return false;
+  return zobrix::IsRunFileName(Utf8FromWide(LowerAsciiLetters(name)),
+                               Utf8FromWide(LowerAsciiLetters(WideFromUtf8(WorkFileStem()))));
 }
 
-std::wstring WindowsWorkFiles::InDirectory(std::wstring_view name) const {
+std::wstring WindowsWorkFiles::InDirectory(std::string_view name) const {
   std::wstring path = work_directory_;
   if (path.empty() || (path.back() != L'\\' && path.back() != L'/')) path += L'\\';
-  return path += name;
+  return path += WideFromUtf8(name);
 }
 
 std::string WindowsWorkFiles::HostPathOfWorkFile() {
   // A run that holds no lock has made no work file: a look at its name
   // finds the bare name, which only a run without a name of its own left.
-  if (!lock_.valid()) return Utf8FromWide(InDirectory(BareWorkFileName()));
+  if (!lock_.valid()) {
+    return Utf8FromWide(InDirectory(WorkFileStem() + ".$$$"));
+  }
   work_file_named_ = true;
   const std::wstring path = InDirectory(WorkFileName(token_));
   // A run stopped by Ctrl+C or a closed console takes its work file along.
@@ -223,21 +171,20 @@ void WindowsWorkFiles::TakeLock() {
   DWORD last_error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < LockAttempts; ++attempt) {
     const std::string token = RandomToken();
-    const std::wstring wide_token(token.begin(), token.end());
     // Created anew and shared with nobody: no other process opens it until
     // this one has ended, which closes it however it ends.
-    HANDLE lock = ::CreateFileW(InDirectory(LockFileName(wide_token)).c_str(),
+    HANDLE lock = ::CreateFileW(InDirectory(RunLockFileName(token)).c_str(),
                                 GENERIC_READ | GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, 0,
                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (lock != INVALID_HANDLE_VALUE) {
-      token_ = wide_token;
+      token_ = token;
       lock_ = ScopedHandle(lock);
       return;
     }
     last_error = ::GetLastError();
     if (last_error != ERROR_FILE_EXISTS && last_error != ERROR_ALREADY_EXISTS) break;
   }
-  ThrowWin32Error(last_error, Operation::Create, Utf8FromWide(InDirectory(L"run.lock")));
+  ThrowWin32Error(last_error, Operation::Create, Utf8FromWide(InDirectory("run.lock")));
 }
 
 void WindowsWorkFiles::HoldLock() {
@@ -261,7 +208,7 @@ void WindowsWorkFiles::NoteTemporaryFile(const std::string& directory, const std
   }
   // Emptied first: a kill in between leaves no record, and no file yet.
   if (const DWORD error = WriteRecord(lock_.get(), record); error != 0) {
-    ThrowWin32Error(error, Operation::Write, Utf8FromWide(InDirectory(LockFileName(token_))));
+    ThrowWin32Error(error, Operation::Write, Utf8FromWide(InDirectory(RunLockFileName(token_))));
   }
 }
 
@@ -269,8 +216,8 @@ void WindowsWorkFiles::ForgetTemporaryFile() noexcept {
   if (lock_.valid()) EmptyRecord(lock_.get());
 }
 
-void WindowsWorkFiles::RemoveEndedRun(const std::wstring& token) {
-  const std::wstring lock_path = InDirectory(LockFileName(token));
+void WindowsWorkFiles::RemoveEndedRun(const std::string& token) {
+  const std::wstring lock_path = InDirectory(RunLockFileName(token));
   const ScopedHandle lock = ClaimEndedRun(lock_path);
   if (!lock.valid() || !IsRunsLock(lock.get())) return;
   RemoveRecordedTemporaryFile(ReadRecord(lock.get()));
@@ -283,14 +230,12 @@ void WindowsWorkFiles::RemoveEndedRun(const std::wstring& token) {
 void WindowsWorkFiles::DeleteAbandoned() {
   // An ended run is known by its lock alone; a name that no lock names is
   // no file of a run, whatever its pattern.
-  std::set<std::wstring> tokens;
+  std::set<std::string> tokens;
   for (const std::wstring& name : ListNames(work_directory_)) {
-    std::wstring token = TokenOfRunFile(name);
-    if (name.starts_with(LockPrefix) && !token.empty() && token != token_) {
-      tokens.insert(std::move(token));
-    }
+    std::string token = TokenOfRunLock(Utf8FromWide(name));
+    if (!token.empty() && token != token_) tokens.insert(std::move(token));
   }
-  for (const std::wstring& token : tokens) RemoveEndedRun(token);
+  for (const std::string& token : tokens) RemoveEndedRun(token);
 }
 
 }  // namespace zobrix::windows

@@ -23,8 +23,6 @@ class WindowsWorkFiles {
   WindowsWorkFiles(const WindowsWorkFiles&) = delete;
   WindowsWorkFiles& operator=(const WindowsWorkFiles&) = delete;
 
-  // True for the work file's DOS name (in any letter case, as on DOS).
-  static bool IsWorkFileName(std::string_view dos_file_name);
   // True for a name in the work folder that runs keep for their own files,
   // in any letter case: the work file's, a run's work file or lock, a
   // file's lock.
@@ -58,12 +56,12 @@ class WindowsWorkFiles {
   void ForgetTemporaryFile() noexcept;
 
  private:
-  std::wstring InDirectory(std::wstring_view name) const;
+  std::wstring InDirectory(std::string_view name) const;
   void TakeLock();
-  void RemoveEndedRun(const std::wstring& token);
+  void RemoveEndedRun(const std::string& token);
 
   std::wstring work_directory_;
-  std::wstring token_;
+  std::string token_;
   ScopedHandle lock_;
   bool directory_made_ = false;
   bool work_file_named_ = false;

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/temporary_name.h"
+#include "platform/files/work_file_name.h"
+#include "platform/windows/random_token.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/work_files.h"
 #include "support/case_names.h"

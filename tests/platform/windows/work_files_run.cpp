@@ -10,7 +10,7 @@
 
 #include "platform/dos/dos_errors.h"
 #include "platform/windows/program_arguments.h"
-#include "platform/windows/temporary_name.h"
+#include "platform/windows/random_token.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/work_files.h"
 

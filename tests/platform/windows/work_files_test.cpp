@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/files/work_file_name.h"
 #include "platform/windows/ending_cleanup.h"
+#include "platform/windows/random_token.h"
 #include "platform/windows/scoped_handle.h"
 #include "platform/windows/temporary_file_record.h"
-#include "platform/windows/temporary_name.h"
 #include "platform/windows/wide_text.h"
 #include "support/case_names.h"
 #include "work_files_scratch.h"
@@ -69,7 +70,7 @@ struct NameCase {
 class WorkFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(WorkFileNameTest, IsKnownInAnyLetterCase) {
-  EXPECT_EQ(WindowsWorkFiles::IsWorkFileName(GetParam().dos_name), GetParam().is_work_file);
+  EXPECT_EQ(IsWorkFileDosName(GetParam().dos_name), GetParam().is_work_file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, WorkFileNameTest,

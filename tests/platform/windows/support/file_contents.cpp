@@ -1,7 +1,7 @@
 // Direct reads and writes of the disk for the tests' own checks.
 #include "support/file_contents.h"
 
-#include "platform/windows/temporary_name.h"
+#include "platform/files/work_file_name.h"
 #include "platform/windows/wide_text.h"
 
 namespace zobrix::testing {
@@ -60,7 +60,7 @@ std::set<std::wstring> NamesInFolder(const std::wstring& folder) {
 std::set<std::wstring> TemporaryFilesIn(const std::wstring& folder) {
   std::set<std::wstring> temporary;
   for (const std::wstring& name : NamesInFolder(folder)) {
-    if (windows::IsTemporaryFileName(windows::Utf8FromWide(name))) temporary.insert(name);
+    if (IsTemporaryFileName(windows::Utf8FromWide(name))) temporary.insert(name);
   }
   return temporary;
 }
