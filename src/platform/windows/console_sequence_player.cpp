@@ -6,48 +6,18 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/screen/terminal_renderer.h"
 #include "platform/windows/wide_text.h"
 
 namespace zobrix::windows {
 
 namespace {
 
-struct Rgb {
-  int red;
-  int green;
-  int blue;
-};
-
-// The colours the renderer sends in 24-bit mode, by console colour number
-// (the console's attribute bits are those of the PC's text mode).
-constexpr std::array<Rgb, 16> VgaColours = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
-// ANSI counts red, green, blue where the console counts blue, green, red;
-// the swap is its own inverse.
-constexpr std::array<int, 8> ConsoleColourOfAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
 int FindNearestConsoleColour(const Rgb& wanted) {
   int best = 0;
   int best_distance = -1;
-  for (int colour = 0; colour < static_cast<int>(VgaColours.size()); ++colour) {
-    const Rgb& c = VgaColours[static_cast<std::size_t>(colour)];
+  for (int colour = 0; colour < static_cast<int>(VgaPalette.size()); ++colour) {
+    const Rgb& c = VgaPalette[static_cast<std::size_t>(colour)];
     const int distance = (c.red - wanted.red) * (c.red - wanted.red) +
                          (c.green - wanted.green) * (c.green - wanted.green) +
                          (c.blue - wanted.blue) * (c.blue - wanted.blue);
@@ -207,11 +177,11 @@ void ConsoleSequencePlayer::PlaySgr(std::string_view parameters) {
       (code == 38 ? foreground_ : background_) = colour;
       k += 4;
     } else if (code >= 30 && code <= 37) {
-      foreground_ = ConsoleColourOfAnsiColour[static_cast<std::size_t>(code - 30)];
+      foreground_ = AnsiColourOfTextColour[static_cast<std::size_t>(code - 30)];
     } else if (code >= 90 && code <= 97) {
-      foreground_ = 8 + ConsoleColourOfAnsiColour[static_cast<std::size_t>(code - 90)];
+      foreground_ = 8 + AnsiColourOfTextColour[static_cast<std::size_t>(code - 90)];
     } else if (code >= 40 && code <= 47) {
-      background_ = ConsoleColourOfAnsiColour[static_cast<std::size_t>(code - 40)];
+      background_ = AnsiColourOfTextColour[static_cast<std::size_t>(code - 40)];
     } else if (code == 39) {
       foreground_ = default_attribute_ & 0x0F;
     } else if (code == 49) {
