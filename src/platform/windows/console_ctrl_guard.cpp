@@ -2,7 +2,6 @@
 #include "platform/windows/console_ctrl_guard.h"
 
 #include <atomic>
-#include <cstring>
 
 #include "platform/windows/console_output_gate.h"
 #include "platform/windows/console_sequence_player.h"
@@ -33,11 +32,8 @@ struct RestoreRecord {
 RestoreRecord restore_record;
 
 void WriteRestoreBytes(HANDLE output) {
-  char bytes[sizeof TerminalRestoreBytes + 32];
-  std::size_t length = sizeof TerminalRestoreBytes - 1;
-  std::memcpy(bytes, TerminalRestoreBytes, length);
-  const int row = restore_record.leave_row.load();
-  if (row > 0) length += AppendLeaveMove(bytes + length, row);
+  char bytes[RestoreBytesCapacity];
+  const std::size_t length = BuildRestoreBytes(bytes, restore_record.leave_row.load());
   // One attempt: a console that is closing takes nothing, and that is fine.
   DWORD written = 0;
   ::WriteFile(output, bytes, static_cast<DWORD>(length), &written, nullptr);
