@@ -322,8 +322,16 @@ void KeyDecoder::NoteInputPaused() {
   paused_ = true;
 }
 
+void KeyDecoder::NoteInputEnded() {
+  ended_ = true;
+  paused_ = true;
+}
+
 std::optional<Key> KeyDecoder::NextKey() {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty()) {
+    if (ended_) return CharKey(keys::Escape);
+    return std::nullopt;
+  }
   ParsedKey parsed = ParseKey(pending_, backspace_byte_);
   if (parsed.outcome == ParseOutcome::NeedMore) {
     if (!paused_) return std::nullopt;

@@ -24,8 +24,11 @@ class KeyDecoder {
   static KeyDecoder ForStream();
 
   void Feed(std::string_view bytes);
-  // No further byte came within the Esc timeout, or the input ended.
+  // No further byte came within the Esc timeout.
   void NoteInputPaused();
+  // The input ended (end of file or a read error): the bytes held are
+  // handed out, then every key is Esc.
+  void NoteInputEnded();
   // The next whole key, or nothing while more bytes are needed.
   std::optional<Key> NextKey();
   bool HasPendingBytes() const { return !pending_.empty(); }
@@ -37,6 +40,7 @@ class KeyDecoder {
       backspace_byte_;  // the byte that is Backspace; the other of 08h/7Fh is Ctrl+Backspace
   std::string pending_;
   bool paused_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace zobrix

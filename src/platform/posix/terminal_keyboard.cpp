@@ -52,9 +52,6 @@ KeyReader::KeyReader(int fd, KeyDecoder decoder, std::function<void()> before_ea
 Key KeyReader::WaitForKey() {
   while (true) {
     if (std::optional<Key> key = decoder_.NextKey()) return *key;
-    // With the input paused the decoder hands out every byte it holds, so
-    // nothing is left once the input has ended.
-    if (ended_) return CharKey(keys::Escape);
     ReadMore();
   }
 }
@@ -74,7 +71,7 @@ void KeyReader::ReadMore() {
   sigprocmask(SIG_SETMASK, &outside, nullptr);
   if (ready < 0) {
     // A signal: the next round acts on its notice.
-    if (wait_errno != EINTR) EndInput();
+    if (wait_errno != EINTR) decoder_.NoteInputEnded();
     return;
   }
   if (ready == 0) {
@@ -85,19 +82,14 @@ void KeyReader::ReadMore() {
   const ssize_t count = read(fd_, buffer, sizeof buffer);
   if (count < 0) {
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
-    EndInput();
+    decoder_.NoteInputEnded();
     return;
   }
   if (count == 0) {
-    EndInput();
+    decoder_.NoteInputEnded();
     return;
   }
   decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
-}
-
-void KeyReader::EndInput() {
-  ended_ = true;
-  decoder_.NoteInputPaused();
 }
 
 RawTerminalMode::RawTerminalMode(int fd) : fd_(fd) {

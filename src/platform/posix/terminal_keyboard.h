@@ -24,12 +24,10 @@ class KeyReader {
 
  private:
   void ReadMore();
-  void EndInput();
 
   int fd_;
   KeyDecoder decoder_;
   std::function<void()> before_each_wait_;
-  bool ended_ = false;
 };
 
 // Raw mode for the lifetime of the object; the modes from before come back

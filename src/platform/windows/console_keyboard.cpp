@@ -101,9 +101,6 @@ WindowsStreamKeys::WindowsStreamKeys(HANDLE input, std::function<void()> before_
 Key WindowsStreamKeys::WaitForKey() {
   while (true) {
     if (std::optional<Key> key = decoder_.NextKey()) return *key;
-    // With the input paused the decoder hands out every byte it holds, so
-    // nothing is left once the input has ended.
-    if (ended_) return CharKey(keys::Escape);
     if (before_each_wait_) before_each_wait_();
     if (decoder_.HasPendingBytes() && !WaitForBytes()) {
       decoder_.NoteInputPaused();
@@ -133,15 +130,10 @@ void WindowsStreamKeys::ReadMore() {
   DWORD count = 0;
   if (::ReadFile(input_, buffer, sizeof buffer, &count, nullptr) == 0 || count == 0) {
     // The end of a file, a pipe whose writer is gone, or a read error.
-    EndInput();
+    decoder_.NoteInputEnded();
     return;
   }
   decoder_.Feed(std::string_view(buffer, count));
-}
-
-void WindowsStreamKeys::EndInput() {
-  ended_ = true;
-  decoder_.NoteInputPaused();
 }
 
 }  // namespace zobrix::windows

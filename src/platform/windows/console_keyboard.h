@@ -62,13 +62,11 @@ class WindowsStreamKeys : public KeySource {
  private:
   bool WaitForBytes();
   void ReadMore();
-  void EndInput();
 
   HANDLE input_;
   bool is_pipe_;
   KeyDecoder decoder_;
   std::function<void()> before_each_wait_;
-  bool ended_ = false;
 };
 
 }  // namespace zobrix::windows
