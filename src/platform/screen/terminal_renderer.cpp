@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "platform/screen/cp437.h"
 
@@ -140,39 +141,22 @@ std::string TerminalRenderer::RenderTakeover(const TextPage& page) {
 }
 
 std::string TerminalRenderer::RenderUpdate(const TextPage& page) {
-  out_.clear();
-  // Keys typed while no wait was on are echoed by the terminal and move
-  // its cursor, so every render starts with an absolute move.
-  cursor_.reset();
-  if (needs_clear_) ClearTerminal();
-  const bool changed = DrawChangedCells(page);
-  RestoreLineWrap();
-  PlaceCursor(page, changed);
-  std::string bytes;
-  bytes.swap(out_);
-  return bytes;
+  DrawPage(page, false);
+  return std::exchange(out_, {});
 }
 
 std::string TerminalRenderer::RenderFinish(const TextPage& page) {
-  out_.clear();
-  cursor_.reset();
-  if (needs_clear_) ClearTerminal();
-  DrawChangedCells(page);
-  RestoreLineWrap();
-  PlaceCursor(page, true);
+  DrawPage(page, true);
   ResetStyle();
   ended_below_ = page.cursor_row() > size_.rows;
   if (ended_below_) {
     out_ += "\r\n";
     cursor_.reset();
   }
-  std::string bytes;
-  bytes.swap(out_);
-  return bytes;
+  return std::exchange(out_, {});
 }
 
 std::string TerminalRenderer::RenderLeaveForReport(const TextPage& page) {
-  out_.clear();
   ResetStyle();
   if (cursor_shown_ != true) {
     out_ += ShowCursorSequence;
@@ -189,9 +173,7 @@ std::string TerminalRenderer::RenderLeaveForReport(const TextPage& page) {
     }
     cursor_.reset();
   }
-  std::string bytes;
-  bytes.swap(out_);
-  return bytes;
+  return std::exchange(out_, {});
 }
 
 void TerminalRenderer::ForgetTerminal() {
@@ -240,6 +222,17 @@ TerminalRenderer::ShownCell TerminalRenderer::CellOf(const TextPage& page, int c
 
 TerminalRenderer::ShownCell& TerminalRenderer::FrontCell(int column, int row) {
   return front_[static_cast<std::size_t>((row - 1) * PageColumns + (column - 1))];
+}
+
+// The cursor is placed again when a cell changed, or when always is set.
+void TerminalRenderer::DrawPage(const TextPage& page, bool always_place_cursor) {
+  // Keys typed while no wait was on are echoed by the terminal and move
+  // its cursor, so every render starts with an absolute move.
+  cursor_.reset();
+  if (needs_clear_) ClearTerminal();
+  const bool changed = DrawChangedCells(page);
+  RestoreLineWrap();
+  PlaceCursor(page, always_place_cursor || changed);
 }
 
 void TerminalRenderer::ClearTerminal() {

@@ -112,6 +112,7 @@ class TerminalRenderer {
   ShownCell CellOf(const TextPage& page, int column, int row) const;
   ShownCell& FrontCell(int column, int row);
 
+  void DrawPage(const TextPage& page, bool always_place_cursor);
   void ClearTerminal();
   bool DrawChangedCells(const TextPage& page);
   void DrawRowRange(const TextPage& page, int row, int first_column, int last_column);
