@@ -8,6 +8,11 @@
 
 namespace zobrix {
 
+// The colour page as text, so that scripts can read every screen: rows 1
+// to the last row with a non-blank cell, trailing blanks removed, every
+// byte as its code page 437 glyph in UTF-8, each row ended by "\n".
+std::string RenderPageAsText(const TextPage& page);
+
 // Whether the page is written as text before each wait for a key too: on a
 // terminal that cannot place the cursor someone may be typing, and must see
 // the field or the prompt first.
