@@ -130,16 +130,14 @@ Key TerminalKeyboard::WaitForKey() {
 
 void TerminalKeyboard::FollowNotices() {
   const int continues = TerminalContinueCount();
-  if (continues == seen_continues_) {
-    if (redraw_if_needed_) redraw_if_needed_();
-    return;
+  if (continues != seen_continues_) {
+    seen_continues_ = continues;
+    // The stop gave the terminal its own modes back.
+    if (raw_ != nullptr) raw_->Reapply();
+    // Keys typed until now were typed blind, without the page; what comes
+    // after the flush is typed while the page is drawn again at once.
+    tcflush(fd_, TCIFLUSH);
   }
-  seen_continues_ = continues;
-  // The stop gave the terminal its own modes back.
-  if (raw_ != nullptr) raw_->Reapply();
-  // Keys typed until now were typed blind, without the page; what comes
-  // after the flush is typed while the page is drawn again at once.
-  tcflush(fd_, TCIFLUSH);
   if (redraw_if_needed_) redraw_if_needed_();
 }
 

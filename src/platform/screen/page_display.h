@@ -40,7 +40,7 @@ class PageDisplay : public Display {
   // Held around each batch of writes and the leave row that goes with it.
   virtual void HoldOutput() {}
   virtual void ReleaseOutput() {}
-  // True once after each resize the host was told of.
+  // True once for each new size the host was told of or found.
   virtual bool TakeResizeNotice() = 0;
   // True once after someone else wrote to the terminal (a stop and go on).
   virtual bool TakeContinueNotice() { return false; }

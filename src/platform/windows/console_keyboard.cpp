@@ -59,7 +59,7 @@ Key ConsoleKeyboard::WaitForKey() {
   INPUT_RECORD record{};
   while (ReadEvent(record)) {
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-      RedrawIfNeeded();
+      if (redraw_if_needed_) redraw_if_needed_();
       continue;
     }
     if (record.EventType != KEY_EVENT) continue;
@@ -75,7 +75,7 @@ Key ConsoleKeyboard::WaitForKey() {
 
 bool ConsoleKeyboard::ReadEvent(INPUT_RECORD& record) {
   while (!ended_) {
-    RedrawIfNeeded();
+    if (redraw_if_needed_) redraw_if_needed_();
     const DWORD waited = ::WaitForSingleObject(input_, SizeCheckMilliseconds);
     if (waited == WAIT_TIMEOUT) continue;
     DWORD count = 0;
@@ -86,10 +86,6 @@ bool ConsoleKeyboard::ReadEvent(INPUT_RECORD& record) {
     if (count == 1) return true;
   }
   return false;
-}
-
-void ConsoleKeyboard::RedrawIfNeeded() {
-  if (redraw_if_needed_) redraw_if_needed_();
 }
 
 WindowsStreamKeys::WindowsStreamKeys(HANDLE input, std::function<void()> before_each_wait)

@@ -41,7 +41,6 @@ class ConsoleKeyboard : public KeySource {
 
  private:
   bool ReadEvent(INPUT_RECORD& record);
-  void RedrawIfNeeded();
 
   HANDLE input_;
   std::function<void()> redraw_if_needed_;
