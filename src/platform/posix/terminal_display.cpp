@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include "platform/posix/signal_guard.h"
-
 namespace zobrix::posix {
 
 namespace {
@@ -45,14 +43,6 @@ std::string TerminalDisplay::ShortfallNote() const {
 
 TerminalSize TerminalDisplay::QuerySize() const {
   return QueryTerminalSize(output_.fd());
-}
-
-void TerminalDisplay::NoteLeaveRow(int row) {
-  NoteTerminalLeaveRow(row);
-}
-
-bool TerminalDisplay::TakeResizeNotice() {
-  return TakeTerminalResizeNotice();
 }
 
 bool TerminalDisplay::TakeContinueNotice() {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/posix/output_channel.h"
+#include "platform/posix/signal_guard.h"
 #include "platform/screen/page_display.h"
 
 namespace zobrix::posix {
@@ -25,8 +26,8 @@ class TerminalDisplay : public PageDisplay {
  private:
   void Write(std::string_view bytes) override { output_.Send(bytes); }
   TerminalSize QuerySize() const override;
-  void NoteLeaveRow(int row) override;
-  bool TakeResizeNotice() override;
+  void NoteLeaveRow(int row) override { NoteTerminalLeaveRow(row); }
+  bool TakeResizeNotice() override { return TakeTerminalResizeNotice(); }
   bool TakeContinueNotice() override;
 
   OutputChannel output_;
