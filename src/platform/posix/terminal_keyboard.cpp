@@ -46,17 +46,17 @@ std::uint8_t EraseCharacterOf(int fd) {
 
 }  // namespace
 
-KeyReader::KeyReader(int fd, KeyDecoder decoder, std::function<void()> before_each_wait)
+StreamKeys::StreamKeys(int fd, std::function<void()> before_each_wait, KeyDecoder decoder)
     : fd_(fd), decoder_(std::move(decoder)), before_each_wait_(std::move(before_each_wait)) {}
 
-Key KeyReader::WaitForKey() {
+Key StreamKeys::WaitForKey() {
   while (true) {
     if (std::optional<Key> key = decoder_.NextKey()) return *key;
     ReadMore();
   }
 }
 
-void KeyReader::ReadMore() {
+void StreamKeys::ReadMore() {
   sigset_t notices;
   sigemptyset(&notices);
   AddNoticeSignals(notices);
@@ -116,7 +116,8 @@ TerminalKeyboard::TerminalKeyboard(int fd, std::function<void()> redraw_if_neede
     : fd_(fd),
       redraw_if_needed_(std::move(redraw_if_needed)),
       seen_continues_(TerminalContinueCount()),
-      reader_(fd, KeyDecoder::ForTerminal(EraseCharacterOf(fd)), [this] { FollowNotices(); }) {}
+      reader_(
+          fd, [this] { FollowNotices(); }, KeyDecoder::ForTerminal(EraseCharacterOf(fd))) {}
 
 Key TerminalKeyboard::WaitForKey() {
   RawTerminalMode raw(fd_);
@@ -140,8 +141,5 @@ void TerminalKeyboard::FollowNotices() {
   }
   if (redraw_if_needed_) redraw_if_needed_();
 }
-
-StreamKeys::StreamKeys(int fd, std::function<void()> before_each_wait)
-    : reader_(fd, KeyDecoder::ForStream(), std::move(before_each_wait)) {}
 
 }  // namespace zobrix::posix
