@@ -1,6 +1,7 @@
 // Decoding of raw input bytes from a terminal or a stream into DOS keys.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@
 #include "platform/keys/dos_keys.h"
 
 namespace zobrix {
+
+// How long a reader waits for the rest of a sequence after a byte that may
+// begin one; a lone Esc is the Esc key after this.
+inline constexpr std::chrono::milliseconds EscTimeout{50};
 
 // Fed with bytes as they come; hands out one key at a time. A sequence that
 // is not yet complete waits for more bytes, until the reader tells it that

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "platform/posix/signal_guard.h"
@@ -15,9 +16,6 @@ namespace zobrix::posix {
 
 namespace {
 
-// How long a byte that may begin an escape sequence waits for the rest;
-// a lone Esc is the Esc key after this.
-constexpr int EscTimeoutMilliseconds = 50;
 constexpr std::size_t ReadChunk = 256;
 
 int SetModes(int fd, const termios& modes) {
@@ -64,7 +62,7 @@ void StreamKeys::ReadMore() {
   sigprocmask(SIG_BLOCK, &notices, &outside);
   if (before_each_wait_) before_each_wait_();
   pollfd watched{fd_, POLLIN, 0};
-  const timespec timeout{0, EscTimeoutMilliseconds * 1000000L};
+  const timespec timeout{0, static_cast<long>(std::chrono::nanoseconds(EscTimeout).count())};
   // The notices come through only inside the wait, so none is missed.
   const int ready = ppoll(&watched, 1, decoder_.HasPendingBytes() ? &timeout : nullptr, &outside);
   const int wait_errno = errno;

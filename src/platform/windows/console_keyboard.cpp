@@ -16,8 +16,6 @@ namespace {
 // How often a key wait looks whether the window has a new size: a console
 // whose buffer is larger than its window sends no event for it.
 constexpr DWORD SizeCheckMilliseconds = 200;
-// How long a byte that may begin an escape sequence waits for the rest.
-constexpr auto EscTimeout = std::chrono::milliseconds(50);
 constexpr DWORD PipePollMilliseconds = 5;
 constexpr DWORD ReadChunk = 256;
 
