@@ -11,7 +11,7 @@ set(ZOBRIX_PORTABLE_TESTS
     tests/platform/files/lock_wait_test.cpp
     tests/platform/keys/key_decoder_test.cpp
     tests/platform/screen/cp437_test.cpp
-    tests/platform/screen/page_text_test.cpp
+    tests/platform/screen/text_display_test.cpp
     tests/platform/screen/terminal_renderer_test.cpp
     tests/platform/screen/text_page_test.cpp
     tests/platform/testing/test_folder_test.cpp

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "platform/screen/cp437.h"
-#include "platform/screen/page_text.h"
 #include "platform/screen/terminal_renderer.h"
+#include "platform/screen/text_display.h"
 #include "platform/screen/text_page.h"
 
 namespace zobrix::testing {

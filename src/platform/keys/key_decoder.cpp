@@ -280,18 +280,14 @@ ParsedKey ParsePlainByte(ByteReader& in, std::uint8_t backspace_byte) {
 }
 
 ParsedKey ParseKey(std::string_view bytes, std::uint8_t backspace_byte) {
-  {
-    ByteReader in(bytes);
-    const ParsedKey parsed = ParseEscapeSequence(in);
-    if (parsed.outcome != ParseOutcome::Rejected) return parsed;
-  }
-  {
-    ByteReader in(bytes);
-    const ParsedKey parsed = ParseUtf8Character(in);
-    if (parsed.outcome != ParseOutcome::Rejected) return parsed;
-  }
-  ByteReader in(bytes);
-  return ParsePlainByte(in, backspace_byte);
+  ByteReader escape(bytes);
+  const ParsedKey sequence = ParseEscapeSequence(escape);
+  if (sequence.outcome != ParseOutcome::Rejected) return sequence;
+  ByteReader utf8(bytes);
+  const ParsedKey character = ParseUtf8Character(utf8);
+  if (character.outcome != ParseOutcome::Rejected) return character;
+  ByteReader plain(bytes);
+  return ParsePlainByte(plain, backspace_byte);
 }
 
 // Bytes that stopped short of a whole sequence and will get no more: a
@@ -322,8 +318,16 @@ void KeyDecoder::NoteInputPaused() {
   paused_ = true;
 }
 
+void KeyDecoder::NoteInputEnded() {
+  ended_ = true;
+  paused_ = true;
+}
+
 std::optional<Key> KeyDecoder::NextKey() {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty()) {
+    if (ended_) return CharKey(keys::Escape);
+    return std::nullopt;
+  }
   ParsedKey parsed = ParseKey(pending_, backspace_byte_);
   if (parsed.outcome == ParseOutcome::NeedMore) {
     if (!paused_) return std::nullopt;

@@ -1,6 +1,7 @@
 // Decoding of raw input bytes from a terminal or a stream into DOS keys.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@
 #include "platform/keys/dos_keys.h"
 
 namespace zobrix {
+
+// How long a reader waits for the rest of a sequence after a byte that may
+// begin one; a lone Esc is the Esc key after this.
+inline constexpr std::chrono::milliseconds EscTimeout{50};
 
 // Fed with bytes as they come; hands out one key at a time. A sequence that
 // is not yet complete waits for more bytes, until the reader tells it that
@@ -24,8 +29,11 @@ class KeyDecoder {
   static KeyDecoder ForStream();
 
   void Feed(std::string_view bytes);
-  // No further byte came within the Esc timeout, or the input ended.
+  // No further byte came within the Esc timeout.
   void NoteInputPaused();
+  // The input ended (end of file or a read error): the bytes held are
+  // handed out, then every key is Esc.
+  void NoteInputEnded();
   // The next whole key, or nothing while more bytes are needed.
   std::optional<Key> NextKey();
   bool HasPendingBytes() const { return !pending_.empty(); }
@@ -37,6 +45,7 @@ class KeyDecoder {
       backspace_byte_;  // the byte that is Backspace; the other of 08h/7Fh is Ctrl+Backspace
   std::string pending_;
   bool paused_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace zobrix

@@ -1,45 +1,24 @@
 // The text page when standard output is a pipe or a file: text at the end.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "platform/posix/output_channel.h"
-#include "platform/screen/display.h"
-#include "platform/screen/page_text.h"
+#include "platform/screen/text_display.h"
 
 namespace zobrix::posix {
 
-// Whether the page is written as text before each wait for a key too: on a
-// terminal that cannot place the cursor someone may be typing, and must see
-// the field or the prompt first.
-enum class PageBeforeWait : bool { Hold, Write };
+using zobrix::PageBeforeWait;
 
-class PipeDisplay : public Display {
+class PipeDisplay : public TextDisplay {
  public:
   explicit PipeDisplay(int fd, PageBeforeWait before_wait = PageBeforeWait::Hold)
-      : output_(fd), before_wait_(before_wait) {}
-
-  void WriteBeforeTakeover(std::string_view text) override;
-  void TakeOver(const TextPage&) override {}
-  // force comes before a wait for a key: the page, when it is written
-  // before waits and differs from the one written last.
-  void Update(const TextPage& page, bool force) override;
-  // A page that was taken over is written as text, unless the same text
-  // was the last written; otherwise nothing.
-  void Finish(const TextPage& page, bool taken_over) override;
-  // A line of its own, at once: the page comes only at the end.
-  void ShowNotice(const TextPage&, std::string_view line) override {
-    if (!finished_) output_.Send(NoticeAsTextLine(line));
-  }
+      : TextDisplay(before_wait), output_(fd) {}
 
  private:
-  void SendPage(const TextPage& page);
+  void Send(std::string_view bytes) override { output_.Send(bytes); }
 
   OutputChannel output_;
-  PageBeforeWait before_wait_;
-  std::string last_page_text_;
-  bool finished_ = false;
 };
 
 }  // namespace zobrix::posix

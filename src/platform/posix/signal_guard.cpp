@@ -72,11 +72,8 @@ void RestoreTerminal() {
   }
   const int output_fd = restore_record.output_fd;
   if (output_fd < 0) return;
-  char bytes[sizeof TerminalRestoreBytes + 32];
-  std::size_t length = sizeof TerminalRestoreBytes - 1;
-  std::memcpy(bytes, TerminalRestoreBytes, length);
-  const int row = restore_record.leave_row;
-  if (row > 0) length += AppendLeaveMove(bytes + length, row);
+  char bytes[RestoreBytesCapacity];
+  const std::size_t length = BuildRestoreBytes(bytes, restore_record.leave_row);
   // One attempt: a hung-up terminal takes nothing, and that is fine.
   [[maybe_unused]] const ssize_t written = write(output_fd, bytes, length);
 }

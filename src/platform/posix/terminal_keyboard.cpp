@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 #include "platform/posix/signal_guard.h"
@@ -15,9 +16,6 @@ namespace zobrix::posix {
 
 namespace {
 
-// How long a byte that may begin an escape sequence waits for the rest;
-// a lone Esc is the Esc key after this.
-constexpr int EscTimeoutMilliseconds = 50;
 constexpr std::size_t ReadChunk = 256;
 
 int SetModes(int fd, const termios& modes) {
@@ -46,20 +44,17 @@ std::uint8_t EraseCharacterOf(int fd) {
 
 }  // namespace
 
-KeyReader::KeyReader(int fd, KeyDecoder decoder, std::function<void()> before_each_wait)
+StreamKeys::StreamKeys(int fd, std::function<void()> before_each_wait, KeyDecoder decoder)
     : fd_(fd), decoder_(std::move(decoder)), before_each_wait_(std::move(before_each_wait)) {}
 
-Key KeyReader::WaitForKey() {
+Key StreamKeys::WaitForKey() {
   while (true) {
     if (std::optional<Key> key = decoder_.NextKey()) return *key;
-    // With the input paused the decoder hands out every byte it holds, so
-    // nothing is left once the input has ended.
-    if (ended_) return CharKey(keys::Escape);
     ReadMore();
   }
 }
 
-void KeyReader::ReadMore() {
+void StreamKeys::ReadMore() {
   sigset_t notices;
   sigemptyset(&notices);
   AddNoticeSignals(notices);
@@ -67,14 +62,14 @@ void KeyReader::ReadMore() {
   sigprocmask(SIG_BLOCK, &notices, &outside);
   if (before_each_wait_) before_each_wait_();
   pollfd watched{fd_, POLLIN, 0};
-  const timespec timeout{0, EscTimeoutMilliseconds * 1000000L};
+  const timespec timeout{0, static_cast<long>(std::chrono::nanoseconds(EscTimeout).count())};
   // The notices come through only inside the wait, so none is missed.
   const int ready = ppoll(&watched, 1, decoder_.HasPendingBytes() ? &timeout : nullptr, &outside);
   const int wait_errno = errno;
   sigprocmask(SIG_SETMASK, &outside, nullptr);
   if (ready < 0) {
     // A signal: the next round acts on its notice.
-    if (wait_errno != EINTR) EndInput();
+    if (wait_errno != EINTR) decoder_.NoteInputEnded();
     return;
   }
   if (ready == 0) {
@@ -85,19 +80,14 @@ void KeyReader::ReadMore() {
   const ssize_t count = read(fd_, buffer, sizeof buffer);
   if (count < 0) {
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
-    EndInput();
+    decoder_.NoteInputEnded();
     return;
   }
   if (count == 0) {
-    EndInput();
+    decoder_.NoteInputEnded();
     return;
   }
   decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
-}
-
-void KeyReader::EndInput() {
-  ended_ = true;
-  decoder_.NoteInputPaused();
 }
 
 RawTerminalMode::RawTerminalMode(int fd) : fd_(fd) {
@@ -124,7 +114,8 @@ TerminalKeyboard::TerminalKeyboard(int fd, std::function<void()> redraw_if_neede
     : fd_(fd),
       redraw_if_needed_(std::move(redraw_if_needed)),
       seen_continues_(TerminalContinueCount()),
-      reader_(fd, KeyDecoder::ForTerminal(EraseCharacterOf(fd)), [this] { FollowNotices(); }) {}
+      reader_(
+          fd, [this] { FollowNotices(); }, KeyDecoder::ForTerminal(EraseCharacterOf(fd))) {}
 
 Key TerminalKeyboard::WaitForKey() {
   RawTerminalMode raw(fd_);
@@ -138,20 +129,15 @@ Key TerminalKeyboard::WaitForKey() {
 
 void TerminalKeyboard::FollowNotices() {
   const int continues = TerminalContinueCount();
-  if (continues == seen_continues_) {
-    if (redraw_if_needed_) redraw_if_needed_();
-    return;
+  if (continues != seen_continues_) {
+    seen_continues_ = continues;
+    // The stop gave the terminal its own modes back.
+    if (raw_ != nullptr) raw_->Reapply();
+    // Keys typed until now were typed blind, without the page; what comes
+    // after the flush is typed while the page is drawn again at once.
+    tcflush(fd_, TCIFLUSH);
   }
-  seen_continues_ = continues;
-  // The stop gave the terminal its own modes back.
-  if (raw_ != nullptr) raw_->Reapply();
-  // Keys typed until now were typed blind, without the page; what comes
-  // after the flush is typed while the page is drawn again at once.
-  tcflush(fd_, TCIFLUSH);
   if (redraw_if_needed_) redraw_if_needed_();
 }
-
-StreamKeys::StreamKeys(int fd, std::function<void()> before_each_wait)
-    : reader_(fd, KeyDecoder::ForStream(), std::move(before_each_wait)) {}
 
 }  // namespace zobrix::posix

@@ -10,26 +10,28 @@
 
 namespace zobrix::posix {
 
-// Reads bytes from a descriptor with ppoll(), waiting about 50 ms after a
-// byte that may begin a sequence before it counts as complete. Once the
-// input has ended (end of file or a read error) every wait gets Esc.
-class KeyReader {
+// Standard input that is not a terminal: bytes stand for themselves (or
+// as the terminal's decoder takes them, for the terminal's own reads).
+// Reads with ppoll(), waiting about 50 ms after a byte that may begin a
+// sequence before it counts as complete. Once the input has ended (end of
+// file or a read error) every wait gets Esc.
+class StreamKeys : public KeySource {
  public:
   // before_each_wait runs before every wait for input, with the notice
   // signals (resize, stop, continue) held, so that it can act on a notice
   // (redraw the page, raw mode on again) and a notice that comes after it
   // ends the wait at once.
-  KeyReader(int fd, KeyDecoder decoder, std::function<void()> before_each_wait);
-  Key WaitForKey();
+  explicit StreamKeys(int fd, std::function<void()> before_each_wait = {},
+                      KeyDecoder decoder = KeyDecoder::ForStream());
+  Key WaitForKey() override;
+  bool FromTerminal() const override { return false; }
 
  private:
   void ReadMore();
-  void EndInput();
 
   int fd_;
   KeyDecoder decoder_;
   std::function<void()> before_each_wait_;
-  bool ended_ = false;
 };
 
 // Raw mode for the lifetime of the object; the modes from before come back
@@ -71,18 +73,7 @@ class TerminalKeyboard : public KeySource {
   std::function<void()> redraw_if_needed_;
   RawTerminalMode* raw_ = nullptr;  // while a wait is on
   int seen_continues_;
-  KeyReader reader_;
-};
-
-// Standard input that is not a terminal: bytes stand for themselves.
-class StreamKeys : public KeySource {
- public:
-  explicit StreamKeys(int fd, std::function<void()> before_each_wait = {});
-  Key WaitForKey() override { return reader_.WaitForKey(); }
-  bool FromTerminal() const override { return false; }
-
- private:
-  KeyReader reader_;
+  StreamKeys reader_;
 };
 
 }  // namespace zobrix::posix

@@ -3,14 +3,10 @@
 
 namespace zobrix {
 
-void AppendCp437AsUtf8(std::string& out, std::string_view bytes) {
-  for (char c : bytes) out.append(Cp437Glyph(static_cast<std::uint8_t>(c)));
-}
-
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  AppendCp437AsUtf8(out, bytes);
+  for (char c : bytes) out.append(Cp437Glyph(static_cast<std::uint8_t>(c)));
   return out;
 }
 

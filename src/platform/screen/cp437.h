@@ -41,7 +41,6 @@ constexpr bool IsBlankGlyph(std::uint8_t byte) {
 
 // Every byte as its glyph.
 std::string Cp437ToUtf8(std::string_view bytes);
-void AppendCp437AsUtf8(std::string& out, std::string_view bytes);
 
 // Console output before the page is taken over: "\n" stays a line end and
 // a backspace (08h) stays a backspace, as the console moves the cursor for

@@ -4,42 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "platform/screen/cp437.h"
 
 namespace zobrix {
 
 namespace {
-
-struct Rgb {
-  int red;
-  int green;
-  int blue;
-};
-
-// The 16 text-mode colours as the VGA draws them.
-constexpr std::array<Rgb, 16> VgaPalette = {{
-    {0x00, 0x00, 0x00},  // black
-    {0x00, 0x00, 0xAA},  // blue
-    {0x00, 0xAA, 0x00},  // green
-    {0x00, 0xAA, 0xAA},  // cyan
-    {0xAA, 0x00, 0x00},  // red
-    {0xAA, 0x00, 0xAA},  // magenta
-    {0xAA, 0x55, 0x00},  // brown
-    {0xAA, 0xAA, 0xAA},  // light grey
-    {0x55, 0x55, 0x55},  // dark grey
-    {0x55, 0x55, 0xFF},  // light blue
-    {0x55, 0xFF, 0x55},  // light green
-    {0x55, 0xFF, 0xFF},  // light cyan
-    {0xFF, 0x55, 0x55},  // light red
-    {0xFF, 0x55, 0xFF},  // light magenta
-    {0xFF, 0xFF, 0x55},  // yellow
-    {0xFF, 0xFF, 0xFF},  // white
-}};
-
-// The ANSI colour number of each of the eight basic text-mode colours: the
-// PC counts blue, green, red where ANSI counts red, green, blue.
-constexpr std::array<int, 8> AnsiColourOfTextColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // A style that no attribute has: the cell's content on the terminal is not
 // known (just cleared, or never drawn).
@@ -170,39 +141,22 @@ std::string TerminalRenderer::RenderTakeover(const TextPage& page) {
 }
 
 std::string TerminalRenderer::RenderUpdate(const TextPage& page) {
-  out_.clear();
-  // Keys typed while no wait was on are echoed by the terminal and move
-  // its cursor, so every render starts with an absolute move.
-  cursor_.reset();
-  if (needs_clear_) ClearTerminal();
-  const bool changed = DrawChangedCells(page);
-  RestoreLineWrap();
-  PlaceCursor(page, changed);
-  std::string bytes;
-  bytes.swap(out_);
-  return bytes;
+  DrawPage(page, false);
+  return std::exchange(out_, {});
 }
 
 std::string TerminalRenderer::RenderFinish(const TextPage& page) {
-  out_.clear();
-  cursor_.reset();
-  if (needs_clear_) ClearTerminal();
-  DrawChangedCells(page);
-  RestoreLineWrap();
-  PlaceCursor(page, true);
+  DrawPage(page, true);
   ResetStyle();
   ended_below_ = page.cursor_row() > size_.rows;
   if (ended_below_) {
     out_ += "\r\n";
     cursor_.reset();
   }
-  std::string bytes;
-  bytes.swap(out_);
-  return bytes;
+  return std::exchange(out_, {});
 }
 
 std::string TerminalRenderer::RenderLeaveForReport(const TextPage& page) {
-  out_.clear();
   ResetStyle();
   if (cursor_shown_ != true) {
     out_ += ShowCursorSequence;
@@ -219,9 +173,7 @@ std::string TerminalRenderer::RenderLeaveForReport(const TextPage& page) {
     }
     cursor_.reset();
   }
-  std::string bytes;
-  bytes.swap(out_);
-  return bytes;
+  return std::exchange(out_, {});
 }
 
 void TerminalRenderer::ForgetTerminal() {
@@ -270,6 +222,17 @@ TerminalRenderer::ShownCell TerminalRenderer::CellOf(const TextPage& page, int c
 
 TerminalRenderer::ShownCell& TerminalRenderer::FrontCell(int column, int row) {
   return front_[static_cast<std::size_t>((row - 1) * PageColumns + (column - 1))];
+}
+
+// The cursor is placed again when a cell changed, or when always is set.
+void TerminalRenderer::DrawPage(const TextPage& page, bool always_place_cursor) {
+  // Keys typed while no wait was on are echoed by the terminal and move
+  // its cursor, so every render starts with an absolute move.
+  cursor_.reset();
+  if (needs_clear_) ClearTerminal();
+  const bool changed = DrawChangedCells(page);
+  RestoreLineWrap();
+  PlaceCursor(page, always_place_cursor || changed);
 }
 
 void TerminalRenderer::ClearTerminal() {

@@ -24,6 +24,37 @@ ColourMode ChooseColourMode(const char* colorterm, const char* no_color);
 // "dumb"): its output is treated like a pipe's.
 bool TerminalPlacesCursor(const char* term);
 
+struct Rgb {
+  int red;
+  int green;
+  int blue;
+};
+
+// The 16 text-mode colours as the VGA draws them.
+inline constexpr std::array<Rgb, 16> VgaPalette = {{
+    {0x00, 0x00, 0x00},  // black
+    {0x00, 0x00, 0xAA},  // blue
+    {0x00, 0xAA, 0x00},  // green
+    {0x00, 0xAA, 0xAA},  // cyan
+    {0xAA, 0x00, 0x00},  // red
+    {0xAA, 0x00, 0xAA},  // magenta
+    {0xAA, 0x55, 0x00},  // brown
+    {0xAA, 0xAA, 0xAA},  // light grey
+    {0x55, 0x55, 0x55},  // dark grey
+    {0x55, 0x55, 0xFF},  // light blue
+    {0x55, 0xFF, 0x55},  // light green
+    {0x55, 0xFF, 0xFF},  // light cyan
+    {0xFF, 0x55, 0x55},  // light red
+    {0xFF, 0x55, 0xFF},  // light magenta
+    {0xFF, 0xFF, 0x55},  // yellow
+    {0xFF, 0xFF, 0xFF},  // white
+}};
+
+// The ANSI colour number of each of the eight basic text-mode colours: the
+// PC counts blue, green, red where ANSI counts red, green, blue. The swap
+// is its own inverse.
+inline constexpr std::array<int, 8> AnsiColourOfTextColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
 struct TerminalSize {
   int columns = PageColumns;
   int rows = PageRows;
@@ -81,6 +112,7 @@ class TerminalRenderer {
   ShownCell CellOf(const TextPage& page, int column, int row) const;
   ShownCell& FrontCell(int column, int row);
 
+  void DrawPage(const TextPage& page, bool always_place_cursor);
   void ClearTerminal();
   bool DrawChangedCells(const TextPage& page);
   void DrawRowRange(const TextPage& page, int row, int first_column, int last_column);

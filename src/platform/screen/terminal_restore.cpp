@@ -1,10 +1,14 @@
-// The leave move, built without the heap.
+// The restore bytes and the leave move, built without the heap.
 #include "platform/screen/terminal_restore.h"
+
+#include <cstring>
 
 namespace zobrix {
 
-std::size_t AppendLeaveMove(char* out, int row) {
-  std::size_t length = 0;
+std::size_t BuildRestoreBytes(char (&out)[RestoreBytesCapacity], int row) {
+  std::size_t length = sizeof TerminalRestoreBytes - 1;
+  std::memcpy(out, TerminalRestoreBytes, length);
+  if (row <= 0) return length;
   out[length++] = '\x1b';
   out[length++] = '[';
   char digits[12];

@@ -9,8 +9,11 @@ namespace zobrix {
 // Colours reset, cursor shown, line wrap back on.
 constexpr char TerminalRestoreBytes[] = "\x1b[0m\x1b[?25h\x1b[?7h";
 
-// Writes "\x1b[<row>H\r\n", the start of the line below the row, to out
-// (room for 16 bytes) and returns its length.
-std::size_t AppendLeaveMove(char* out, int row);
+// Room for the restore bytes and the leave move.
+constexpr std::size_t RestoreBytesCapacity = sizeof TerminalRestoreBytes + 16;
+
+// Writes the restore bytes to out, then with row > 0 "\x1b[<row>H\r\n", the
+// start of the line below the row; returns their length.
+std::size_t BuildRestoreBytes(char (&out)[RestoreBytesCapacity], int row);
 
 }  // namespace zobrix

@@ -2,15 +2,66 @@
 #include "platform/windows/console_ctrl_guard.h"
 
 #include <atomic>
-#include <cstring>
 
-#include "platform/windows/console_output_gate.h"
 #include "platform/windows/console_sequence_player.h"
 #include "platform/windows/ending_cleanup.h"
 
 namespace zobrix::windows {
 
 namespace {
+
+// The gate that the handler closes before it restores the console: one
+// write at a time passes; Close waits for the write in progress, however
+// long it takes (a restore in the middle of its sequences would leave the
+// console in the page's colours). A write that finds the gate closed waits
+// until it opens again, which in a run means until the process has ended:
+// the thread that writes the page stops at its next write.
+class ConsoleOutputGate {
+ public:
+  void EnterWrite() {
+    ::AcquireSRWLockExclusive(&lock_);
+    WaitWhile([this] { return closed_ || writing_; });
+    writing_ = true;
+    ::ReleaseSRWLockExclusive(&lock_);
+  }
+  void LeaveWrite() { SetUnderLock(writing_, false); }
+  void Close() {
+    ::AcquireSRWLockExclusive(&lock_);
+    // Closed first: no write starts while this one waits.
+    closed_ = true;
+    WaitWhile([this] { return writing_; });
+    ::ReleaseSRWLockExclusive(&lock_);
+  }
+  void Open() { SetUnderLock(closed_, false); }
+  // How many wait at the gate: writes, and a Close behind a write.
+  int waiting() {
+    ::AcquireSRWLockShared(&lock_);
+    const int count = waiting_;
+    ::ReleaseSRWLockShared(&lock_);
+    return count;
+  }
+
+ private:
+  template <typename Blocked>
+  void WaitWhile(Blocked blocked) {
+    if (!blocked()) return;
+    ++waiting_;
+    while (blocked()) ::SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+    --waiting_;
+  }
+  void SetUnderLock(bool& flag, bool value) {
+    ::AcquireSRWLockExclusive(&lock_);
+    flag = value;
+    ::ReleaseSRWLockExclusive(&lock_);
+    ::WakeAllConditionVariable(&changed_);
+  }
+
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+  bool writing_ = false;
+  bool closed_ = false;
+  int waiting_ = 0;
+};
 
 // The handler runs on a thread of its own at any moment, so this record is
 // the one piece of static state: the console to write the restore bytes
@@ -33,11 +84,8 @@ struct RestoreRecord {
 RestoreRecord restore_record;
 
 void WriteRestoreBytes(HANDLE output) {
-  char bytes[sizeof TerminalRestoreBytes + 32];
-  std::size_t length = sizeof TerminalRestoreBytes - 1;
-  std::memcpy(bytes, TerminalRestoreBytes, length);
-  const int row = restore_record.leave_row.load();
-  if (row > 0) length += AppendLeaveMove(bytes + length, row);
+  char bytes[RestoreBytesCapacity];
+  const std::size_t length = BuildRestoreBytes(bytes, restore_record.leave_row.load());
   // One attempt: a console that is closing takes nothing, and that is fine.
   DWORD written = 0;
   ::WriteFile(output, bytes, static_cast<DWORD>(length), &written, nullptr);

@@ -16,8 +16,6 @@ namespace {
 // How often a key wait looks whether the window has a new size: a console
 // whose buffer is larger than its window sends no event for it.
 constexpr DWORD SizeCheckMilliseconds = 200;
-// How long a byte that may begin an escape sequence waits for the rest.
-constexpr auto EscTimeout = std::chrono::milliseconds(50);
 constexpr DWORD PipePollMilliseconds = 5;
 constexpr DWORD ReadChunk = 256;
 
@@ -59,7 +57,7 @@ Key ConsoleKeyboard::WaitForKey() {
   INPUT_RECORD record{};
   while (ReadEvent(record)) {
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
-      RedrawIfNeeded();
+      if (redraw_if_needed_) redraw_if_needed_();
       continue;
     }
     if (record.EventType != KEY_EVENT) continue;
@@ -75,7 +73,7 @@ Key ConsoleKeyboard::WaitForKey() {
 
 bool ConsoleKeyboard::ReadEvent(INPUT_RECORD& record) {
   while (!ended_) {
-    RedrawIfNeeded();
+    if (redraw_if_needed_) redraw_if_needed_();
     const DWORD waited = ::WaitForSingleObject(input_, SizeCheckMilliseconds);
     if (waited == WAIT_TIMEOUT) continue;
     DWORD count = 0;
@@ -88,10 +86,6 @@ bool ConsoleKeyboard::ReadEvent(INPUT_RECORD& record) {
   return false;
 }
 
-void ConsoleKeyboard::RedrawIfNeeded() {
-  if (redraw_if_needed_) redraw_if_needed_();
-}
-
 WindowsStreamKeys::WindowsStreamKeys(HANDLE input, std::function<void()> before_each_wait)
     : input_(input),
       is_pipe_(::GetFileType(input) == FILE_TYPE_PIPE),
@@ -101,9 +95,6 @@ WindowsStreamKeys::WindowsStreamKeys(HANDLE input, std::function<void()> before_
 Key WindowsStreamKeys::WaitForKey() {
   while (true) {
     if (std::optional<Key> key = decoder_.NextKey()) return *key;
-    // With the input paused the decoder hands out every byte it holds, so
-    // nothing is left once the input has ended.
-    if (ended_) return CharKey(keys::Escape);
     if (before_each_wait_) before_each_wait_();
     if (decoder_.HasPendingBytes() && !WaitForBytes()) {
       decoder_.NoteInputPaused();
@@ -133,15 +124,10 @@ void WindowsStreamKeys::ReadMore() {
   DWORD count = 0;
   if (::ReadFile(input_, buffer, sizeof buffer, &count, nullptr) == 0 || count == 0) {
     // The end of a file, a pipe whose writer is gone, or a read error.
-    EndInput();
+    decoder_.NoteInputEnded();
     return;
   }
   decoder_.Feed(std::string_view(buffer, count));
-}
-
-void WindowsStreamKeys::EndInput() {
-  ended_ = true;
-  decoder_.NoteInputPaused();
 }
 
 }  // namespace zobrix::windows

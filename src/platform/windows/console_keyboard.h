@@ -41,7 +41,6 @@ class ConsoleKeyboard : public KeySource {
 
  private:
   bool ReadEvent(INPUT_RECORD& record);
-  void RedrawIfNeeded();
 
   HANDLE input_;
   std::function<void()> redraw_if_needed_;
@@ -62,13 +61,11 @@ class WindowsStreamKeys : public KeySource {
  private:
   bool WaitForBytes();
   void ReadMore();
-  void EndInput();
 
   HANDLE input_;
   bool is_pipe_;
   KeyDecoder decoder_;
   std::function<void()> before_each_wait_;
-  bool ended_ = false;
 };
 
 }  // namespace zobrix::windows

@@ -1,6 +1,7 @@
 // The table of console virtual keys and the DOS keys they give.
 #include "platform/windows/console_keys.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -30,33 +31,13 @@ constexpr std::array<ExtendedConsoleKey, 20> ExtendedConsoleKeys = {{
 }};
 
 // Keys that only change what other keys mean.
-constexpr std::array<WORD, 14> ModifierKeys = {{
-    VK_SHIFT,
-    VK_LSHIFT,
-    VK_RSHIFT,
-    VK_CONTROL,
-    VK_LCONTROL,
-    VK_RCONTROL,
-    VK_MENU,
-    VK_LMENU,
-    VK_RMENU,
-    VK_CAPITAL,
-    VK_NUMLOCK,
-    VK_SCROLL,
-    VK_LWIN,
-    VK_RWIN,
-}};
+constexpr std::array<WORD, 14> ModifierKeys = {
+    VK_SHIFT, VK_LSHIFT, VK_RSHIFT,  VK_CONTROL, VK_LCONTROL, VK_RCONTROL, VK_MENU,
+    VK_LMENU, VK_RMENU,  VK_CAPITAL, VK_NUMLOCK, VK_SCROLL,   VK_LWIN,     VK_RWIN};
 
 constexpr DWORD CtrlPressed = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 constexpr DWORD AltPressed = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 constexpr Key UnknownKey = ExtendedKey(scan::Unknown);
-
-bool IsModifierKey(WORD virtual_key) {
-  for (const WORD modifier : ModifierKeys) {
-    if (modifier == virtual_key) return true;
-  }
-  return false;
-}
 
 std::optional<std::uint8_t> FindExtendedKey(const KEY_EVENT_RECORD& event) {
   for (const ExtendedConsoleKey& entry : ExtendedConsoleKeys) {
@@ -85,6 +66,10 @@ std::optional<Key> CharacterKey(wchar_t character, DWORD control_keys) {
 }
 
 }  // namespace
+
+bool IsModifierKey(WORD virtual_key) {
+  return std::find(ModifierKeys.begin(), ModifierKeys.end(), virtual_key) != ModifierKeys.end();
+}
 
 std::optional<Key> KeyFromConsoleEvent(const KEY_EVENT_RECORD& event) {
   if (!event.bKeyDown) return std::nullopt;

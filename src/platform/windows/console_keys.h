@@ -21,4 +21,8 @@ namespace zobrix::windows {
 // many keys.
 std::optional<Key> KeyFromConsoleEvent(const KEY_EVENT_RECORD& event);
 
+// A key that only changes what other keys mean: Shift, Ctrl, Alt, Windows,
+// the lock keys.
+bool IsModifierKey(WORD virtual_key);
+
 }  // namespace zobrix::windows

@@ -6,48 +6,27 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/screen/terminal_renderer.h"
 #include "platform/windows/wide_text.h"
 
 namespace zobrix::windows {
 
 namespace {
 
-struct Rgb {
-  int red;
-  int green;
-  int blue;
+// CUU, CUD, CUF and CUB: the way each moves the cursor.
+struct RelativeMove {
+  char final_byte;
+  int column_step;
+  int row_step;
 };
-
-// The colours the renderer sends in 24-bit mode, by console colour number
-// (the console's attribute bits are those of the PC's text mode).
-constexpr std::array<Rgb, 16> VgaColours = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
-// ANSI counts red, green, blue where the console counts blue, green, red;
-// the swap is its own inverse.
-constexpr std::array<int, 8> ConsoleColourOfAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::array<RelativeMove, 4> RelativeMoves = {
+    {{'A', 0, -1}, {'B', 0, 1}, {'C', 1, 0}, {'D', -1, 0}}};
 
 int FindNearestConsoleColour(const Rgb& wanted) {
   int best = 0;
   int best_distance = -1;
-  for (int colour = 0; colour < static_cast<int>(VgaColours.size()); ++colour) {
-    const Rgb& c = VgaColours[static_cast<std::size_t>(colour)];
+  for (int colour = 0; colour < static_cast<int>(VgaPalette.size()); ++colour) {
+    const Rgb& c = VgaPalette[static_cast<std::size_t>(colour)];
     const int distance = (c.red - wanted.red) * (c.red - wanted.red) +
                          (c.green - wanted.green) * (c.green - wanted.green) +
                          (c.blue - wanted.blue) * (c.blue - wanted.blue);
@@ -164,34 +143,16 @@ void ConsoleSequencePlayer::PlayCsi(std::string_view parameters, char final_byte
     return;
   }
   const std::vector<int> n = ParseNumbers(parameters);
-  switch (final_byte) {
-    case 'H':
-      MoveCursor(0, 0, ReadCount(n, 1), ReadCount(n, 0));
-      break;
-    case 'G':
-      MoveCursor(0, 0, ReadCount(n, 0), 0);
-      break;
-    case 'A':
-      MoveCursor(0, -ReadCount(n, 0), 0, 0);
-      break;
-    case 'B':
-      MoveCursor(0, ReadCount(n, 0), 0, 0);
-      break;
-    case 'C':
-      MoveCursor(ReadCount(n, 0), 0, 0, 0);
-      break;
-    case 'D':
-      MoveCursor(-ReadCount(n, 0), 0, 0, 0);
-      break;
-    case 'J':
-      if (parameters == "2") ClearWindow();
-      break;
-    case 'm':
-      PlaySgr(parameters);
-      break;
-    default:
-      break;
+  for (const RelativeMove& move : RelativeMoves) {
+    if (move.final_byte != final_byte) continue;
+    const int count = ReadCount(n, 0);
+    MoveCursor(move.column_step * count, move.row_step * count, 0, 0);
+    return;
   }
+  if (final_byte == 'H') MoveCursor(0, 0, ReadCount(n, 1), ReadCount(n, 0));
+  if (final_byte == 'G') MoveCursor(0, 0, ReadCount(n, 0), 0);
+  if (final_byte == 'J' && parameters == "2") ClearWindow();
+  if (final_byte == 'm') PlaySgr(parameters);
 }
 
 void ConsoleSequencePlayer::PlaySgr(std::string_view parameters) {
@@ -207,11 +168,11 @@ void ConsoleSequencePlayer::PlaySgr(std::string_view parameters) {
       (code == 38 ? foreground_ : background_) = colour;
       k += 4;
     } else if (code >= 30 && code <= 37) {
-      foreground_ = ConsoleColourOfAnsiColour[static_cast<std::size_t>(code - 30)];
+      foreground_ = AnsiColourOfTextColour[static_cast<std::size_t>(code - 30)];
     } else if (code >= 90 && code <= 97) {
-      foreground_ = 8 + ConsoleColourOfAnsiColour[static_cast<std::size_t>(code - 90)];
+      foreground_ = 8 + AnsiColourOfTextColour[static_cast<std::size_t>(code - 90)];
     } else if (code >= 40 && code <= 47) {
-      background_ = ConsoleColourOfAnsiColour[static_cast<std::size_t>(code - 40)];
+      background_ = AnsiColourOfTextColour[static_cast<std::size_t>(code - 40)];
     } else if (code == 39) {
       foreground_ = default_attribute_ & 0x0F;
     } else if (code == 49) {
@@ -243,10 +204,7 @@ void ConsoleSequencePlayer::PlayPrivateMode(std::string_view mode, char final_by
 // where they are not 0.
 void ConsoleSequencePlayer::MoveCursor(int column_change, int row_change, int column, int row) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (::GetConsoleScreenBufferInfo(output_, &info) == 0) {
-    broken_ = true;
-    return;
-  }
+  if (!ReadScreenInfo(info)) return;
   const SMALL_RECT& window = info.srWindow;
   int x = info.dwCursorPosition.X + column_change;
   int y = info.dwCursorPosition.Y + row_change;
@@ -259,10 +217,7 @@ void ConsoleSequencePlayer::MoveCursor(int column_change, int row_change, int co
 
 void ConsoleSequencePlayer::ClearWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (::GetConsoleScreenBufferInfo(output_, &info) == 0) {
-    broken_ = true;
-    return;
-  }
+  if (!ReadScreenInfo(info)) return;
   const SMALL_RECT& window = info.srWindow;
   const auto width = static_cast<DWORD>(window.Right - window.Left + 1);
   for (SHORT y = window.Top; y <= window.Bottom; ++y) {
@@ -270,6 +225,13 @@ void ConsoleSequencePlayer::ClearWindow() {
     ::FillConsoleOutputCharacterW(output_, L' ', width, COORD{window.Left, y}, &done);
     ::FillConsoleOutputAttribute(output_, CurrentAttribute(), width, COORD{window.Left, y}, &done);
   }
+}
+
+// A console that gives no screen information ends all playing.
+bool ConsoleSequencePlayer::ReadScreenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
+  if (::GetConsoleScreenBufferInfo(output_, &info) != 0) return true;
+  broken_ = true;
+  return false;
 }
 
 void ConsoleSequencePlayer::FlushText() {

@@ -38,6 +38,7 @@ class ConsoleSequencePlayer {
   void PlayPrivateMode(std::string_view mode, char final_byte);
   void MoveCursor(int column_change, int row_change, int column, int row);
   void ClearWindow();
+  bool ReadScreenInfo(CONSOLE_SCREEN_BUFFER_INFO& info);
   void FlushText();
   void ApplyAttribute();
   WORD CurrentAttribute() const;

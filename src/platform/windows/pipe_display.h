@@ -5,29 +5,25 @@
 
 #include <string_view>
 
-#include "platform/screen/display.h"
+#include "platform/screen/text_display.h"
+#include "platform/windows/console_ctrl_guard.h"
 #include "platform/windows/handle_output.h"
 
 namespace zobrix::windows {
 
-// The same text as on Linux, byte for byte: UTF-8 glyphs, LF line ends.
-class WindowsPipeDisplay : public Display {
+class WindowsPipeDisplay : public TextDisplay {
  public:
-  explicit WindowsPipeDisplay(HANDLE output) : output_(output) {}
-
-  void WriteBeforeTakeover(std::string_view text) override;
-  void TakeOver(const TextPage&) override {}
-  void Update(const TextPage&, bool) override {}
-  // A page that was taken over is written as text; otherwise nothing.
-  void Finish(const TextPage& page, bool taken_over) override;
-  // A line of its own, at once: the page comes only at the end.
-  void ShowNotice(const TextPage&, std::string_view line) override {
-    if (!finished_) output_.Send(NoticeAsTextLine(line));
-  }
+  explicit WindowsPipeDisplay(HANDLE output) : TextDisplay(PageBeforeWait::Hold), output_(output) {}
 
  private:
+  // The writes pass the console guard too: after Ctrl+C the run stops at
+  // its next write, before the page's text.
+  void Send(std::string_view bytes) override {
+    const GuardedConsoleWrite guard;
+    output_.Send(bytes);
+  }
+
   HandleOutput output_;
-  bool finished_ = false;
 };
 
 }  // namespace zobrix::windows

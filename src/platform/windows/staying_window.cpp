@@ -4,25 +4,22 @@
 
 #include <tlhelp32.h>
 
-#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "platform/windows/console_ctrl_guard.h"
+#include "platform/windows/console_keys.h"
 #include "platform/windows/scoped_handle.h"
 
 namespace zobrix::windows {
 
 namespace {
 
-// Keys that go down on their way to another key, or to another window
+// A modifier goes down on its way to another key, or to another window
 // (Alt+Tab): none of them closes the window.
-constexpr std::array<WORD, 8> ModifierKeys = {VK_SHIFT, VK_CONTROL, VK_MENU,    VK_LWIN,
-                                              VK_RWIN,  VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
-
 bool IsKeyDown(const INPUT_RECORD& record) {
-  if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return false;
-  const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
-  return std::find(ModifierKeys.begin(), ModifierKeys.end(), key) == ModifierKeys.end();
+  return record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+         !IsModifierKey(record.Event.KeyEvent.wVirtualKeyCode);
 }
 
 DWORD ParentProcessId() {

@@ -208,6 +208,19 @@ TEST(KeyDecoderTest, LoneEscWaitsUntilNoMoreBytesCameInTime) {
   EXPECT_EQ(decoder.NextKey(), Char('['));
 }
 
+TEST(KeyDecoderTest, EndedInputHandsOutWhatItHoldsThenEscForEveryKey) {
+  KeyDecoder decoder = KeyDecoder::ForStream();
+  EXPECT_EQ(decoder.NextKey(), std::nullopt);
+  decoder.Feed("a\x1B[");
+  EXPECT_EQ(decoder.NextKey(), Char('a'));
+  EXPECT_EQ(decoder.NextKey(), std::nullopt);
+  decoder.NoteInputEnded();
+  // The cut sequence is one key that no command takes.
+  EXPECT_EQ(decoder.NextKey(), Unknown);
+  EXPECT_EQ(decoder.NextKey(), Esc);
+  EXPECT_EQ(decoder.NextKey(), Esc);
+}
+
 TEST(KeyDecoderTest, RunawaySequenceEndsAsOneUnknownKey) {
   KeyDecoder decoder = KeyDecoder::ForTerminal(0x7F);
   decoder.Feed("\x1B[" + std::string(100, '1') + "A");

@@ -1,6 +1,6 @@
 // The page as plain text: rows to the last non-blank one, trailing blanks
 // removed, every byte as its glyph.
-#include "platform/screen/page_text.h"
+#include "platform/screen/text_display.h"
 
 #include <gtest/gtest.h>
 
