@@ -13,7 +13,8 @@ constexpr std::size_t NoticeShift = 18;
 
 // Colours: 7 light grey, 8 dark grey, F white. The frame is dark grey, lit
 // at its top-left and bottom-right corners; the values go from column 35.
-constexpr ImageRows InfoRows = {{
+// Rows 24 and 25 are blank.
+constexpr ImageRow InfoRows[] = {
     /* 1 */ {"", "7"},
     /* 2 */ {"", "7"},
     /* 3 */ {"", "7"},
@@ -69,9 +70,7 @@ constexpr ImageRows InfoRows = {{
      "\xC4\xC4\xC4\xCD\xCD\xCD\xBC",  // 58-60, 61-63 double line, 64 double corner
      "77777777777777778888888888888888888888888888888888888888887777FF7"},
     /* 23 */ Indented(NoticeLine, NoticeShift),
-    /* 24 */ {"", "7"},
-    /* 25 */ {"", "7"},
-}};
+};
 
 }  // namespace
 
