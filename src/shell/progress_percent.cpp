@@ -1,7 +1,6 @@
 // The meter's percentage, in whole numbers so that halves round exactly.
 #include "shell/progress_percent.h"
 
-#include <bit>
 #include <limits>
 
 namespace zobrix {
@@ -10,29 +9,10 @@ namespace {
 
 constexpr std::uint16_t LargestPercent = std::numeric_limits<std::uint16_t>::max();
 
-// floor(factor * part / whole) for part < whole, without a wider type:
-// the product is built bit by bit as a quotient and a remainder below
-// whole, so nothing overflows.
+// floor(factor * part / whole), the product in 128 bits so that nothing
+// overflows.
 std::uint64_t ScaledQuotient(std::uint64_t factor, std::uint64_t part, std::uint64_t whole) {
-  std::uint64_t quotient = 0;
-  std::uint64_t remainder = 0;
-  for (int bit = static_cast<int>(std::bit_width(factor)) - 1; bit >= 0; --bit) {
-    quotient *= 2;
-    if (remainder >= whole - remainder) {
-      remainder -= whole - remainder;
-      ++quotient;
-    } else {
-      remainder *= 2;
-    }
-    if ((factor >> bit & 1) == 0) continue;
-    if (remainder >= whole - part) {
-      remainder -= whole - part;
-      ++quotient;
-    } else {
-      remainder += part;
-    }
-  }
-  return quotient;
+  return static_cast<std::uint64_t>(static_cast<unsigned __int128>(factor) * part / whole);
 }
 
 }  // namespace
