@@ -7,7 +7,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/screen/text_page.h"
 #include "shell/screen.h"
@@ -39,9 +38,12 @@ constexpr std::array<char, N> RunOf() {
   return run;
 }
 constexpr auto HorizontalRun = RunOf<Horizontal, 51>();
+constexpr auto DarkRun = RunOf<DarkShade, BarCells>();
+constexpr auto LightRun = RunOf<LightShade, BarCells>();
 
-std::string_view Lines(std::size_t count) {
-  return std::string_view(HorizontalRun.data(), std::min(count, HorizontalRun.size()));
+template <std::size_t N>
+std::string_view Cut(const std::array<char, N>& run, std::size_t count) {
+  return std::string_view(run.data(), std::min(count, N));
 }
 
 // One row of the box, gathered as cells and written into video memory in
@@ -66,18 +68,6 @@ class MeterRow {
     }
     pieces_[piece_count_++] = Piece{offset, static_cast<int>(cell) - offset};
   }
-  // One piece of runs of one character each, one after the other.
-  void PutRuns(int offset, std::initializer_list<std::pair<char, int>> runs, std::uint8_t colour) {
-    auto cell = static_cast<std::size_t>(offset);
-    for (const auto& [c, count] : runs) {
-      for (int i = 0; i < count; ++i, ++cell) {
-        cells_[2 * cell] = static_cast<std::uint8_t>(c);
-        cells_[2 * cell + 1] = colour;  // background 0
-      }
-    }
-    pieces_[piece_count_++] = Piece{offset, static_cast<int>(cell) - offset};
-  }
-
   // Writes the row where WriteAt would. A row whose start lies before the
   // page (a box placed above it) is written piece by piece, each piece
   // dropped as WriteAt drops it.
@@ -128,7 +118,7 @@ void DrawTopEdge(MeterRow& row, std::string_view label) {
   // Always drawn up to column x + 57, so a shorter label leaves no trace of
   // a longer one.
   row.Put(4 + static_cast<int>(label.size()),
-          {std::string_view(RestStart, sizeof RestStart), Lines(51 - label.size()),
+          {std::string_view(RestStart, sizeof RestStart), Cut(HorizontalRun, 51 - label.size()),
            std::string_view(&TopRight, 1)},
           colour::LightGrey);
 }
@@ -141,14 +131,14 @@ void DrawBar(MeterRow& row, std::uint16_t percent) {
   // passes i * 100 / 55, in whole numbers 11 * percent > 20 * i: the cells
   // up to (11 * percent - 1) / 20.
   const int dark = percent == 0 ? 0 : std::min(BarCells, (11 * percent - 1) / 20);
-  row.PutRuns(2, {{DarkShade, dark}, {LightShade, BarCells - dark}}, colour::LightGreen);
+  row.Put(2, {Cut(DarkRun, dark), Cut(LightRun, BarCells - dark)}, colour::LightGreen);
   row.Put(56, {std::string_view(Right, sizeof Right)}, colour::DarkGrey);
 }
 
 void DrawBottomEdge(MeterRow& row, std::uint16_t percent) {
   constexpr char End[] = {BottomLeft, Horizontal, BottomRight};
   row.Put(0, {std::string_view(&BottomLeft, 1)}, colour::DarkGrey);
-  row.Put(1, {Lines(49), std::string_view(&BottomRight, 1)}, colour::DarkGrey);
+  row.Put(1, {Cut(HorizontalRun, 49), std::string_view(&BottomRight, 1)}, colour::DarkGrey);
   // percent is at most 100: three digits, right-aligned.
   const char digits[] = {percent >= 100 ? static_cast<char>('0' + percent / 100) : ' ',
                          percent >= 10 ? static_cast<char>('0' + percent / 10 % 10) : ' ',
