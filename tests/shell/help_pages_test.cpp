@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -299,7 +300,8 @@ TEST_P(HelpPagesTest, TitleAndBodyLinesHaveTheirLengths) {
   const PageCase& page = GetParam();
   const HelpPageText& text = HelpPageTextOf(page.page);
   std::vector<std::string_view> lines = {text.title};
-  lines.insert(lines.end(), text.body.begin(), text.body.end());
+  const std::span<const std::string_view> body = text.body();
+  lines.insert(lines.end(), body.begin(), body.end());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const bool apostrophe = lines[i].find('\'') != std::string_view::npos;
     const bool short_line = page.page == HelpPage::HelpSystem && i + 1 == lines.size();
