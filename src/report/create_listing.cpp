@@ -127,8 +127,8 @@ ReplacementFile CreateListingFile(Session& session) {
   CheckNotOnCdrom(session, ListingFileName);
   machine.files().PrepareReplacements();
   try {
-    return machine.CreateReplacement(ListingFileName, ReadOnlyDestination::Refuse,
-                                     LinkRule::Refuse);
+    return machine.files().CreateReplacement(ListingFileName, ReadOnlyDestination::Refuse,
+                                             LinkRule::Refuse);
   } catch (const IoError&) {
     machine.WriteLine("ERROR: File creation error!");
     EndProgram(session);

@@ -26,7 +26,8 @@ std::string SearchPattern(const std::string& directory) {
 // themselves, in the directory the search read, and the record pass takes
 // over what it found.
 DirectorySearch SearchFiles(Machine& machine, const std::string& directory) {
-  return machine.SearchDirectory(SearchPattern(directory), attribute::PlainFiles);
+  return machine.files().SearchDirectory(SearchPattern(directory), attribute::PlainFiles,
+                                         NameMatch::Pattern);
 }
 
 ListingRecord MakeListingRecord(const std::string& name, std::uint32_t size, RomKind kind,

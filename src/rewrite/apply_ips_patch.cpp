@@ -62,8 +62,7 @@ struct PatchProgress {
 
 // The name as the directory search reports it (no drive, no directory).
 std::string ReportedName(Machine& machine, const std::string& path) {
-  const std::optional<DirEntry> entry =
-      machine.SearchDirectory(path, attribute::AnyEntry, NameMatch::Literal).FirstEntry();
+  const std::optional<DirEntry> entry = FindEntry(machine, path);
   return entry ? entry->name : BaseName(path);
 }
 

@@ -47,6 +47,9 @@ struct CommandOutput {
   bool is_input = false;  // another name of the input's own file
 };
 
+// The directory entry that path names (no wildcards), if any.
+std::optional<DirEntry> FindEntry(Machine& machine, const std::string& path);
+
 CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
                                 const CommandInput& input);
 

@@ -21,7 +21,8 @@ void CommitWorkFile(Session& session, const std::string& destination_path, File&
                     const std::optional<Attributes>& attributes, ReadOnlyDestination read_only,
                     const CommitCheck& check, std::uint32_t block_size, const CopyStep& step) {
   work.Seek(0);
-  ReplacementFile destination = session.machine.CreateReplacement(destination_path, read_only);
+  ReplacementFile destination =
+      session.machine.files().CreateReplacement(destination_path, read_only, LinkRule::Follow);
   CopyInBlocks(session.machine.copy_buffers(), work, destination, block_size, step);
   destination.Commit(attributes, check);
 }

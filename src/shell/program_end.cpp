@@ -17,7 +17,7 @@ void ExitCleanup(Session& session) {
   Machine& machine = session.machine;
   CursorOn(machine);
   const std::string work_file(WorkFilePath);
-  machine.SetAttributes(work_file, 0);
+  machine.files().SetAttributes(work_file, Attributes{});
   if (machine.files().TryOpenRead(work_file).has_value()) machine.files().Delete(work_file);
   // Work files of runs that were cut short; a live run's file is kept.
   machine.files().DeleteAbandonedWorkFiles();

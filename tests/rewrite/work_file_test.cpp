@@ -116,7 +116,7 @@ TEST_F(RewriteCommitTest, DeleteWorkFileRemovesIt) {
 
 TEST_F(RewriteCommitTest, CreateWorkFileReplacesALeftOverReadOnlyOne) {
   BuildWorkFile("left over from an earlier run");
-  m.SetAttributes(std::string(WorkFilePath), attribute::ReadOnly);
+  m.files().SetAttributes(std::string(WorkFilePath), Attributes{attribute::ReadOnly, 0});
   File work = BuildWorkFile("new");
   // The work file is read back through the descriptor that wrote it.
   work.Seek(0);
