@@ -121,24 +121,16 @@ void DrawHeaderFields(Machine& machine, File& file, RomKind kind) {
 }  // namespace
 
 void ShowInformation(Session& session) {
-  const std::string argument = session.Argument(2);
-  if (AsksForHelp(argument)) {
-    ShowHelpPage(session, HelpPage::Information);
-  }
-  FillInformationScreen(session);
-  EndProgram(session);
-}
-
-void FillInformationScreen(Session& session) {
   Machine& machine = session.machine;
   const std::string argument = session.Argument(2);
+  if (AsksForHelp(argument)) ShowHelpPage(session, HelpPage::Information);
   if (!FileExists(machine, argument)) ShowFileNotFound(session, argument);
   ResetDisplay(session);
 
   const RomKind kind = ClassifyRom(machine, argument);
   if (kind == RomKind::NotRom) {
     ShowNotRomMessage(machine, argument);
-    return;
+    EndProgram(session);
   }
 
   machine.SetBackground(colour::Black);

@@ -8,10 +8,7 @@
 
 namespace zobrix {
 
-void ResetDisplay(Session& session) {
-  session.machine.SetTextMode3();
-  session.machine.SetColours(colour::LightGrey, colour::Black);
-}
+namespace {
 
 void ExitCleanup(Session& session) {
   Machine& machine = session.machine;
@@ -21,6 +18,13 @@ void ExitCleanup(Session& session) {
   if (machine.files().TryOpenRead(work_file).has_value()) machine.files().Delete(work_file);
   // Work files of runs that were cut short; a live run's file is kept.
   machine.files().DeleteAbandonedWorkFiles();
+}
+
+}  // namespace
+
+void ResetDisplay(Session& session) {
+  session.machine.SetTextMode3();
+  session.machine.SetColours(colour::LightGrey, colour::Black);
 }
 
 void EndProgram(Session& session) {
