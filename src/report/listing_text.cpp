@@ -5,7 +5,6 @@
 #include <array>
 #include <initializer_list>
 #include <string_view>
-#include <utility>
 
 namespace zobrix {
 
@@ -67,13 +66,6 @@ std::vector<std::string> ListingFootLines(std::size_t rows) {
   count += std::to_string(rows);
   count += FooterText;
   return {std::string(FooterRuleLine), count, std::string(FooterRuleLine)};
-}
-
-std::vector<std::string> ListingLines(const RecordTable& table) {
-  std::vector<std::string> lines = ListingHeadLines();
-  for (const ListingRecord* record : table) lines.push_back(ListingRow(*record));
-  for (std::string& line : ListingFootLines(table.size())) lines.push_back(std::move(line));
-  return lines;
 }
 
 }  // namespace zobrix
