@@ -223,7 +223,7 @@ void WritePatchedImage(const CheckedPatch& checked, File& patch_file, const std:
 
   if (output_size >= rom_size) {
     rom.SyncFilePosition();
-    CopyInBlocks(rom_file, work, MeterBlockSize, copy_step);
+    CopyInBlocks(progress.machine.copy_buffers(), rom_file, work, MeterBlockSize, copy_step);
   }
 }
 

@@ -43,11 +43,6 @@ void DeleteWorkFile(Session& session) {
   session.machine.files().Delete(path);
 }
 
-void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, const CopyStep& step) {
-  CopyBuffers buffers;
-  CopyInBlocks(buffers, source, destination, block_size, step);
-}
-
 void CopyInBlocks(CopyBuffers& buffers, File& source, File& destination, std::uint32_t block_size,
                   const CopyStep& step) {
   // Read and written in large pieces; the step still runs once per block,

@@ -22,7 +22,8 @@ class RewriteCopyInBlocksTest : public ::testing::Test {
     {
       File source = m.files().OpenRead(dir.File("source"));
       File destination = m.files().Create(dir.File("destination"));
-      CopyInBlocks(source, destination, block_size,
+      CopyBuffers buffers;
+      CopyInBlocks(buffers, source, destination, block_size,
                    [&](std::uint32_t copied) { steps.push_back(copied); });
     }
     EXPECT_EQ(ReadFile(dir.File("destination")), content);
