@@ -75,7 +75,15 @@ CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
   return output;
 }
 
-void RefuseIncorrectFileSize(Session& session) {
+CommandOutput OpenCommandTarget(Machine& machine, const std::string& output_path,
+                                const CommandInput& input) {
+  if (!output_path.empty()) return OpenCommandOutput(machine, output_path, input);
+  return CommandOutput{input.path, std::nullopt, input.file.StampAtOpen(), true};
+}
+
+RomKind ClassifyImageInput(Session& session, CommandInput& input) {
+  const RomKind kind = ClassifyInput(input);
+  if (kind != RomKind::NotRom) return kind;
   Machine& machine = session.machine;
   ShowScreenImage(machine, HelpFrameImage());
   machine.MoveCursor(1, 9);

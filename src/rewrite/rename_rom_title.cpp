@@ -128,8 +128,7 @@ void RenameRomTitle(Session& session) {
     return OpenCommandInput(machine, path, LockWait::DoNotWait);
   });
 
-  const RomKind kind = ClassifyInput(input);
-  if (kind == RomKind::NotRom) RefuseIncorrectFileSize(session);
+  const RomKind kind = ClassifyImageInput(session, input);
 
   machine.SetBackground(colour::Black);
   machine.ClearScreen();

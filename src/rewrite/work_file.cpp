@@ -8,29 +8,8 @@
 
 namespace zobrix {
 
-namespace {
-
-std::string WorkFileName() {
-  return std::string(WorkFilePath);
-}
-
-// Copies the finished work file, from its start, into a replacement of
-// destination_path and puts it in place in one step; until then the
-// destination is untouched.
-void CommitWorkFile(Session& session, const std::string& destination_path, File& work,
-                    const std::optional<Attributes>& attributes, ReadOnlyDestination read_only,
-                    const CommitCheck& check, std::uint32_t block_size, const CopyStep& step) {
-  work.Seek(0);
-  ReplacementFile destination =
-      session.machine.files().CreateReplacement(destination_path, read_only, LinkRule::Follow);
-  CopyInBlocks(session.machine.copy_buffers(), work, destination, block_size, step);
-  destination.Commit(attributes, check);
-}
-
-}  // namespace
-
 File CreateWorkFile(Session& session) {
-  const std::string path = WorkFileName();
+  const std::string path(WorkFilePath);
   // A work file left read-only by an earlier run must not stop the create.
   session.machine.files().SetAttributes(path, Attributes{});
   CheckNotOnCdrom(session, path);
@@ -38,7 +17,7 @@ File CreateWorkFile(Session& session) {
 }
 
 void DeleteWorkFile(Session& session) {
-  const std::string path = WorkFileName();
+  const std::string path(WorkFilePath);
   CheckNotOnCdrom(session, path);
   session.machine.files().Delete(path);
 }
@@ -56,9 +35,8 @@ void CopyInBlocks(CopyBuffers& buffers, File& source, File& destination, std::ui
 
 void ReplaceInput(Session& session, CommandInput& input, File& work, ReadOnlyDestination read_only,
                   std::uint32_t block_size, const CopyStep& step) {
-  CheckNotOnCdrom(session, input.path);
   const CommitCheck check{input.file.StampAtOpen(), {&input.file}};
-  CommitWorkFile(session, input.path, work, input.attributes, read_only, check, block_size, step);
+  WriteToTarget(session, input.path, work, input.attributes, read_only, check, block_size, step);
   // The lock ends only now that the new image is in place.
   input.file.Close();
 }
@@ -67,7 +45,13 @@ void WriteToTarget(Session& session, const std::string& target_path, File& work,
                    const std::optional<Attributes>& final_attributes, ReadOnlyDestination read_only,
                    const CommitCheck& check, std::uint32_t block_size, const CopyStep& step) {
   CheckNotOnCdrom(session, target_path);
-  CommitWorkFile(session, target_path, work, final_attributes, read_only, check, block_size, step);
+  // The finished work file, from its start, into a replacement of the
+  // target, put in place in one step; until then the target is untouched.
+  work.Seek(0);
+  ReplacementFile destination =
+      session.machine.files().CreateReplacement(target_path, read_only, LinkRule::Follow);
+  CopyInBlocks(session.machine.copy_buffers(), work, destination, block_size, step);
+  destination.Commit(final_attributes, check);
 }
 
 }  // namespace zobrix
