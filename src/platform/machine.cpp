@@ -138,11 +138,7 @@ void Machine::ConsoleWritten(std::string_view text) {
 void Machine::WriteLine(std::string_view text) {
   Write(text);
   page_.WriteLineEnd();
-  if (!taken_over_) {
-    display_->WriteBeforeTakeover("\n");
-  } else {
-    display_->Update(page_, false);
-  }
+  ConsoleWritten("\n");
 }
 
 Key Machine::WaitForKey() {

@@ -82,7 +82,7 @@ std::string TitleText(const std::array<std::uint8_t, TitleLength>& bytes) {
 
 void ShowNotRomMessage(Machine& machine, const std::string& argument) {
   machine.SetColours(colour::LightGreen, colour::Black);
-  WriteGlyphs(machine, "File not a Gameboy ROM: " + UpperCase(argument));
+  machine.WriteGlyphs("File not a Gameboy ROM: " + UpperCase(argument));
   machine.SetForeground(colour::LightGrey);
   machine.WriteLine();
 }

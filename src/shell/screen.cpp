@@ -22,10 +22,6 @@ void WriteAt(Machine& machine, int column, int row, std::string_view text, std::
   machine.PokeVideo(segment, static_cast<std::size_t>(offset), cells.data(), cells.size());
 }
 
-void WriteGlyphs(Machine& machine, std::string_view text) {
-  machine.WriteGlyphs(text);
-}
-
 void CursorOn(Machine& machine) {
   machine.SetCursorType(VisibleCursorType);
 }
