@@ -1,4 +1,3 @@
-// The entry: the command table, and the end of every run.
 #include "app/entry.h"
 
 #include <array>

@@ -1,4 +1,3 @@
-// The tables that name the coded header bytes.
 #include "cartridge/header_tables.h"
 
 #include <array>

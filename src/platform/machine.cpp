@@ -1,4 +1,3 @@
-// The machine's services: arguments, files, video, console and keyboard.
 #include "platform/machine.h"
 
 #include <cstdio>

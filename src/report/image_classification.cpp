@@ -1,4 +1,3 @@
-// Opening, measuring and reading the head of a file for the classification.
 #include "report/image_classification.h"
 
 #include <array>

@@ -1,4 +1,3 @@
-// The passes of the listing: every directory search and every image read.
 #include "report/listing_passes.h"
 
 #include <algorithm>

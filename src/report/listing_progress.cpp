@@ -1,4 +1,3 @@
-// The listing's meter: its percentage and where it stands.
 #include "report/listing_progress.h"
 
 #include <cstdint>

@@ -1,4 +1,3 @@
-// The quicksort of the listing's record table and the order of each sort key.
 #include "report/listing_sort.h"
 
 #include <algorithm>

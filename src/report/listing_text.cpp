@@ -1,4 +1,3 @@
-// The listing file's lines, built from the records alone.
 #include "report/listing_text.h"
 
 #include <algorithm>

@@ -1,4 +1,3 @@
-// The information screen: every header field of one image, read-only.
 #include "report/show_information.h"
 
 #include <array>

@@ -1,5 +1,3 @@
-// The rewriting commands' input and output files, the classification
-// through the open input and the wrong-size screen.
 #include "rewrite/command_input.h"
 
 #include <array>

@@ -1,5 +1,3 @@
-// Checking IPS patches and cutting the patched image into stretches, on the
-// patch's bytes in memory.
 #include "rewrite/ips_patch.h"
 
 #include <algorithm>

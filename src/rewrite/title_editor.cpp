@@ -1,4 +1,3 @@
-// The title editor's key rules and its drawing of the title field.
 #include "rewrite/title_editor.h"
 
 #include <string_view>

@@ -1,5 +1,3 @@
-// The work file, the block copy loop and the two commits that put a
-// finished image in its place.
 #include "rewrite/work_file.h"
 
 #include "platform/files/block_copy.h"

@@ -1,5 +1,3 @@
-// The shared start of every command: help switches, existence, the two
-// error screens and the CD-ROM write guard.
 #include "shell/command_frame.h"
 
 #include <algorithm>

@@ -1,4 +1,3 @@
-// The fixed texts of the help pages: title, body and example of each page.
 #include "shell/help_page_texts.h"
 
 #include <array>

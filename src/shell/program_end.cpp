@@ -1,4 +1,3 @@
-// The display reset, the clean-up at every end and the chosen ending.
 #include "shell/program_end.h"
 
 #include <string>

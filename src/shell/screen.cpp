@@ -1,4 +1,3 @@
-// Direct video writes, cursor shapes and screen image copies.
 #include "shell/screen.h"
 
 #include <vector>

@@ -1,4 +1,3 @@
-// The test machine: a private work drive, an in-memory page, scripted keys.
 #include "platform/testing/test_machine.h"
 
 namespace zobrix {
