@@ -221,25 +221,18 @@ constexpr CodedName LicenseeNames[] = {
 
 constexpr std::string_view UnknownLicensee = "<Unknown>";
 
-constexpr bool LicenseeCodesAreUnique() {
+// Each code once, each name within the table's maximum.
+constexpr bool LicenseeEntriesAreSound() {
   for (std::size_t i = 0; i < std::size(LicenseeNames); ++i) {
+    if (LicenseeNames[i].name.size() > LicenseeMaximum) return false;
     for (std::size_t j = i + 1; j < std::size(LicenseeNames); ++j) {
       if (LicenseeNames[i].code == LicenseeNames[j].code) return false;
     }
   }
   return true;
 }
-
-constexpr bool LicenseeEntriesFit() {
-  for (const CodedName& entry : LicenseeNames) {
-    if (entry.name.size() > LicenseeMaximum) return false;
-  }
-  return true;
-}
-
 static_assert(std::size(LicenseeNames) == 123);
-static_assert(LicenseeCodesAreUnique());
-static_assert(LicenseeEntriesFit());
+static_assert(LicenseeEntriesAreSound());
 
 // The code's value when it is two upper-case hexadecimal digits, else -1.
 constexpr int CodeValue(std::string_view code) {
@@ -247,17 +240,14 @@ constexpr int CodeValue(std::string_view code) {
   return HexDigitValue(code[0]) * 16 + HexDigitValue(code[1]);
 }
 
-// The entry of each code value (or none): the listing looks up a name for
-// every image, and a search through the table compared every entry for a
-// code without one.
-constexpr std::uint8_t NoLicensee = 0xFF;
-constexpr std::array<std::uint8_t, 256> LicenseeIndexOfCode = [] {
-  std::array<std::uint8_t, 256> index{};
-  index.fill(NoLicensee);
-  for (std::size_t i = 0; i < std::size(LicenseeNames); ++i) {
-    index[LicenseeNames[i].code] = static_cast<std::uint8_t>(i);
-  }
-  return index;
+// The name of each code value: the listing looks up a name for every
+// image, and a search through the table compared every entry for a code
+// without one.
+constexpr std::array<std::string_view, 256> LicenseeOfCode = [] {
+  std::array<std::string_view, 256> names{};
+  names.fill(UnknownLicensee);
+  for (const CodedName& entry : LicenseeNames) names[entry.code] = entry.name;
+  return names;
 }();
 
 // Every one of the 256 codes gets a text: the table's entry cut to the
@@ -306,9 +296,8 @@ std::string LicenseeName(std::string_view code_text) {
   // Every code of the table is two upper-case hexadecimal digits; any
   // other text has no entry.
   const int value = CodeValue(code_text);
-  if (value < 0) return LicenseeField(UnknownLicensee);
-  const std::uint8_t entry = LicenseeIndexOfCode[static_cast<std::size_t>(value)];
-  return LicenseeField(entry == NoLicensee ? UnknownLicensee : LicenseeNames[entry].name);
+  return LicenseeField(value < 0 ? UnknownLicensee
+                                 : LicenseeOfCode[static_cast<std::size_t>(value)]);
 }
 
 std::string_view LanguageText(std::uint8_t destination_code) {

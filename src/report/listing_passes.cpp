@@ -17,15 +17,11 @@ namespace zobrix {
 
 namespace {
 
-std::string SearchPattern(const std::string& directory) {
-  return directory + "*.*";
-}
-
 // Every pass needs only the names: the classification opens the files
 // themselves, in the directory the search read, and the record pass takes
 // over what it found.
 DirectorySearch SearchFiles(Machine& machine, const std::string& directory) {
-  return machine.files().SearchDirectory(SearchPattern(directory), attribute::PlainFiles,
+  return machine.files().SearchDirectory(directory + "*.*", attribute::PlainFiles,
                                          NameMatch::Pattern);
 }
 
