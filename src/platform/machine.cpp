@@ -103,14 +103,6 @@ void Machine::MoveCursor(int column, int row) {
   TouchPage();
 }
 
-void Machine::SetForeground(std::uint8_t colour) {
-  page_.SetForeground(colour);
-}
-
-void Machine::SetBackground(std::uint8_t colour) {
-  page_.SetBackground(colour);
-}
-
 void Machine::SetColours(std::uint8_t foreground, std::uint8_t background) {
   page_.SetForeground(foreground);
   page_.SetBackground(background);

@@ -56,8 +56,8 @@ class Machine {
   void MoveCursor(int column, int row);
   int CursorColumn() const { return page_.cursor_column(); }
   int CursorRow() const { return page_.cursor_row(); }
-  void SetForeground(std::uint8_t colour);
-  void SetBackground(std::uint8_t colour);
+  void SetForeground(std::uint8_t colour) { page_.SetForeground(colour); }
+  void SetBackground(std::uint8_t colour) { page_.SetBackground(colour); }
   void SetColours(std::uint8_t foreground, std::uint8_t background);
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});
