@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "shell/help_page.h"
+#include "shell/help_pages.h"
 
 namespace zobrix {
 
