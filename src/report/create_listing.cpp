@@ -20,7 +20,6 @@
 #include "shell/help_pages.h"
 #include "shell/program_end.h"
 #include "shell/screen.h"
-#include "text/hex_digits.h"
 #include "text/text_helpers.h"
 
 namespace zobrix {
@@ -31,8 +30,8 @@ constexpr int PromptRow = 9;
 constexpr int FinalCursorRow = 14;
 
 // The sort prompt, each character under its colour (7 light grey, 8 dark
-// grey, A light green, F white), written in runs of one colour; the last
-// run leaves the cursor on a blank cell in the colour of the answer.
+// grey, A light green, F white); the last run leaves the cursor on a blank
+// cell in the colour of the answer.
 constexpr std::string_view SortPromptText =
     "Which sorting method (F)ile/(T)itle/(L)icensee/(M)Bit:  \b";
 constexpr std::string_view SortPromptColours =
@@ -57,13 +56,7 @@ void ShowSortPrompt(Machine& machine) {
   machine.ClearScreen();
   ShowScreenHead(machine, UsageScreenImage());
   machine.MoveCursor(1, PromptRow);
-  for (std::size_t at = 0; at < SortPromptText.size();) {
-    const std::size_t end = SortPromptColours.find_first_not_of(SortPromptColours[at], at);
-    const std::size_t length = (end == std::string_view::npos ? SortPromptText.size() : end) - at;
-    machine.SetForeground(static_cast<std::uint8_t>(HexDigitValue(SortPromptColours[at])));
-    machine.Write(SortPromptText.substr(at, length));
-    at += length;
-  }
+  WriteInColours(machine, SortPromptText, SortPromptColours);
   machine.ClearToEndOfRow();
 }
 

@@ -25,6 +25,9 @@ constexpr std::uint8_t White = 15;
 // does not move and the console colours stay.
 void WriteAt(Machine& machine, int column, int row, std::string_view text, std::uint8_t foreground,
              std::uint8_t background);
+// Console output of text with a colour digit under each character (as in
+// the screen images), written in runs of one foreground colour.
+void WriteInColours(Machine& machine, std::string_view text, std::string_view colours);
 void CursorOn(Machine& machine);
 void CursorOff(Machine& machine);
 // The whole image into the colour page.
