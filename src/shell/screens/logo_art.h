@@ -33,4 +33,8 @@ constexpr ImageRow VersionLine = {"      ZOBRIX v1.0", "777777888888888887"};
 constexpr ImageRow NoticeLine = {"     Game Boy ROM image utility",
                                  "77777888888888888888888888888887"};
 
+// Rows 1 to 7 of the usage screen and the help frame.
+constexpr std::array<ImageRow, 7> ScreenHeadRows = {LogoArt[0], LogoArt[1],  LogoArt[2], LogoArt[3],
+                                                    LogoArt[4], VersionLine, NoticeLine};
+
 }  // namespace zobrix
