@@ -76,13 +76,15 @@ class TestMachine : private TestDrivesHolder, public Machine {
   void SetWaitClock(WaitClock& clock) { test_drives->SetWaitClock(clock); }
 
   // BIOS data as a test wants it.
-  void SetBiosData(std::uint8_t video_mode, std::uint8_t columns);
+  void SetBiosData(std::uint8_t video_mode, std::uint8_t columns) {
+    mutable_page().SetBiosData(video_mode, columns);
+  }
 
   // The page as a test reads it (colour segment unless told otherwise).
   std::uint8_t CharAt(int column, int row) const { return page().CharAt(column, row); }
   std::uint8_t AttributeAt(int column, int row) const { return page().AttributeAt(column, row); }
   // The raw bytes of one row, 80 characters.
-  std::string RowText(int row) const;
+  std::string RowText(int row) const { return TextAt(1, row, PageColumns); }
   // Columns from..to of a row.
   std::string TextAt(int column, int row, int length) const;
   // Console output made before the page was taken over.
@@ -98,7 +100,7 @@ class TestMachine : private TestDrivesHolder, public Machine {
   void ReportRuntimeError(const IoError& error) override;
   // Last internal error report, if any: what went wrong.
   const std::string& InternalErrorReport() const { return internal_error_report_; }
-  void ReportInternalError(std::string_view what) override;
+  void ReportInternalError(std::string_view what) override { internal_error_report_ = what; }
   // Everything written to standard error, in order.
   const std::string& StandardError() const { return standard_error_; }
 
