@@ -19,11 +19,8 @@ constexpr std::array<std::string_view, 9> HelpSwitches = {"?",     "/?", "-?", "
 }  // namespace
 
 bool IsHelpSwitch(std::string_view argument) {
-  const std::string upper = UpperCase(argument);
-  for (std::string_view help_switch : HelpSwitches) {
-    if (upper == help_switch) return true;
-  }
-  return false;
+  return std::find(HelpSwitches.begin(), HelpSwitches.end(), UpperCase(argument)) !=
+         HelpSwitches.end();
 }
 
 bool AsksForHelp(std::string_view argument) {
