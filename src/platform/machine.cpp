@@ -1,6 +1,5 @@
 #include "platform/machine.h"
 
-#include <cstdio>
 #include <string>
 
 namespace zobrix {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 
 #include "platform/screen/text_page.h"

@@ -4,7 +4,6 @@
 // host builds its file layer in its own folder (posix/, windows/).
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>

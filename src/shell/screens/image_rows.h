@@ -1,7 +1,6 @@
 // Builds a screen image from readable rows: per row its text and its colours.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
