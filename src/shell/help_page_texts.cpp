@@ -5,11 +5,12 @@
 namespace zobrix {
 namespace {
 
-// Each page's body lines, then its example. Title and body lines are
-// filled with blanks to 74 characters (73 where the line holds an
+// Each page's title, its body lines, then its example. Title and body
+// lines are filled with blanks to 74 characters (73 where the line holds an
 // apostrophe), so that they cover the rows they stand on.
 
 constexpr std::string_view InformationLines[] = {
+    " Help: Show Cartridge Information                                         ",
     "    This option shows all of the embedded cartridge information, such as  ",
     "  the rom title, megabit(s), licensee, SRAM, ROM type and others. This    ",
     "  tool will probably be the most used, because getting the rom title out  ",
@@ -21,6 +22,7 @@ constexpr std::string_view InformationLines[] = {
 };
 
 constexpr std::string_view RemoveHeaderLines[] = {
+    " Help: Remove Smart Card Header                                           ",
     "    The Smart Card is a Gameboy/GameGear copier, when it copies the carts ",
     "  it adds a 512 byte header to the start of the file. Headers are flags & ",
     "  pointers to memory addresses etc. With current PC Gameboy emulators the ",
@@ -31,6 +33,7 @@ constexpr std::string_view RemoveHeaderLines[] = {
 };
 
 constexpr std::string_view AddHeaderLines[] = {
+    " Help: Add Smart Card Header                                              ",
     "    The Smart Card is a Gameboy/GameGear copier, when it copies the carts ",
     "  it adds a 512 byte header to the start of the file. Headers are flags & ",
     "  pointers to memory addresses etc. Almost all Gameboy roms found on the  ",
@@ -45,6 +48,7 @@ constexpr std::string_view AddHeaderLines[] = {
 };
 
 constexpr std::string_view IpsPatchLines[] = {
+    " Help: IPS Patch rom                                                      ",
     "    IPS Patch files are usually cheat or fix files that edit the internal ",
     "  hexadecimal of the Gameboy rom. These patches are done by crack & demo  ",
     "  groups from all around the world. For this option, put the IPS filename ",
@@ -55,6 +59,7 @@ constexpr std::string_view IpsPatchLines[] = {
 };
 
 constexpr std::string_view ChecksumRepairLines[] = {
+    " Help: Checksum repair                                                    ",
     "    Sometimes the checksum in the Gameboy roms get screwed, either from a ",
     "  bad IPS file, bad sector or an error filled download. This option will  ",
     "  attempt to fix the checksum. If the checksum is correct though, the rom ",
@@ -64,6 +69,7 @@ constexpr std::string_view ChecksumRepairLines[] = {
 };
 
 constexpr std::string_view ListingLines[] = {
+    " Help: Create Listing                                                     ",
     "    Trying to find a certain game of yours? How about all the games that  ",
     "  are done by a certain manufacturer that you have. Here's the ultimate  ",
     "  tool for you. This option will create a listing of all the roms in the  ",
@@ -77,6 +83,7 @@ constexpr std::string_view ListingLines[] = {
 };
 
 constexpr std::string_view HelpSystemLines[] = {
+    " Help: Using ZOBRIX's Help System                                        ",
     "    I've tried to incorporate a decent help system into this utility as  ",
     "  I know the frustration of either crap help or 200 options and no help.  ",
     "  Everything is pretty straight forward anyway, but all the help is here  ",
@@ -88,6 +95,7 @@ constexpr std::string_view HelpSystemLines[] = {
 };
 
 constexpr std::string_view RenameTitleLines[] = {
+    " Help: Rename Rom Name                                                    ",
     "    Unlike the SNES roms, Gameboy roms usually have a proper rom name,    ",
     "  but on occaision there are screwed rom names. This tool will allow you  ",
     "  to rename the rom name to either the correct name or whatever you want  ",
@@ -105,30 +113,14 @@ struct HelpPageEntry {
 };
 
 constexpr std::array<HelpPageEntry, 8> HelpPageTexts = {{
-    {HelpPage::Information,
-     {" Help: Show Cartridge Information                                         ",
-      InformationLines, ExampleForm::SameLinePlaced}},
-    {HelpPage::RemoveHeader,
-     {" Help: Remove Smart Card Header                                           ",
-      RemoveHeaderLines, ExampleForm::Block}},
-    {HelpPage::AddHeader,
-     {" Help: Add Smart Card Header                                              ", AddHeaderLines,
-      ExampleForm::Block}},
-    {HelpPage::IpsPatch,
-     {" Help: IPS Patch rom                                                      ", IpsPatchLines,
-      ExampleForm::Block}},
-    {HelpPage::ChecksumRepair,
-     {" Help: Checksum repair                                                    ",
-      ChecksumRepairLines, ExampleForm::Block}},
-    {HelpPage::Listing,
-     {" Help: Create Listing                                                     ", ListingLines,
-      ExampleForm::Block}},
-    {HelpPage::HelpSystem,
-     {" Help: Using ZOBRIX's Help System                                        ", HelpSystemLines,
-      ExampleForm::SameLine}},
-    {HelpPage::RenameTitle,
-     {" Help: Rename Rom Name                                                    ",
-      RenameTitleLines, ExampleForm::SameLine}},
+    {HelpPage::Information, {InformationLines, ExampleForm::SameLinePlaced}},
+    {HelpPage::RemoveHeader, {RemoveHeaderLines, ExampleForm::Block}},
+    {HelpPage::AddHeader, {AddHeaderLines, ExampleForm::Block}},
+    {HelpPage::IpsPatch, {IpsPatchLines, ExampleForm::Block}},
+    {HelpPage::ChecksumRepair, {ChecksumRepairLines, ExampleForm::Block}},
+    {HelpPage::Listing, {ListingLines, ExampleForm::Block}},
+    {HelpPage::HelpSystem, {HelpSystemLines, ExampleForm::SameLine}},
+    {HelpPage::RenameTitle, {RenameTitleLines, ExampleForm::SameLine}},
 }};
 
 constexpr bool IsInPageOrder() {

@@ -17,14 +17,14 @@ enum class ExampleForm {
 };
 
 struct HelpPageText {
-  std::string_view title;
-  std::span<const std::string_view> lines;  // the body, then the example
+  std::span<const std::string_view> lines;  // the title, the body, then the example
   ExampleForm form;
 
   // The example: two lines in a block, else one text on the same line.
   std::size_t example_size() const { return form == ExampleForm::Block ? 2 : 1; }
+  std::string_view title() const { return lines.front(); }
   std::span<const std::string_view> body() const {
-    return lines.first(lines.size() - example_size());
+    return lines.subspan(1, lines.size() - 1 - example_size());
   }
   std::span<const std::string_view> example() const { return lines.last(example_size()); }
 };

@@ -45,7 +45,7 @@ void ShowHelpPage(Session& session, HelpPage page) {
 
   machine.SetForeground(colour::LightGreen);
   machine.MoveCursor(1, TitleRow);
-  machine.WriteLine(text.title);
+  machine.WriteLine(text.title());
   machine.WriteLine();  // the row under the title stays empty
 
   machine.SetForeground(colour::LightGrey);

@@ -299,7 +299,7 @@ TEST_P(HelpPagesTest, TitleAndBodyLinesHaveTheirLengths) {
   // then finds each line on screen at exactly its length.
   const PageCase& page = GetParam();
   const HelpPageText& text = HelpPageTextOf(page.page);
-  std::vector<std::string_view> lines = {text.title};
+  std::vector<std::string_view> lines = {text.title()};
   const std::span<const std::string_view> body = text.body();
   lines.insert(lines.end(), body.begin(), body.end());
   for (std::size_t i = 0; i < lines.size(); ++i) {
