@@ -35,6 +35,20 @@
 namespace zobrix::fuzz {
 namespace {
 
+// The fields as plain texts.
+std::string FileNameColumn(std::string_view name) {
+  return std::string(FileNameColumnText(name).view());
+}
+std::string TitleField(std::string_view title_bytes) {
+  return std::string(TitleFieldText(title_bytes).view());
+}
+std::string LicenseeField(std::uint8_t code) {
+  return std::string(LicenseeFieldText(code).view());
+}
+std::string MegabitsField(std::uint32_t file_size) {
+  return std::string(MegabitsFieldText(file_size));
+}
+
 struct SizeText {
   std::uint32_t below;
   std::string_view text;

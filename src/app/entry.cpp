@@ -1,4 +1,3 @@
-// The entry: the command table, and the end of every run.
 #include "app/entry.h"
 
 #include <array>
@@ -46,6 +45,12 @@ constexpr std::array<Command, 7> CommandTable = {{
     {"L", CreateListing},
 }};
 
+// The usage screen image, cursor at column 1, row 20.
+void ShowUsageScreen(Session& session) {
+  ShowScreenImage(session.machine, UsageScreenImage());
+  session.machine.MoveCursor(1, 20);
+}
+
 void Dispatch(Session& session) {
   const std::string argument = session.Argument(1);
   if (argument.empty()) {
@@ -65,11 +70,6 @@ void Dispatch(Session& session) {
 }
 
 }  // namespace
-
-void ShowUsageScreen(Session& session) {
-  ShowScreenImage(session.machine, UsageScreenImage());
-  session.machine.MoveCursor(1, 20);
-}
 
 int RunZobrix(Machine& machine) {
   Session session{machine};

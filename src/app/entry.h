@@ -10,7 +10,4 @@ namespace zobrix {
 // run-time error report included, comes back here.
 int RunZobrix(Machine& machine);
 
-// The usage screen image, cursor at column 1, row 20.
-void ShowUsageScreen(Session& session);
-
 }  // namespace zobrix

@@ -1,4 +1,3 @@
-// The header checksum and the global checksum's sum over an image's bytes.
 #include "cartridge/checksums.h"
 
 namespace zobrix {

@@ -1,4 +1,3 @@
-// The tables that name the coded header bytes.
 #include "cartridge/header_tables.h"
 
 #include <array>
@@ -93,159 +92,147 @@ constexpr CodedName SramSizeNames[] = {
     {0x03, "256KBit (32KByte)"}, {0x04, "1MBit (128KByte)"}, {0x05, "512KBit (64KByte)"},
 };
 
-struct Licensee {
-  std::string_view code;  // two upper-case hexadecimal digits
-  std::string_view name;
-};
-
 // Old licensee codes (header byte 014Bh) and their publishers.
-constexpr Licensee LicenseeNames[] = {
-    {"01", "Nintendo"},
-    {"08", "Capcom"},
-    {"09", "HOT-B Co., Ltd"},
-    {"0A", "Jaleco"},
-    {"0B", "Coconuts"},
-    {"0C", "Coconuts Japan"},
-    {"13", "Electronic Arts"},
-    {"18", "Hudson Soft"},
-    {"19", "Sheisha/Kousaka Koji"},
-    {"1A", "Yanoman"},
-    {"1F", "Virgin Games"},
-    {"24", "Bullet-Proof Software"},
-    {"25", "SAN-X"},
-    {"28", "Kotobuki System Inc"},
-    {"29", "Seta"},
-    {"33", "Nintendo Super Gameboy Pak"},
-    {"35", "Hect"},
-    {"3C", "Empire Software"},
-    {"41", "UBI Soft"},
-    {"47", "Spectrum Holobyte"},
-    {"49", "Irem"},
-    {"4D", "Malibu Games"},
-    {"50", "Absolute Entertainment"},
-    {"51", "Acclaim"},
-    {"52", "Activision"},
-    {"53", "American Sammy"},
-    {"54", "GameTek"},
-    {"55", "Hi-Tech Expressions"},
-    {"56", "LJN"},
-    {"57", "Matchbox International"},
-    {"5A", "Mindscape"},
-    {"5B", "Romstar"},
-    {"5D", "Tradewest"},
-    {"60", "Titus"},
-    {"61", "Virgin Games"},
-    {"67", "Ocean"},
-    {"69", "Electronic Arts"},
-    {"6E", "Elite"},
-    {"6F", "ElectroBrain"},
-    {"70", "Infogrames"},
-    {"71", "Interplay"},
-    {"72", "Broderbund"},
-    {"75", "Sales Curve Ltd."},
-    {"78", "T*HQ"},
-    {"79", "Accolade"},
-    {"7A", "Triffix Entertainment"},
-    {"7C", "Microprose"},
-    {"7F", "Kemco"},
-    {"80", "Misawa"},
-    {"83", "G. Amusements"},
-    {"8B", "Bullet-Proof Software"},
-    {"8C", "Vic Tokai"},
-    {"8E", "Sanrio/Ape Inc"},
-    {"8F", "I'Max"},
-    {"92", "Video System"},
-    {"93", "Tsuburava/BEC"},
-    {"95", "Varie"},
-    {"96", "Yonezawa/S'Pal"},
-    {"97", "Kaneco"},
-    {"99", "Pack-In-Video"},
-    {"9A", "Nihon Bussan Co."},
-    {"9B", "Tecmo"},
-    {"9C", "Imagineer"},
-    {"9F", "Nova Co.,Ltd"},
-    {"A4", "Konami"},
-    {"A6", "Kawada"},
-    {"A7", "Takara"},
-    {"A9", "Technos Corp."},
-    {"AA", "Victor Musical Industries"},
-    {"AC", "Toei Animation"},
-    {"AD", "Toho Co."},
-    {"AF", "Namco"},
-    {"B0", "Acclaim Japan Ltd"},
-    {"B1", "ASCII Corp."},
-    {"B2", "Bandai"},
-    {"B4", "Enix"},
-    {"B6", "HAL Laboratory Inc."},
-    {"B7", "SNK"},
-    {"B9", "Pony Canyon Inc."},
-    {"BA", "Culture Brain"},
-    {"BB", "Sunsoft"},
-    {"BD", "CBS/Sony Group"},
-    {"BF", "Sammy Corp."},
-    {"C0", "Taito"},
-    {"C2", "Kemco"},
-    {"C3", "Square Soft"},
-    {"C4", "Onion Software"},
-    {"C5", "Data East"},
-    {"C6", "Tonkin House"},
-    {"C8", "Koei"},
-    {"C9", "UPL Co., Ltd"},
-    {"CA", "Konami"},
-    {"CB", "VAP Inc"},
-    {"CC", "USE Co., Ltd"},
-    {"CD", "Meldac"},
-    {"CE", "Pony Canyon Inc."},
-    {"CF", "Namco"},
-    {"D0", "Taito"},
-    {"D1", "Sofel Co."},
-    {"D2", "Quest Corp."},
-    {"D3", "Sigma Enterprises Inc"},
-    {"D4", "ASK Kodansha"},
-    {"D6", "Naxat Soft"},
-    {"D7", "Copia System"},
-    {"D9", "Banpresto"},
-    {"DA", "Tomy"},
-    {"DB", "Hiro"},
-    {"DD", "NCS"},
-    {"DE", "Human"},
-    {"DF", "Hi-Tech Expressions"},
-    {"E0", "Jaleco"},
-    {"E1", "Towachiki"},
-    {"E2", "Yutaka"},
-    {"E3", "Varie"},
-    {"E5", "Epoch Co., Ltd"},
-    {"E7", "Athena"},
-    {"E8", "Asmik"},
-    {"E9", "Natsume"},
-    {"EA", "King Records/A Wave"},
-    {"EB", "Atlus"},
-    {"EC", "Epic/Sony Records"},
-    {"EE", "IGS Corp."},
-    {"F0", "A Wave Inc"},
+constexpr CodedName LicenseeNames[] = {
+    {0x01, "Nintendo"},
+    {0x08, "Capcom"},
+    {0x09, "HOT-B Co., Ltd"},
+    {0x0A, "Jaleco"},
+    {0x0B, "Coconuts"},
+    {0x0C, "Coconuts Japan"},
+    {0x13, "Electronic Arts"},
+    {0x18, "Hudson Soft"},
+    {0x19, "Sheisha/Kousaka Koji"},
+    {0x1A, "Yanoman"},
+    {0x1F, "Virgin Games"},
+    {0x24, "Bullet-Proof Software"},
+    {0x25, "SAN-X"},
+    {0x28, "Kotobuki System Inc"},
+    {0x29, "Seta"},
+    {0x33, "Nintendo Super Gameboy Pak"},
+    {0x35, "Hect"},
+    {0x3C, "Empire Software"},
+    {0x41, "UBI Soft"},
+    {0x47, "Spectrum Holobyte"},
+    {0x49, "Irem"},
+    {0x4D, "Malibu Games"},
+    {0x50, "Absolute Entertainment"},
+    {0x51, "Acclaim"},
+    {0x52, "Activision"},
+    {0x53, "American Sammy"},
+    {0x54, "GameTek"},
+    {0x55, "Hi-Tech Expressions"},
+    {0x56, "LJN"},
+    {0x57, "Matchbox International"},
+    {0x5A, "Mindscape"},
+    {0x5B, "Romstar"},
+    {0x5D, "Tradewest"},
+    {0x60, "Titus"},
+    {0x61, "Virgin Games"},
+    {0x67, "Ocean"},
+    {0x69, "Electronic Arts"},
+    {0x6E, "Elite"},
+    {0x6F, "ElectroBrain"},
+    {0x70, "Infogrames"},
+    {0x71, "Interplay"},
+    {0x72, "Broderbund"},
+    {0x75, "Sales Curve Ltd."},
+    {0x78, "T*HQ"},
+    {0x79, "Accolade"},
+    {0x7A, "Triffix Entertainment"},
+    {0x7C, "Microprose"},
+    {0x7F, "Kemco"},
+    {0x80, "Misawa"},
+    {0x83, "G. Amusements"},
+    {0x8B, "Bullet-Proof Software"},
+    {0x8C, "Vic Tokai"},
+    {0x8E, "Sanrio/Ape Inc"},
+    {0x8F, "I'Max"},
+    {0x92, "Video System"},
+    {0x93, "Tsuburava/BEC"},
+    {0x95, "Varie"},
+    {0x96, "Yonezawa/S'Pal"},
+    {0x97, "Kaneco"},
+    {0x99, "Pack-In-Video"},
+    {0x9A, "Nihon Bussan Co."},
+    {0x9B, "Tecmo"},
+    {0x9C, "Imagineer"},
+    {0x9F, "Nova Co.,Ltd"},
+    {0xA4, "Konami"},
+    {0xA6, "Kawada"},
+    {0xA7, "Takara"},
+    {0xA9, "Technos Corp."},
+    {0xAA, "Victor Musical Industries"},
+    {0xAC, "Toei Animation"},
+    {0xAD, "Toho Co."},
+    {0xAF, "Namco"},
+    {0xB0, "Acclaim Japan Ltd"},
+    {0xB1, "ASCII Corp."},
+    {0xB2, "Bandai"},
+    {0xB4, "Enix"},
+    {0xB6, "HAL Laboratory Inc."},
+    {0xB7, "SNK"},
+    {0xB9, "Pony Canyon Inc."},
+    {0xBA, "Culture Brain"},
+    {0xBB, "Sunsoft"},
+    {0xBD, "CBS/Sony Group"},
+    {0xBF, "Sammy Corp."},
+    {0xC0, "Taito"},
+    {0xC2, "Kemco"},
+    {0xC3, "Square Soft"},
+    {0xC4, "Onion Software"},
+    {0xC5, "Data East"},
+    {0xC6, "Tonkin House"},
+    {0xC8, "Koei"},
+    {0xC9, "UPL Co., Ltd"},
+    {0xCA, "Konami"},
+    {0xCB, "VAP Inc"},
+    {0xCC, "USE Co., Ltd"},
+    {0xCD, "Meldac"},
+    {0xCE, "Pony Canyon Inc."},
+    {0xCF, "Namco"},
+    {0xD0, "Taito"},
+    {0xD1, "Sofel Co."},
+    {0xD2, "Quest Corp."},
+    {0xD3, "Sigma Enterprises Inc"},
+    {0xD4, "ASK Kodansha"},
+    {0xD6, "Naxat Soft"},
+    {0xD7, "Copia System"},
+    {0xD9, "Banpresto"},
+    {0xDA, "Tomy"},
+    {0xDB, "Hiro"},
+    {0xDD, "NCS"},
+    {0xDE, "Human"},
+    {0xDF, "Hi-Tech Expressions"},
+    {0xE0, "Jaleco"},
+    {0xE1, "Towachiki"},
+    {0xE2, "Yutaka"},
+    {0xE3, "Varie"},
+    {0xE5, "Epoch Co., Ltd"},
+    {0xE7, "Athena"},
+    {0xE8, "Asmik"},
+    {0xE9, "Natsume"},
+    {0xEA, "King Records/A Wave"},
+    {0xEB, "Atlus"},
+    {0xEC, "Epic/Sony Records"},
+    {0xEE, "IGS Corp."},
+    {0xF0, "A Wave Inc"},
 };
 
 constexpr std::string_view UnknownLicensee = "<Unknown>";
 
-constexpr bool LicenseeCodesAreUnique() {
+// Each code once, each name within the table's maximum.
+constexpr bool LicenseeEntriesAreSound() {
   for (std::size_t i = 0; i < std::size(LicenseeNames); ++i) {
+    if (LicenseeNames[i].name.size() > LicenseeMaximum) return false;
     for (std::size_t j = i + 1; j < std::size(LicenseeNames); ++j) {
       if (LicenseeNames[i].code == LicenseeNames[j].code) return false;
     }
   }
   return true;
 }
-
-constexpr bool LicenseeEntriesFit() {
-  for (const Licensee& entry : LicenseeNames) {
-    if (entry.code.size() != 2 || entry.name.size() > LicenseeMaximum) return false;
-  }
-  return true;
-}
-
 static_assert(std::size(LicenseeNames) == 123);
-static_assert(LicenseeCodesAreUnique());
-static_assert(LicenseeEntriesFit());
+static_assert(LicenseeEntriesAreSound());
 
 // The code's value when it is two upper-case hexadecimal digits, else -1.
 constexpr int CodeValue(std::string_view code) {
@@ -253,27 +240,15 @@ constexpr int CodeValue(std::string_view code) {
   return HexDigitValue(code[0]) * 16 + HexDigitValue(code[1]);
 }
 
-// The entry of each code value (or none): the listing looks up a name for
-// every image, and a search through the table compared every entry for a
-// code without one.
-constexpr std::uint8_t NoLicensee = 0xFF;
-constexpr std::array<std::uint8_t, 256> LicenseeIndexOfCode = [] {
-  std::array<std::uint8_t, 256> index{};
-  index.fill(NoLicensee);
-  for (std::size_t i = 0; i < std::size(LicenseeNames); ++i) {
-    index[static_cast<std::size_t>(CodeValue(LicenseeNames[i].code))] =
-        static_cast<std::uint8_t>(i);
-  }
-  return index;
+// The name of each code value: the listing looks up a name for every
+// image, and a search through the table compared every entry for a code
+// without one.
+constexpr std::array<std::string_view, 256> LicenseeOfCode = [] {
+  std::array<std::string_view, 256> names{};
+  names.fill(UnknownLicensee);
+  for (const CodedName& entry : LicenseeNames) names[entry.code] = entry.name;
+  return names;
 }();
-
-constexpr bool LicenseeCodesAreHex() {
-  for (const Licensee& entry : LicenseeNames) {
-    if (CodeValue(entry.code) < 0) return false;
-  }
-  return true;
-}
-static_assert(LicenseeCodesAreHex());
 
 // Every one of the 256 codes gets a text: the table's entry cut to the
 // maximum, or the unknown text with the code in hexadecimal.
@@ -321,9 +296,8 @@ std::string LicenseeName(std::string_view code_text) {
   // Every code of the table is two upper-case hexadecimal digits; any
   // other text has no entry.
   const int value = CodeValue(code_text);
-  if (value < 0) return LicenseeField(UnknownLicensee);
-  const std::uint8_t entry = LicenseeIndexOfCode[static_cast<std::size_t>(value)];
-  return LicenseeField(entry == NoLicensee ? UnknownLicensee : LicenseeNames[entry].name);
+  return LicenseeField(value < 0 ? UnknownLicensee
+                                 : LicenseeOfCode[static_cast<std::size_t>(value)]);
 }
 
 std::string_view LanguageText(std::uint8_t destination_code) {

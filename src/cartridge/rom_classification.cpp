@@ -1,4 +1,3 @@
-// The logo bitmap and the test that classifies a file as a ROM image.
 #include "cartridge/rom_classification.h"
 
 #include <algorithm>

@@ -1,7 +1,5 @@
-// The machine's services: arguments, files, video, console and keyboard.
 #include "platform/machine.h"
 
-#include <cstdio>
 #include <string>
 
 namespace zobrix {
@@ -104,14 +102,6 @@ void Machine::MoveCursor(int column, int row) {
   TouchPage();
 }
 
-void Machine::SetForeground(std::uint8_t colour) {
-  page_.SetForeground(colour);
-}
-
-void Machine::SetBackground(std::uint8_t colour) {
-  page_.SetBackground(colour);
-}
-
 void Machine::SetColours(std::uint8_t foreground, std::uint8_t background) {
   page_.SetForeground(foreground);
   page_.SetBackground(background);
@@ -138,11 +128,7 @@ void Machine::ConsoleWritten(std::string_view text) {
 void Machine::WriteLine(std::string_view text) {
   Write(text);
   page_.WriteLineEnd();
-  if (!taken_over_) {
-    display_->WriteBeforeTakeover("\n");
-  } else {
-    display_->Update(page_, false);
-  }
+  ConsoleWritten("\n");
 }
 
 Key Machine::WaitForKey() {

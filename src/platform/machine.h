@@ -36,23 +36,11 @@ class Machine {
   std::string Argument(int n) const;
 
   // Files (see FileSystem for what each promises): the host's file system
-  // itself, and the services the machine adds to it.
+  // itself, and the service the machine adds to it.
   FileSystem& files() { return *files_; }
   const FileSystem& files() const { return *files_; }
   // A run that waits for another run's lock says so on its display.
   std::optional<File> TryOpenLocked(const std::string& path, LockWait wait);
-  ReplacementFile CreateReplacement(const std::string& path,
-                                    ReadOnlyDestination read_only = ReadOnlyDestination::Refuse,
-                                    LinkRule links = LinkRule::Follow) {
-    return files_->CreateReplacement(path, read_only, links);
-  }
-  bool SetAttributes(const std::string& path, std::uint8_t byte) {
-    return files_->SetAttributes(path, Attributes{byte, 0});
-  }
-  DirectorySearch SearchDirectory(const std::string& pattern, std::uint8_t mask,
-                                  NameMatch match = NameMatch::Pattern) {
-    return files_->SearchDirectory(pattern, mask, match);
-  }
 
   // BIOS data and video memory. Every write here takes the page over.
   std::uint8_t VideoModeByte() const { return page_.video_mode(); }
@@ -68,8 +56,8 @@ class Machine {
   void MoveCursor(int column, int row);
   int CursorColumn() const { return page_.cursor_column(); }
   int CursorRow() const { return page_.cursor_row(); }
-  void SetForeground(std::uint8_t colour);
-  void SetBackground(std::uint8_t colour);
+  void SetForeground(std::uint8_t colour) { page_.SetForeground(colour); }
+  void SetBackground(std::uint8_t colour) { page_.SetBackground(colour); }
   void SetColours(std::uint8_t foreground, std::uint8_t background);
   void Write(std::string_view text);
   void WriteLine(std::string_view text = {});

@@ -29,34 +29,14 @@ namespace {
 constexpr int PromptRow = 9;
 constexpr int FinalCursorRow = 14;
 
-struct PromptPiece {
-  std::string_view text;
-  std::uint8_t colour;
-};
-
-// The sort prompt; the last piece leaves the cursor on a blank cell in
-// the colour of the answer.
-constexpr std::array<PromptPiece, 19> SortPromptPieces = {{
-    {"Which sorting method ", colour::LightGrey},
-    {"(", colour::DarkGrey},
-    {"F", colour::White},
-    {")", colour::DarkGrey},
-    {"ile", colour::LightGrey},
-    {"/(", colour::DarkGrey},
-    {"T", colour::White},
-    {")", colour::DarkGrey},
-    {"itle", colour::LightGrey},
-    {"/(", colour::DarkGrey},
-    {"L", colour::White},
-    {")", colour::DarkGrey},
-    {"icensee", colour::LightGrey},
-    {"/(", colour::DarkGrey},
-    {"M", colour::White},
-    {")", colour::DarkGrey},
-    {"Bit", colour::LightGrey},
-    {": ", colour::DarkGrey},
-    {" \b", colour::LightGreen},
-}};
+// The sort prompt, each character under its colour (7 light grey, 8 dark
+// grey, A light green, F white); the last run leaves the cursor on a blank
+// cell in the colour of the answer.
+constexpr std::string_view SortPromptText =
+    "Which sorting method (F)ile/(T)itle/(L)icensee/(M)Bit:  \b";
+constexpr std::string_view SortPromptColours =
+    "7777777777777777777778F877788F8777788F8777777788F877788AA";
+static_assert(SortPromptText.size() == SortPromptColours.size());
 
 struct SortChoice {
   std::uint8_t key;  // upper case
@@ -76,10 +56,7 @@ void ShowSortPrompt(Machine& machine) {
   machine.ClearScreen();
   ShowScreenHead(machine, UsageScreenImage());
   machine.MoveCursor(1, PromptRow);
-  for (const PromptPiece& piece : SortPromptPieces) {
-    machine.SetForeground(piece.colour);
-    machine.Write(piece.text);
-  }
+  WriteInColours(machine, SortPromptText, SortPromptColours);
   machine.ClearToEndOfRow();
 }
 
@@ -127,8 +104,8 @@ ReplacementFile CreateListingFile(Session& session) {
   CheckNotOnCdrom(session, ListingFileName);
   machine.files().PrepareReplacements();
   try {
-    return machine.CreateReplacement(ListingFileName, ReadOnlyDestination::Refuse,
-                                     LinkRule::Refuse);
+    return machine.files().CreateReplacement(ListingFileName, ReadOnlyDestination::Refuse,
+                                             LinkRule::Refuse);
   } catch (const IoError&) {
     machine.WriteLine("ERROR: File creation error!");
     EndProgram(session);

@@ -1,4 +1,3 @@
-// Opening, measuring and reading the head of a file for the classification.
 #include "report/image_classification.h"
 
 #include <array>
@@ -10,17 +9,13 @@ namespace zobrix {
 
 namespace {
 
-// The file's size when it was opened, in full where its stamp knows it.
-std::uint64_t MeasureAtOpen(File& file) {
-  const FileStamp& stamp = file.StampAtOpen();
-  if (stamp.known()) return static_cast<std::uint64_t>(stamp.size);
-  return file.SizeAtOpen();
-}
-
-// The classification of an open file from its size and first bytes (a
-// file that is too short or too large is not read at all).
+// The classification of an open file from its size when it was opened (in
+// full where its stamp knows it) and its first bytes; a file that is too
+// short or too large is not read at all.
 RomKind ClassifyOpenedFile(File& file) {
-  const std::uint64_t size = MeasureAtOpen(file);
+  const FileStamp& stamp = file.StampAtOpen();
+  const std::uint64_t size =
+      stamp.known() ? static_cast<std::uint64_t>(stamp.size) : file.SizeAtOpen();
   if (!HasImageSize(size)) return RomKind::NotRom;
   std::array<std::uint8_t, ClassifiedHeadSize> bytes;
   file.Seek(0);

@@ -1,4 +1,3 @@
-// The passes of the listing: every directory search and every image read.
 #include "report/listing_passes.h"
 
 #include <algorithm>
@@ -18,15 +17,12 @@ namespace zobrix {
 
 namespace {
 
-std::string SearchPattern(const std::string& directory) {
-  return directory + "*.*";
-}
-
 // Every pass needs only the names: the classification opens the files
 // themselves, in the directory the search read, and the record pass takes
 // over what it found.
 DirectorySearch SearchFiles(Machine& machine, const std::string& directory) {
-  return machine.SearchDirectory(SearchPattern(directory), attribute::PlainFiles);
+  return machine.files().SearchDirectory(directory + "*.*", attribute::PlainFiles,
+                                         NameMatch::Pattern);
 }
 
 ListingRecord MakeListingRecord(const std::string& name, std::uint32_t size, RomKind kind,
@@ -61,18 +57,6 @@ std::optional<ListingRecord> ClassifyForListing(DirectorySearch& search, const s
   return MakeListingRecord(name, static_cast<std::uint32_t>(file.size), file.kind, file.head);
 }
 
-// The record of an image: the one the classification pass made under this
-// name (nothing for a name it found no image under); a name that turned
-// up since is classified now.
-const ListingRecord* RecordFor(DirectorySearch& search, const std::string& name,
-                               ListingRecords& records) {
-  const ListingRecord* known = nullptr;
-  if (records.FindClassified(name, known)) return known;
-  std::optional<ListingRecord> record = ClassifyForListing(search, name);
-  if (!record) return nullptr;
-  return records.Add(std::move(*record));
-}
-
 }  // namespace
 
 std::int64_t CountFiles(Machine& machine, const std::string& directory) {
@@ -103,7 +87,15 @@ void BuildRecords(Machine& machine, const std::string& directory_text, ListingPr
                   ListingRecords& records, RecordTable& table) {
   DirectorySearch search = SearchFiles(machine, directory_text);
   for (const std::string& name : search.Names()) {
-    const ListingRecord* record = RecordFor(search, name, records);
+    // The record the classification pass made under this name (nothing for
+    // a name it found no image under); a name that turned up since is
+    // classified now.
+    const ListingRecord* record = nullptr;
+    if (!records.FindClassified(name, record)) {
+      if (std::optional<ListingRecord> image = ClassifyForListing(search, name)) {
+        record = records.Add(std::move(*image));
+      }
+    }
     if (record == nullptr) continue;
     table.push_back(record);
     progress.done += 2;

@@ -1,4 +1,3 @@
-// The listing's meter: its percentage and where it stands.
 #include "report/listing_progress.h"
 
 #include <cstdint>
@@ -12,18 +11,11 @@ namespace {
 
 constexpr int MeterColumn = 1;
 constexpr int MeterRow = 11;
-constexpr std::int64_t SmallCount = std::int64_t{1} << 48;
 
 }  // namespace
 
 std::uint16_t ListingPercent(const ListingProgress& progress) {
   if (progress.total <= 0 || progress.done < 0) return 100;
-  // The listing asks three times per file. Counts far below 2^56 take
-  // ProgressPercent's rounding (half up of done * 100 / total) in one
-  // division, as 200 * done cannot overflow.
-  if (progress.done < SmallCount && progress.done <= progress.total) {
-    return static_cast<std::uint16_t>((200 * progress.done / progress.total + 1) / 2);
-  }
   return ProgressPercent(static_cast<std::uint64_t>(progress.done),
                          static_cast<std::uint64_t>(progress.total));
 }

@@ -1,4 +1,3 @@
-// The quicksort of the listing's record table and the order of each sort key.
 #include "report/listing_sort.h"
 
 #include <algorithm>
@@ -54,14 +53,6 @@ bool LessInByteOrder(const FixedText<Width>& a, const FixedText<Width>& b) {
   return false;
 }
 
-bool LessByTitle(const ListingRecord& a, const ListingRecord& b) {
-  return LessInByteOrder(a.title, b.title);
-}
-
-bool LessByLicensee(const ListingRecord& a, const ListingRecord& b) {
-  return LessInByteOrder(a.licensee, b.licensee);
-}
-
 bool LessByMegabits(const ListingRecord& a, const ListingRecord& b) {
   // Byte order alone would put "16.0 MBit" before "8.00 MBit".
   const std::size_t order_a = MegabitsSizeOrder(a.megabits.view());
@@ -70,20 +61,32 @@ bool LessByMegabits(const ListingRecord& a, const ListingRecord& b) {
   return LessInByteOrder(a.megabits.view(), b.megabits.view());
 }
 
-bool LessByFileName(const ListingRecord& a, const ListingRecord& b) {
-  return LessInByteOrder(a.file_name, b.file_name);
-}
-
 // The order of one key as a stateless object, so that the sort inlines it.
 template <SortKey Key>
 struct LessBy {
   bool operator()(const ListingRecord& a, const ListingRecord& b) const {
-    if constexpr (Key == SortKey::Title) return LessByTitle(a, b);
-    if constexpr (Key == SortKey::Licensee) return LessByLicensee(a, b);
+    if constexpr (Key == SortKey::Title) return LessInByteOrder(a.title, b.title);
+    if constexpr (Key == SortKey::Licensee) return LessInByteOrder(a.licensee, b.licensee);
     if constexpr (Key == SortKey::Megabits) return LessByMegabits(a, b);
-    if constexpr (Key == SortKey::FileName) return LessByFileName(a, b);
+    if constexpr (Key == SortKey::FileName) return LessInByteOrder(a.file_name, b.file_name);
   }
 };
+
+// Calls use with the order of the key.
+template <typename Use>
+auto WithOrderOf(SortKey key, const Use& use) {
+  switch (key) {
+    case SortKey::Title:
+      return use(LessBy<SortKey::Title>{});
+    case SortKey::Licensee:
+      return use(LessBy<SortKey::Licensee>{});
+    case SortKey::Megabits:
+      return use(LessBy<SortKey::Megabits>{});
+    case SortKey::FileName:
+      break;
+  }
+  return use(LessBy<SortKey::FileName>{});
+}
 
 // Positions in the table, counted from 0; signed, because the right scan
 // may step one place before the left end.
@@ -118,32 +121,13 @@ void QuickSortWith(RecordTable& table, TablePosition left, TablePosition right, 
 }  // namespace
 
 bool RecordOrder::operator()(const ListingRecord& a, const ListingRecord& b) const {
-  switch (key_) {
-    case SortKey::Title:
-      return LessByTitle(a, b);
-    case SortKey::Licensee:
-      return LessByLicensee(a, b);
-    case SortKey::Megabits:
-      return LessByMegabits(a, b);
-    case SortKey::FileName:
-      return LessByFileName(a, b);
-  }
-  return false;
+  return WithOrderOf(key_, [&](const auto& less) { return less(a, b); });
 }
 
 void SortRecords(RecordTable& table, SortKey key) {
   if (table.empty()) return;
   const auto right = static_cast<TablePosition>(table.size()) - 1;
-  switch (key) {
-    case SortKey::Title:
-      return QuickSortWith(table, 0, right, LessBy<SortKey::Title>{});
-    case SortKey::Licensee:
-      return QuickSortWith(table, 0, right, LessBy<SortKey::Licensee>{});
-    case SortKey::Megabits:
-      return QuickSortWith(table, 0, right, LessBy<SortKey::Megabits>{});
-    case SortKey::FileName:
-      return QuickSortWith(table, 0, right, LessBy<SortKey::FileName>{});
-  }
+  WithOrderOf(key, [&](const auto& less) { QuickSortWith(table, 0, right, less); });
 }
 
 }  // namespace zobrix

@@ -1,11 +1,9 @@
-// The listing file's lines, built from the records alone.
 #include "report/listing_text.h"
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string_view>
-#include <utility>
 
 namespace zobrix {
 
@@ -35,19 +33,17 @@ constexpr std::string_view GapBeforeTitle = "   ";
 constexpr std::string_view GapBeforeLicensee = "      ";
 constexpr std::string_view GapBeforeMegabits = "   ";
 
-std::vector<std::string> MakeHeadLines() {
-  std::vector<std::string> lines(ListingLogoLines.begin(), ListingLogoLines.end());
-  lines.emplace_back(ListingVersionLine);
-  lines.emplace_back();
-  lines.emplace_back(ColumnHeaderLine);
-  lines.emplace_back(ColumnRuleLine);
-  return lines;
-}
-
 }  // namespace
 
 const std::vector<std::string>& ListingHeadLines() {
-  static const std::vector<std::string> lines = MakeHeadLines();
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> made(ListingLogoLines.begin(), ListingLogoLines.end());
+    made.emplace_back(ListingVersionLine);
+    made.emplace_back();
+    made.emplace_back(ColumnHeaderLine);
+    made.emplace_back(ColumnRuleLine);
+    return made;
+  }();
   return lines;
 }
 
@@ -63,17 +59,9 @@ std::array<char, ListingRowWidth> ListingRowCharacters(const ListingRecord& reco
 }
 
 std::vector<std::string> ListingFootLines(std::size_t rows) {
-  std::string count(FooterIndent);
-  count += std::to_string(rows);
-  count += FooterText;
+  const std::string count =
+      std::string(FooterIndent) + std::to_string(rows) + std::string(FooterText);
   return {std::string(FooterRuleLine), count, std::string(FooterRuleLine)};
-}
-
-std::vector<std::string> ListingLines(const RecordTable& table) {
-  std::vector<std::string> lines = ListingHeadLines();
-  for (const ListingRecord* record : table) lines.push_back(ListingRow(*record));
-  for (std::string& line : ListingFootLines(table.size())) lines.push_back(std::move(line));
-  return lines;
 }
 
 }  // namespace zobrix

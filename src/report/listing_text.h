@@ -18,13 +18,7 @@ constexpr std::size_t ListingRowWidth = 75;
 // that put them under their columns (made without a text on the heap: the
 // listing makes one for every image).
 std::array<char, ListingRowWidth> ListingRowCharacters(const ListingRecord& record);
-inline std::string ListingRow(const ListingRecord& record) {
-  const std::array<char, ListingRowWidth> row = ListingRowCharacters(record);
-  return std::string(row.data(), row.size());
-}
 // The lines below the rows: a rule, the count of rows, a rule.
 std::vector<std::string> ListingFootLines(std::size_t rows);
-// Every line of the listing of the table, in order, without line ends.
-std::vector<std::string> ListingLines(const RecordTable& table);
 
 }  // namespace zobrix

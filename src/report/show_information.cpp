@@ -1,4 +1,3 @@
-// The information screen: every header field of one image, read-only.
 #include "report/show_information.h"
 
 #include <array>
@@ -39,30 +38,6 @@ constexpr int GlobalChecksum = 20;
 constexpr int Language = 21;
 }  // namespace info_row
 
-// The header fields are read where the classification put them; a file
-// that ends inside them is a read error.
-class HeaderReader {
- public:
-  HeaderReader(File& file, std::uint32_t shift) : file_(file), shift_(shift) {}
-
-  void ReadBytes(std::uint32_t rom_offset, std::uint8_t* bytes, std::uint32_t count) {
-    file_.Seek(rom_offset + shift_);
-    if (file_.Read(bytes, count) != count) {
-      throw IoError(DosError::DiskReadError, file_.path(), FileEndsInsideHeaderReason);
-    }
-  }
-
-  std::uint8_t ReadByte(std::uint32_t rom_offset) {
-    std::uint8_t value = 0;
-    ReadBytes(rom_offset, &value, 1);
-    return value;
-  }
-
- private:
-  File& file_;
-  std::uint32_t shift_;
-};
-
 void WriteValue(Machine& machine, int row, std::string_view text) {
   WriteAt(machine, ValueColumn, row, text, colour::LightGreen, colour::Black);
 }
@@ -82,35 +57,47 @@ std::string TitleText(const std::array<std::uint8_t, TitleLength>& bytes) {
 
 void ShowNotRomMessage(Machine& machine, const std::string& argument) {
   machine.SetColours(colour::LightGreen, colour::Black);
-  WriteGlyphs(machine, "File not a Gameboy ROM: " + UpperCase(argument));
+  machine.WriteGlyphs("File not a Gameboy ROM: " + UpperCase(argument));
   machine.SetForeground(colour::LightGrey);
   machine.WriteLine();
 }
 
+// The header fields are read where the classification put them; a file
+// that ends inside them is a read error.
 void DrawHeaderFields(Machine& machine, File& file, RomKind kind) {
-  HeaderReader header(file, HeaderShift(kind));
+  const auto read = [&file, shift = HeaderShift(kind)](std::uint32_t rom_offset,
+                                                       std::uint8_t* bytes, std::uint32_t count) {
+    file.Seek(rom_offset + shift);
+    if (file.Read(bytes, count) != count) {
+      throw IoError(DosError::DiskReadError, file.path(), FileEndsInsideHeaderReason);
+    }
+  };
+  const auto read_byte = [&read](std::uint32_t rom_offset) {
+    std::uint8_t value = 0;
+    read(rom_offset, &value, 1);
+    return value;
+  };
 
   std::array<std::uint8_t, TitleLength> title{};
-  header.ReadBytes(rom_offset::Title, title.data(), TitleLength);
+  read(rom_offset::Title, title.data(), TitleLength);
   std::array<std::uint8_t, 2> destination_and_licensee{};
-  header.ReadBytes(rom_offset::Destination, destination_and_licensee.data(), 2);
+  read(rom_offset::Destination, destination_and_licensee.data(), 2);
   const std::uint8_t destination = destination_and_licensee[0];
   const std::string licensee_code = HexByte(destination_and_licensee[1]);
   WriteValue(machine, info_row::GameName, TitleText(title));
 
-  WriteValue(machine, info_row::RomSize, RomSizeText(header.ReadByte(rom_offset::RomSize)));
-  WriteValue(machine, info_row::RomType,
-             CartridgeTypeText(header.ReadByte(rom_offset::CartridgeType)));
-  WriteValue(machine, info_row::SramSize, SramSizeText(header.ReadByte(rom_offset::SramSize)));
+  WriteValue(machine, info_row::RomSize, RomSizeText(read_byte(rom_offset::RomSize)));
+  WriteValue(machine, info_row::RomType, CartridgeTypeText(read_byte(rom_offset::CartridgeType)));
+  WriteValue(machine, info_row::SramSize, SramSizeText(read_byte(rom_offset::SramSize)));
   WriteValue(machine, info_row::Licensee, LicenseeName(licensee_code));
-  WriteValue(machine, info_row::Version, "1." + IntToStr(header.ReadByte(rom_offset::Version)));
+  WriteValue(machine, info_row::Version, "1." + IntToStr(read_byte(rom_offset::Version)));
   WriteValue(machine, info_row::Header,
              kind == RomKind::WithCopierHeader ? "Smart Card Header" : "No Header");
   WriteValue(machine, info_row::HeaderChecksum,
-             "$" + HexByte(header.ReadByte(rom_offset::HeaderChecksum)));
+             "$" + HexByte(read_byte(rom_offset::HeaderChecksum)));
 
   std::array<std::uint8_t, 2> global{};
-  header.ReadBytes(rom_offset::GlobalChecksum, global.data(), 2);
+  read(rom_offset::GlobalChecksum, global.data(), 2);
   WriteValue(machine, info_row::GlobalChecksum, "$" + HexByte(global[0]));
   WriteAt(machine, ChecksumLowColumn, info_row::GlobalChecksum, HexByte(global[1]),
           colour::LightGreen, colour::Black);
@@ -121,24 +108,16 @@ void DrawHeaderFields(Machine& machine, File& file, RomKind kind) {
 }  // namespace
 
 void ShowInformation(Session& session) {
-  const std::string argument = session.Argument(2);
-  if (AsksForHelp(argument)) {
-    ShowHelpPage(session, HelpPage::Information);
-  }
-  FillInformationScreen(session);
-  EndProgram(session);
-}
-
-void FillInformationScreen(Session& session) {
   Machine& machine = session.machine;
   const std::string argument = session.Argument(2);
+  if (AsksForHelp(argument)) ShowHelpPage(session, HelpPage::Information);
   if (!FileExists(machine, argument)) ShowFileNotFound(session, argument);
   ResetDisplay(session);
 
   const RomKind kind = ClassifyRom(machine, argument);
   if (kind == RomKind::NotRom) {
     ShowNotRomMessage(machine, argument);
-    return;
+    EndProgram(session);
   }
 
   machine.SetBackground(colour::Black);

@@ -8,8 +8,5 @@ namespace zobrix {
 // The command i: help page, or the information screen for argument 2;
 // ends the program.
 void ShowInformation(Session& session);
-// Draws the information screen for argument 2 and ends the program;
-// returns only after the not-a-ROM message.
-void FillInformationScreen(Session& session);
 
 }  // namespace zobrix

@@ -62,8 +62,7 @@ struct PatchProgress {
 
 // The name as the directory search reports it (no drive, no directory).
 std::string ReportedName(Machine& machine, const std::string& path) {
-  const std::optional<DirEntry> entry =
-      machine.SearchDirectory(path, attribute::AnyEntry, NameMatch::Literal).FirstEntry();
+  const std::optional<DirEntry> entry = FindEntry(machine, path);
   return entry ? entry->name : BaseName(path);
 }
 
@@ -73,7 +72,7 @@ std::string ReportedName(Machine& machine, const std::string& path) {
   ShowScreenHead(machine, UsageScreenImage());
   machine.SetColours(colour::LightGreen, colour::Black);
   machine.MoveCursor(1, MessageRow);
-  WriteGlyphs(machine, "ERROR: " + name + std::string(why));
+  machine.WriteGlyphs("ERROR: " + name + std::string(why));
   machine.WriteLine();
   machine.MoveCursor(1, MessageRow + 1);
   EndProgram(session);
@@ -224,23 +223,20 @@ void WritePatchedImage(const CheckedPatch& checked, File& patch_file, const std:
 
   if (output_size >= rom_size) {
     rom.SyncFilePosition();
-    CopyInBlocks(rom_file, work, MeterBlockSize, copy_step);
+    CopyInBlocks(progress.machine.copy_buffers(), rom_file, work, MeterBlockSize, copy_step);
   }
 }
 
 // Pass 2 into the output file, or over the ROM without one. The target's
 // attributes are cleared at the commit, not before, so that a run cut
 // short leaves a read-only target read-only.
-void CommitPatchedImage(Session& session, File& rom_file,
-                        const std::optional<CommandOutput>& output, File& work,
+void CommitPatchedImage(Session& session, File& rom_file, const CommandOutput& target, File& work,
                         const CopyStep& copy_step) {
-  const std::optional<FileStamp> expected =
-      output ? output->expected : std::optional(rom_file.StampAtOpen());
-  const bool target_exists = expected && expected->known();
-  WriteToTarget(session, output ? output->path : rom_file.path(), work,
+  const bool target_exists = target.expected && target.expected->known();
+  WriteToTarget(session, target.path, work,
                 target_exists ? std::optional(Attributes{}) : std::nullopt,
-                ReadOnlyDestination::Replace, CommitCheck{expected, {&rom_file}}, MeterBlockSize,
-                copy_step);
+                ReadOnlyDestination::Replace, CommitCheck{target.expected, {&rom_file}},
+                MeterBlockSize, copy_step);
 }
 
 }  // namespace
@@ -277,8 +273,7 @@ void ApplyIpsPatch(Session& session) {
   const std::string record_label = std::string(RecordLabel) + rom_name;
   ShowWorkingScreen(machine, record_label);
 
-  std::optional<CommandOutput> output;
-  if (!in_place) output = OpenCommandOutput(machine, output_path, *rom);
+  const CommandOutput target = OpenCommandTarget(machine, output_path, *rom);
   File& rom_file = rom->file;
   rom_file.Seek(0);
   File work = CreateWorkFile(session);
@@ -294,7 +289,7 @@ void ApplyIpsPatch(Session& session) {
   WritePatchedImage(patch, patch_file, patch_path, rom_file, work, progress, record_label,
                     copy_step);
 
-  CommitPatchedImage(session, rom_file, output, work, copy_step);
+  CommitPatchedImage(session, rom_file, target, work, copy_step);
   rom_file.Close();
 
   ShowProgressMeter(machine, MeterColumn, MeterRow, 100, SuccessLabel);

@@ -1,4 +1,3 @@
-// Reading the stored global checksum and computing it over an image file.
 #include "rewrite/checksum_reads.h"
 
 #include <span>

@@ -1,5 +1,3 @@
-// The rewriting commands' input and output files, the classification
-// through the open input and the wrong-size screen.
 #include "rewrite/command_input.h"
 
 #include <array>
@@ -41,6 +39,12 @@ RomKind ClassifyInput(CommandInput& input) {
   return ClassifyImage(input.size, std::span<const std::uint8_t>(head.data(), count));
 }
 
+std::optional<DirEntry> FindEntry(Machine& machine, const std::string& path) {
+  return machine.files()
+      .SearchDirectory(path, attribute::AnyEntry, NameMatch::Literal)
+      .FirstEntry();
+}
+
 CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
                                 const CommandInput& input) {
   CommandOutput output{path, machine.TryOpenLocked(path, LockWait::Wait), std::nullopt, false};
@@ -51,8 +55,7 @@ CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
     output.is_input = stamp.device == input_stamp.device && stamp.inode == input_stamp.inode;
     // Another name of the input whose file another run replaced while this
     // one waited: the image read would overwrite that run's work.
-    const std::optional<DirEntry> named =
-        machine.SearchDirectory(input.path, attribute::AnyEntry, NameMatch::Literal).FirstEntry();
+    const std::optional<DirEntry> named = FindEntry(machine, input.path);
     if (!output.is_input && named && named->stamp.device == stamp.device &&
         named->stamp.inode == stamp.inode) {
       throw IoError(DosError::DiskReadError, input.path, FileChangedReason);
@@ -61,8 +64,7 @@ CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
   }
   // No file to lock: none at all, or one that the commit refuses or that
   // cannot be read (checked all the same).
-  const std::optional<DirEntry> entry =
-      machine.SearchDirectory(path, attribute::AnyEntry, NameMatch::Literal).FirstEntry();
+  const std::optional<DirEntry> entry = FindEntry(machine, path);
   if (!entry) {
     output.expected = FileStamp{};
   } else if (!(entry->attributes.byte & attribute::Directory)) {
@@ -71,7 +73,15 @@ CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
   return output;
 }
 
-void RefuseIncorrectFileSize(Session& session) {
+CommandOutput OpenCommandTarget(Machine& machine, const std::string& output_path,
+                                const CommandInput& input) {
+  if (!output_path.empty()) return OpenCommandOutput(machine, output_path, input);
+  return CommandOutput{input.path, std::nullopt, input.file.StampAtOpen(), true};
+}
+
+RomKind ClassifyImageInput(Session& session, CommandInput& input) {
+  const RomKind kind = ClassifyInput(input);
+  if (kind != RomKind::NotRom) return kind;
   Machine& machine = session.machine;
   ShowScreenImage(machine, HelpFrameImage());
   machine.MoveCursor(1, 9);

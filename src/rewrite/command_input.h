@@ -47,11 +47,19 @@ struct CommandOutput {
   bool is_input = false;  // another name of the input's own file
 };
 
+// The directory entry that path names (no wildcards), if any.
+std::optional<DirEntry> FindEntry(Machine& machine, const std::string& path);
+
 CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
                                 const CommandInput& input);
+// Where a command's result goes: the output file when output_path names
+// one, else the input itself, as the run found it.
+CommandOutput OpenCommandTarget(Machine& machine, const std::string& output_path,
+                                const CommandInput& input);
 
-// "ERROR: Incorrect file size!" over the help frame, for an input that the
-// classification rejects; ends the program.
-[[noreturn]] void RefuseIncorrectFileSize(Session& session);
+// Classifies the input of a command that takes any image; for one that the
+// classification rejects, "ERROR: Incorrect file size!" over the help
+// frame ends the program.
+RomKind ClassifyImageInput(Session& session, CommandInput& input);
 
 }  // namespace zobrix

@@ -1,4 +1,3 @@
-// The add and remove commands' shared run, with its meter.
 #include "rewrite/header_change.h"
 
 #include <string>

@@ -1,5 +1,3 @@
-// Checking IPS patches and cutting the patched image into stretches, on the
-// patch's bytes in memory.
 #include "rewrite/ips_patch.h"
 
 #include <algorithm>
@@ -64,8 +62,9 @@ IpsProblem CheckOrder(const IpsRecord& previous, const IpsRecord& record) {
 // truncation size.
 IpsProblem ReadEnd(PatchCursor& patch, IpsPatch& result) {
   const std::uint32_t left = patch.Left();
-  if (left < IpsEndMarker.size()) return IpsProblem::MissingEndMarker;
-  if (!patch.ReadsAs(IpsEndMarker)) return IpsProblem::MissingEndMarker;
+  if (left < IpsEndMarker.size() || !patch.ReadsAs(IpsEndMarker)) {
+    return IpsProblem::MissingEndMarker;
+  }
   if (left == IpsEndMarker.size()) return IpsProblem::None;
   if (left != IpsEndMarker.size() + IpsTruncationSize) return IpsProblem::BytesAfterEndMarker;
   result.truncation = patch.ReadBigEndian(IpsTruncationSize);
@@ -76,15 +75,11 @@ IpsProblem ReadRecords(PatchCursor& patch, IpsPatch& result) {
   patch.position = IpsSignatureSize;
   while (patch.Left() >= IpsMinimumRecordRoom) {
     IpsRecord record;
-    if (const IpsProblem problem = ReadRecord(patch, record); problem != IpsProblem::None) {
-      return problem;
+    IpsProblem problem = ReadRecord(patch, record);
+    if (problem == IpsProblem::None && !result.records.empty()) {
+      problem = CheckOrder(result.records.back(), record);
     }
-    if (!result.records.empty()) {
-      if (const IpsProblem problem = CheckOrder(result.records.back(), record);
-          problem != IpsProblem::None) {
-        return problem;
-      }
-    }
+    if (problem != IpsProblem::None) return problem;
     result.records.push_back(record);
   }
   return ReadEnd(patch, result);
@@ -106,8 +101,6 @@ IpsCheck CheckIpsPatch(std::span<const std::uint8_t> patch) {
     check.problem = IpsProblem::TooShort;
   } else if (!cursor.ReadsAs(IpsSignature)) {
     check.problem = IpsProblem::NoSignature;
-  } else if (patch.size() < IpsSignatureSize + IpsEndMarker.size()) {
-    check.problem = IpsProblem::MissingEndMarker;
   } else {
     check.problem = ReadRecords(cursor, check.patch);
   }

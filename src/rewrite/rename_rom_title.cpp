@@ -29,22 +29,16 @@ constexpr std::string_view RenamedMessage = "ROM title renamed";
 
 constexpr int BoxRow = 9;
 
-// The framed box under the screen head, drawn with the console output.
+// The framed box under the screen head, drawn with the console output (7
+// light grey, 8 dark grey, F white).
 void ShowRenameBox(Machine& machine) {
   machine.MoveCursor(1, BoxRow);
   machine.SetColours(colour::LightGrey, colour::Black);
-  machine.Write("\xDA\xC4\xBF ");
-  machine.SetForeground(colour::White);
-  machine.Write(" Rename ROM title");
-  machine.SetForeground(colour::LightGrey);
-  machine.Write(" \xDA\xC4\xBF");
+  WriteInColours(machine, "\xDA\xC4\xBF  Rename ROM title \xDA\xC4\xBF",
+                 "7777FFFFFFFFFFFFFFFFF7777");
   machine.WriteLine();
-
-  machine.Write("\xB3" + std::string(20, ' '));
-  machine.SetForeground(colour::DarkGrey);
-  machine.Write("   \xB3");
+  WriteInColours(machine, "\xB3                       \xB3", "7777777777777777777778888");
   machine.WriteLine();
-
   machine.Write("\xC0" + std::string(23, '\xC4') + "\xD9");
   machine.MoveCursor(TitleFieldColumn, TitleFieldRow);
   machine.SetColours(colour::White, colour::Green);
@@ -128,8 +122,7 @@ void RenameRomTitle(Session& session) {
     return OpenCommandInput(machine, path, LockWait::DoNotWait);
   });
 
-  const RomKind kind = ClassifyInput(input);
-  if (kind == RomKind::NotRom) RefuseIncorrectFileSize(session);
+  const RomKind kind = ClassifyImageInput(session, input);
 
   machine.SetBackground(colour::Black);
   machine.ClearScreen();

@@ -82,8 +82,7 @@ void RepairChecksum(Session& session) {
                                 in_place ? std::optional(LockWait::Wait) : std::nullopt);
       });
 
-  const RomKind kind = ClassifyInput(input);
-  if (kind == RomKind::NotRom) RefuseIncorrectFileSize(session);
+  const RomKind kind = ClassifyImageInput(session, input);
 
   machine.SetColours(colour::LightGreen, colour::Black);
   machine.ClearScreen();
@@ -107,17 +106,12 @@ void RepairChecksum(Session& session) {
     return;
   }
 
-  std::optional<CommandOutput> output;
-  if (!in_place) output = OpenCommandOutput(machine, output_path, input);
+  const CommandOutput target = OpenCommandTarget(machine, output_path, input);
   File work = CreateWorkFile(session);
   WriteRepairedImage(machine.copy_buffers(), input.file, work, kind, computed);
-
-  const bool replaces_input = in_place || output->is_input;
-  const CommitCheck check{in_place ? std::optional(input.file.StampAtOpen()) : output->expected,
-                          {&input.file}};
-  WriteToTarget(session, in_place ? path : output_path, work, Attributes{attribute::Archive, 0},
-                replaces_input ? ReadOnlyDestination::Replace : ReadOnlyDestination::Refuse, check,
-                PlainBlockSize, {});
+  WriteToTarget(session, target.path, work, Attributes{attribute::Archive, 0},
+                target.is_input ? ReadOnlyDestination::Replace : ReadOnlyDestination::Refuse,
+                CommitCheck{target.expected, {&input.file}}, PlainBlockSize, {});
   if (!in_place) input.file.ChangeAttributes(Attributes{});
   input.file.Close();
   DeleteWorkFile(session);

@@ -1,4 +1,3 @@
-// The title editor's key rules and its drawing of the title field.
 #include "rewrite/title_editor.h"
 
 #include <string_view>
@@ -93,14 +92,10 @@ void TitleEditor::ClearTitle() {
 }
 
 void TitleEditor::Draw(Machine& machine) const {
+  // The fresh title on green; then the cursor cell alone in white.
   for (int cell = 1; cell <= last_cell_; ++cell) {
-    if (fresh_) {
-      DrawCell(machine, cell, Cell(cell), colour::White, colour::Green);
-    } else if (cell == cursor_) {
-      DrawCell(machine, cell, Cell(cell), colour::White, colour::Black);
-    } else {
-      DrawCell(machine, cell, Cell(cell), colour::LightGreen, colour::Black);
-    }
+    const std::uint8_t foreground = fresh_ || cell == cursor_ ? colour::White : colour::LightGreen;
+    DrawCell(machine, cell, Cell(cell), foreground, fresh_ ? colour::Green : colour::Black);
   }
   // The Color flag is no part of the title: its cell is the box's blank.
   for (int cell = last_cell_ + 1; cell <= LastTitleCell; ++cell) {

@@ -1,5 +1,3 @@
-// The work file, the block copy loop and the two commits that put a
-// finished image in its place.
 #include "rewrite/work_file.h"
 
 #include "platform/files/block_copy.h"
@@ -8,28 +6,8 @@
 
 namespace zobrix {
 
-namespace {
-
-std::string WorkFileName() {
-  return std::string(WorkFilePath);
-}
-
-// Copies the finished work file, from its start, into a replacement of
-// destination_path and puts it in place in one step; until then the
-// destination is untouched.
-void CommitWorkFile(Session& session, const std::string& destination_path, File& work,
-                    const std::optional<Attributes>& attributes, ReadOnlyDestination read_only,
-                    const CommitCheck& check, std::uint32_t block_size, const CopyStep& step) {
-  work.Seek(0);
-  ReplacementFile destination = session.machine.CreateReplacement(destination_path, read_only);
-  CopyInBlocks(session.machine.copy_buffers(), work, destination, block_size, step);
-  destination.Commit(attributes, check);
-}
-
-}  // namespace
-
 File CreateWorkFile(Session& session) {
-  const std::string path = WorkFileName();
+  const std::string path(WorkFilePath);
   // A work file left read-only by an earlier run must not stop the create.
   session.machine.files().SetAttributes(path, Attributes{});
   CheckNotOnCdrom(session, path);
@@ -37,14 +15,9 @@ File CreateWorkFile(Session& session) {
 }
 
 void DeleteWorkFile(Session& session) {
-  const std::string path = WorkFileName();
+  const std::string path(WorkFilePath);
   CheckNotOnCdrom(session, path);
   session.machine.files().Delete(path);
-}
-
-void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, const CopyStep& step) {
-  CopyBuffers buffers;
-  CopyInBlocks(buffers, source, destination, block_size, step);
 }
 
 void CopyInBlocks(CopyBuffers& buffers, File& source, File& destination, std::uint32_t block_size,
@@ -60,9 +33,8 @@ void CopyInBlocks(CopyBuffers& buffers, File& source, File& destination, std::ui
 
 void ReplaceInput(Session& session, CommandInput& input, File& work, ReadOnlyDestination read_only,
                   std::uint32_t block_size, const CopyStep& step) {
-  CheckNotOnCdrom(session, input.path);
   const CommitCheck check{input.file.StampAtOpen(), {&input.file}};
-  CommitWorkFile(session, input.path, work, input.attributes, read_only, check, block_size, step);
+  WriteToTarget(session, input.path, work, input.attributes, read_only, check, block_size, step);
   // The lock ends only now that the new image is in place.
   input.file.Close();
 }
@@ -71,7 +43,13 @@ void WriteToTarget(Session& session, const std::string& target_path, File& work,
                    const std::optional<Attributes>& final_attributes, ReadOnlyDestination read_only,
                    const CommitCheck& check, std::uint32_t block_size, const CopyStep& step) {
   CheckNotOnCdrom(session, target_path);
-  CommitWorkFile(session, target_path, work, final_attributes, read_only, check, block_size, step);
+  // The finished work file, from its start, into a replacement of the
+  // target, put in place in one step; until then the target is untouched.
+  work.Seek(0);
+  ReplacementFile destination =
+      session.machine.files().CreateReplacement(target_path, read_only, LinkRule::Follow);
+  CopyInBlocks(session.machine.copy_buffers(), work, destination, block_size, step);
+  destination.Commit(final_attributes, check);
 }
 
 }  // namespace zobrix

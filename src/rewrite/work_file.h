@@ -31,14 +31,12 @@ File CreateWorkFile(Session& session);
 // Deletes the work file after the CD-ROM guard on its path.
 void DeleteWorkFile(Session& session);
 
-// Copies source to destination until a read yields 0 bytes; the step runs
-// once for every block of block_size bytes (the last one may be shorter)
-// and once more after the final empty read, as a block-by-block copy calls
-// it. A short write ends the run with a disk write error before anything is
-// committed.
-void CopyInBlocks(File& source, File& destination, std::uint32_t block_size, const CopyStep& step);
-// The same through buffers that outlive the copy (the machine's, which
-// the run's next copy reuses).
+// Copies source to destination until a read yields 0 bytes, through
+// buffers that outlive the copy (the machine's, which the run's next copy
+// reuses); the step runs once for every block of block_size bytes (the
+// last one may be shorter) and once more after the final empty read, as a
+// block-by-block copy calls it. A short write ends the run with a disk
+// write error before anything is committed.
 void CopyInBlocks(CopyBuffers& buffers, File& source, File& destination, std::uint32_t block_size,
                   const CopyStep& step);
 

@@ -1,7 +1,6 @@
-// The shared start of every command: help switches, existence, the two
-// error screens and the CD-ROM write guard.
 #include "shell/command_frame.h"
 
+#include <algorithm>
 #include <array>
 
 #include "shell/program_end.h"
@@ -20,11 +19,8 @@ constexpr std::array<std::string_view, 9> HelpSwitches = {"?",     "/?", "-?", "
 }  // namespace
 
 bool IsHelpSwitch(std::string_view argument) {
-  const std::string upper = UpperCase(argument);
-  for (std::string_view help_switch : HelpSwitches) {
-    if (upper == help_switch) return true;
-  }
-  return false;
+  return std::find(HelpSwitches.begin(), HelpSwitches.end(), UpperCase(argument)) !=
+         HelpSwitches.end();
 }
 
 bool AsksForHelp(std::string_view argument) {
@@ -42,7 +38,7 @@ void ShowFileNotFound(Session& session, const std::string& name) {
   ShowScreenHead(machine, UsageScreenImage());
   machine.MoveCursor(1, 9);
   machine.SetColours(colour::LightGreen, colour::Black);
-  WriteGlyphs(machine, "ERROR: File not found '" + UpperCase(name) + "'");
+  machine.WriteGlyphs("ERROR: File not found '" + UpperCase(name) + "'");
   machine.WriteLine();
   EndProgram(session);
 }
@@ -60,12 +56,10 @@ void FindCdromDriveLetter(Session& session) {
   session.cdrom_drive_letter = 0;
   session.cdrom_drive_letter_known = true;
   const CdromDrives drives = session.machine.files().QueryCdromDrives();
-  for (char candidate = 'A'; candidate <= 'Z'; ++candidate) {
-    const int drive = candidate - 'A';
-    if (drives.count > 0 && drive >= drives.first && drive < drives.first + drives.count) {
-      session.cdrom_drive_letter = candidate;
-      return;
-    }
+  // The lowest of the drives that a letter A to Z names.
+  const int lowest = std::max(drives.first, 0);
+  if (drives.count > 0 && lowest < drives.first + drives.count && lowest < 26) {
+    session.cdrom_drive_letter = static_cast<char>('A' + lowest);
   }
 }
 
@@ -82,7 +76,7 @@ void CheckNotOnCdrom(Session& session, const std::string& path) {
   machine.ClearScreen();
   ShowScreenHead(machine, UsageScreenImage());
   machine.MoveCursor(1, 9);
-  WriteGlyphs(machine, "ERROR: Can't create/modify \"" + UpperCase(path) + "\" on CD-ROM Drive");
+  machine.WriteGlyphs("ERROR: Can't create/modify \"" + UpperCase(path) + "\" on CD-ROM Drive");
   machine.WriteLine();
   EndProgram(session);
 }

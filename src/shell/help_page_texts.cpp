@@ -1,4 +1,3 @@
-// The fixed texts of the help pages: title, body and example of each page.
 #include "shell/help_page_texts.h"
 
 #include <array>
@@ -6,11 +5,12 @@
 namespace zobrix {
 namespace {
 
-// Title and body lines are filled with blanks to 74 characters (73 where
-// the line holds an apostrophe), so that they cover the rows they stand on.
+// Each page's title, its body lines, then its example. Title and body
+// lines are filled with blanks to 74 characters (73 where the line holds an
+// apostrophe), so that they cover the rows they stand on.
 
-// The information command (i).
-constexpr std::string_view InformationBody[] = {
+constexpr std::string_view InformationLines[] = {
+    " Help: Show Cartridge Information                                         ",
     "    This option shows all of the embedded cartridge information, such as  ",
     "  the rom title, megabit(s), licensee, SRAM, ROM type and others. This    ",
     "  tool will probably be the most used, because getting the rom title out  ",
@@ -18,26 +18,22 @@ constexpr std::string_view InformationBody[] = {
     "  FFE games are backed up using numbers as filenames, rather than names.  ",
     "  This tool also checks the Gameboy rom for a Smart Card header, if one   ",
     "  is found, use ZOBRIX's r option to remove it.                          ",
-};
-constexpr std::string_view InformationExample[] = {
     " ZOBRIX i mariolnd.gb                       ",
 };
 
-// The remove-header command (r).
-constexpr std::string_view RemoveHeaderBody[] = {
+constexpr std::string_view RemoveHeaderLines[] = {
+    " Help: Remove Smart Card Header                                           ",
     "    The Smart Card is a Gameboy/GameGear copier, when it copies the carts ",
     "  it adds a 512 byte header to the start of the file. Headers are flags & ",
     "  pointers to memory addresses etc. With current PC Gameboy emulators the ",
     "  need for a header is none. This tool will remove the copier header from ",
     "  your beloved gb cart and then the gaming can begin.                     ",
-};
-constexpr std::string_view RemoveHeaderExample[] = {
     "    Output filename specified : ZOBRIX r mariolnd.gb mario.gb             ",
     "    Without filename specified: ZOBRIX r mariolnd.gb                      ",
 };
 
-// The add-header command (a).
-constexpr std::string_view AddHeaderBody[] = {
+constexpr std::string_view AddHeaderLines[] = {
+    " Help: Add Smart Card Header                                              ",
     "    The Smart Card is a Gameboy/GameGear copier, when it copies the carts ",
     "  it adds a 512 byte header to the start of the file. Headers are flags & ",
     "  pointers to memory addresses etc. Almost all Gameboy roms found on the  ",
@@ -47,39 +43,33 @@ constexpr std::string_view AddHeaderBody[] = {
     "  available on the internet. This tool adds the 512 byte header to your   ",
     "  rom, check out your roms with ZOBRIX's i option, it will tell you if   ",
     "  there is a header on any of your Gameboy roms.                          ",
-};
-constexpr std::string_view AddHeaderExample[] = {
     "    Output filename specified : ZOBRIX a mariolnd.gb mario.gb             ",
     "    Without filename specified: ZOBRIX a mariolnd.gb                      ",
 };
 
-// The IPS patch command (p).
-constexpr std::string_view IpsPatchBody[] = {
+constexpr std::string_view IpsPatchLines[] = {
+    " Help: IPS Patch rom                                                      ",
     "    IPS Patch files are usually cheat or fix files that edit the internal ",
     "  hexadecimal of the Gameboy rom. These patches are done by crack & demo  ",
     "  groups from all around the world. For this option, put the IPS filename ",
     "  first, followed by the rom and after that you can put an output file if ",
     "  you want to.                                                            ",
-};
-constexpr std::string_view IpsPatchExample[] = {
     "    Output filename specified : ZOBRIX p mario.ips mariolnd.gb mario.gb   ",
     "    Without filename specified: ZOBRIX p mario.ips mariolnd.gb            ",
 };
 
-// The checksum repair command (c).
-constexpr std::string_view ChecksumRepairBody[] = {
+constexpr std::string_view ChecksumRepairLines[] = {
+    " Help: Checksum repair                                                    ",
     "    Sometimes the checksum in the Gameboy roms get screwed, either from a ",
     "  bad IPS file, bad sector or an error filled download. This option will  ",
     "  attempt to fix the checksum. If the checksum is correct though, the rom ",
     "  is most likely corrupt.                                                 ",
-};
-constexpr std::string_view ChecksumRepairExample[] = {
     "    Output filename specified : ZOBRIX c mariolnd.gb mario.gb             ",
     "    Without filename specified: ZOBRIX c mariolnd.gb                      ",
 };
 
-// The listing command (l).
-constexpr std::string_view ListingBody[] = {
+constexpr std::string_view ListingLines[] = {
+    " Help: Create Listing                                                     ",
     "    Trying to find a certain game of yours? How about all the games that  ",
     "  are done by a certain manufacturer that you have. Here's the ultimate  ",
     "  tool for you. This option will create a listing of all the roms in the  ",
@@ -88,14 +78,12 @@ constexpr std::string_view ListingBody[] = {
     "  structured, F)ilename, T)itle, L)icensee or M)egabit. It makes it so    ",
     "  much easier to find what you are looking for with a list that is set    ",
     "  out just like you want it.                                              ",
-};
-constexpr std::string_view ListingExample[] = {
     "    Directory specified        : ZOBRIX l C:\\Gameboy\\                     ",
     "    Without Directory specified: ZOBRIX l                                 ",
 };
 
-// The help system, shown by the help index.
-constexpr std::string_view HelpSystemBody[] = {
+constexpr std::string_view HelpSystemLines[] = {
+    " Help: Using ZOBRIX's Help System                                        ",
     "    I've tried to incorporate a decent help system into this utility as  ",
     "  I know the frustration of either crap help or 200 options and no help.  ",
     "  Everything is pretty straight forward anyway, but all the help is here  ",
@@ -103,13 +91,11 @@ constexpr std::string_view HelpSystemBody[] = {
     "  substitute the filename with a question mark. We'll be updating and    ",
     "  adding extra options to this little util of ours over the next couple   ",
     "  of months, so keep an eye out for ZOBRIX!                  ",
-};
-constexpr std::string_view HelpSystemExample[] = {
     " ZOBRIX i ?                                 ",
 };
 
-// The rename command (e).
-constexpr std::string_view RenameTitleBody[] = {
+constexpr std::string_view RenameTitleLines[] = {
+    " Help: Rename Rom Name                                                    ",
     "    Unlike the SNES roms, Gameboy roms usually have a proper rom name,    ",
     "  but on occaision there are screwed rom names. This tool will allow you  ",
     "  to rename the rom name to either the correct name or whatever you want  ",
@@ -118,8 +104,6 @@ constexpr std::string_view RenameTitleBody[] = {
     "  speaking people around. A prompt will appear when you use ZOBRIX's L   ",
     "  option, with the old game name highlighted, just begin typing to add    ",
     "  the name you want or Enter to keep the old name.                        ",
-};
-constexpr std::string_view RenameTitleExample[] = {
     " ZOBRIX e mario.gb                          ",
 };
 
@@ -129,30 +113,14 @@ struct HelpPageEntry {
 };
 
 constexpr std::array<HelpPageEntry, 8> HelpPageTexts = {{
-    {HelpPage::Information,
-     {" Help: Show Cartridge Information                                         ", InformationBody,
-      ExampleForm::SameLinePlaced, InformationExample}},
-    {HelpPage::RemoveHeader,
-     {" Help: Remove Smart Card Header                                           ",
-      RemoveHeaderBody, ExampleForm::Block, RemoveHeaderExample}},
-    {HelpPage::AddHeader,
-     {" Help: Add Smart Card Header                                              ", AddHeaderBody,
-      ExampleForm::Block, AddHeaderExample}},
-    {HelpPage::IpsPatch,
-     {" Help: IPS Patch rom                                                      ", IpsPatchBody,
-      ExampleForm::Block, IpsPatchExample}},
-    {HelpPage::ChecksumRepair,
-     {" Help: Checksum repair                                                    ",
-      ChecksumRepairBody, ExampleForm::Block, ChecksumRepairExample}},
-    {HelpPage::Listing,
-     {" Help: Create Listing                                                     ", ListingBody,
-      ExampleForm::Block, ListingExample}},
-    {HelpPage::HelpSystem,
-     {" Help: Using ZOBRIX's Help System                                        ", HelpSystemBody,
-      ExampleForm::SameLine, HelpSystemExample}},
-    {HelpPage::RenameTitle,
-     {" Help: Rename Rom Name                                                    ", RenameTitleBody,
-      ExampleForm::SameLine, RenameTitleExample}},
+    {HelpPage::Information, {InformationLines, ExampleForm::SameLinePlaced}},
+    {HelpPage::RemoveHeader, {RemoveHeaderLines, ExampleForm::Block}},
+    {HelpPage::AddHeader, {AddHeaderLines, ExampleForm::Block}},
+    {HelpPage::IpsPatch, {IpsPatchLines, ExampleForm::Block}},
+    {HelpPage::ChecksumRepair, {ChecksumRepairLines, ExampleForm::Block}},
+    {HelpPage::Listing, {ListingLines, ExampleForm::Block}},
+    {HelpPage::HelpSystem, {HelpSystemLines, ExampleForm::SameLine}},
+    {HelpPage::RenameTitle, {RenameTitleLines, ExampleForm::SameLine}},
 }};
 
 constexpr bool IsInPageOrder() {

@@ -1,10 +1,11 @@
 // The fixed texts of the help pages and the form of each page's example.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
-#include "shell/help_page.h"
+#include "shell/help_pages.h"
 
 namespace zobrix {
 
@@ -16,10 +17,16 @@ enum class ExampleForm {
 };
 
 struct HelpPageText {
-  std::string_view title;
-  std::span<const std::string_view> body;
+  std::span<const std::string_view> lines;  // the title, the body, then the example
   ExampleForm form;
-  std::span<const std::string_view> example;  // one text on the same line, or two lines
+
+  // The example: two lines in a block, else one text on the same line.
+  std::size_t example_size() const { return form == ExampleForm::Block ? 2 : 1; }
+  std::string_view title() const { return lines.front(); }
+  std::span<const std::string_view> body() const {
+    return lines.subspan(1, lines.size() - 1 - example_size());
+  }
+  std::span<const std::string_view> example() const { return lines.last(example_size()); }
 };
 
 const HelpPageText& HelpPageTextOf(HelpPage page);

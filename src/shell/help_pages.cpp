@@ -19,14 +19,14 @@ void WriteExample(Machine& machine, const HelpPageText& text) {
   switch (text.form) {
     case ExampleForm::Block:
       machine.WriteLine();
-      for (std::string_view line : text.example) machine.WriteLine(line);
+      for (std::string_view line : text.example()) machine.WriteLine(line);
       break;
     case ExampleForm::SameLine:
-      for (std::string_view part : text.example) machine.Write(part);
+      for (std::string_view part : text.example()) machine.Write(part);
       machine.WriteLine();
       break;
     case ExampleForm::SameLinePlaced:
-      for (std::string_view part : text.example) machine.Write(part);
+      for (std::string_view part : text.example()) machine.Write(part);
       machine.MoveCursor(1, machine.CursorRow() + 1);
       break;
   }
@@ -45,11 +45,11 @@ void ShowHelpPage(Session& session, HelpPage page) {
 
   machine.SetForeground(colour::LightGreen);
   machine.MoveCursor(1, TitleRow);
-  machine.WriteLine(text.title);
+  machine.WriteLine(text.title());
   machine.WriteLine();  // the row under the title stays empty
 
   machine.SetForeground(colour::LightGrey);
-  for (std::string_view line : text.body) machine.WriteLine(line);
+  for (std::string_view line : text.body()) machine.WriteLine(line);
   machine.WriteLine();  // the row under the body stays empty
 
   WriteExample(machine, text);

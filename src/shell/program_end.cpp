@@ -1,4 +1,3 @@
-// The display reset, the clean-up at every end and the chosen ending.
 #include "shell/program_end.h"
 
 #include <string>
@@ -8,19 +7,23 @@
 
 namespace zobrix {
 
-void ResetDisplay(Session& session) {
-  session.machine.SetTextMode3();
-  session.machine.SetColours(colour::LightGrey, colour::Black);
-}
+namespace {
 
 void ExitCleanup(Session& session) {
   Machine& machine = session.machine;
   CursorOn(machine);
   const std::string work_file(WorkFilePath);
-  machine.SetAttributes(work_file, 0);
+  machine.files().SetAttributes(work_file, Attributes{});
   if (machine.files().TryOpenRead(work_file).has_value()) machine.files().Delete(work_file);
   // Work files of runs that were cut short; a live run's file is kept.
   machine.files().DeleteAbandonedWorkFiles();
+}
+
+}  // namespace
+
+void ResetDisplay(Session& session) {
+  session.machine.SetTextMode3();
+  session.machine.SetColours(colour::LightGrey, colour::Black);
 }
 
 void EndProgram(Session& session) {

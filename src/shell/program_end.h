@@ -15,10 +15,8 @@ struct ProgramEnd {
 
 // 80x25 colour text mode, cleared, light grey on black.
 void ResetDisplay(Session& session);
-// Visible cursor, this run's work file deleted, left-over work files of
-// ended runs deleted.
-void ExitCleanup(Session& session);
-// ExitCleanup, then ends the program with exit code 0.
+// The clean-up (visible cursor, this run's work file deleted, left-over
+// work files of ended runs deleted), then ends the program with exit code 0.
 [[noreturn]] void EndProgram(Session& session);
 
 }  // namespace zobrix

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
-#include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/screen/text_page.h"
 #include "shell/screen.h"
@@ -15,12 +13,9 @@
 namespace zobrix {
 namespace {
 
-constexpr char TopLeft = '\xDA';
-constexpr char TopRight = '\xBF';
-constexpr char BottomLeft = '\xC0';
-constexpr char BottomRight = '\xD9';
+// The box is drawn in code page 437's single lines (DA, BF, C0, D9 the
+// corners, C4 and B3 the sides), the bar in its dark and light shades.
 constexpr char Horizontal = '\xC4';
-constexpr char Vertical = '\xB3';
 constexpr char DarkShade = '\xB2';
 constexpr char LightShade = '\xB0';
 
@@ -39,9 +34,12 @@ constexpr std::array<char, N> RunOf() {
   return run;
 }
 constexpr auto HorizontalRun = RunOf<Horizontal, 51>();
+constexpr auto DarkRun = RunOf<DarkShade, BarCells>();
+constexpr auto LightRun = RunOf<LightShade, BarCells>();
 
-std::string_view Lines(std::size_t count) {
-  return std::string_view(HorizontalRun.data(), std::min(count, HorizontalRun.size()));
+template <std::size_t N>
+std::string_view Cut(const std::array<char, N>& run, std::size_t count) {
+  return std::string_view(run.data(), std::min(count, N));
 }
 
 // One row of the box, gathered as cells and written into video memory in
@@ -66,18 +64,6 @@ class MeterRow {
     }
     pieces_[piece_count_++] = Piece{offset, static_cast<int>(cell) - offset};
   }
-  // One piece of runs of one character each, one after the other.
-  void PutRuns(int offset, std::initializer_list<std::pair<char, int>> runs, std::uint8_t colour) {
-    auto cell = static_cast<std::size_t>(offset);
-    for (const auto& [c, count] : runs) {
-      for (int i = 0; i < count; ++i, ++cell) {
-        cells_[2 * cell] = static_cast<std::uint8_t>(c);
-        cells_[2 * cell + 1] = colour;  // background 0
-      }
-    }
-    pieces_[piece_count_++] = Piece{offset, static_cast<int>(cell) - offset};
-  }
-
   // Writes the row where WriteAt would. A row whose start lies before the
   // page (a box placed above it) is written piece by piece, each piece
   // dropped as WriteAt drops it.
@@ -121,41 +107,34 @@ class MeterRow {
 };
 
 void DrawTopEdge(MeterRow& row, std::string_view label) {
-  constexpr char Corner[] = {TopLeft, Horizontal, TopRight, ' '};
-  constexpr char RestStart[] = {' ', TopLeft};
-  row.Put(0, {std::string_view(Corner, sizeof Corner)}, colour::LightGrey);
+  row.Put(0, {"\xDA\xC4\xBF "}, colour::LightGrey);
   row.Put(4, {label}, colour::White);
   // Always drawn up to column x + 57, so a shorter label leaves no trace of
   // a longer one.
   row.Put(4 + static_cast<int>(label.size()),
-          {std::string_view(RestStart, sizeof RestStart), Lines(51 - label.size()),
-           std::string_view(&TopRight, 1)},
-          colour::LightGrey);
+          {" \xDA", Cut(HorizontalRun, 51 - label.size()), "\xBF"}, colour::LightGrey);
 }
 
 void DrawBar(MeterRow& row, std::uint16_t percent) {
-  constexpr char Left[] = {Vertical, ' '};
-  constexpr char Right[] = {' ', Vertical};
-  row.Put(0, {std::string_view(Left, sizeof Left)}, colour::LightGrey);
+  row.Put(0, {"\xB3 "}, colour::LightGrey);
   // Cell i (from 1) stands at column x + 1 + i. It is dark once percent
   // passes i * 100 / 55, in whole numbers 11 * percent > 20 * i: the cells
   // up to (11 * percent - 1) / 20.
   const int dark = percent == 0 ? 0 : std::min(BarCells, (11 * percent - 1) / 20);
-  row.PutRuns(2, {{DarkShade, dark}, {LightShade, BarCells - dark}}, colour::LightGreen);
-  row.Put(56, {std::string_view(Right, sizeof Right)}, colour::DarkGrey);
+  row.Put(2, {Cut(DarkRun, dark), Cut(LightRun, BarCells - dark)}, colour::LightGreen);
+  row.Put(56, {" \xB3"}, colour::DarkGrey);
 }
 
 void DrawBottomEdge(MeterRow& row, std::uint16_t percent) {
-  constexpr char End[] = {BottomLeft, Horizontal, BottomRight};
-  row.Put(0, {std::string_view(&BottomLeft, 1)}, colour::DarkGrey);
-  row.Put(1, {Lines(49), std::string_view(&BottomRight, 1)}, colour::DarkGrey);
+  row.Put(0, {"\xC0"}, colour::DarkGrey);
+  row.Put(1, {Cut(HorizontalRun, 49), "\xD9"}, colour::DarkGrey);
   // percent is at most 100: three digits, right-aligned.
   const char digits[] = {percent >= 100 ? static_cast<char>('0' + percent / 100) : ' ',
                          percent >= 10 ? static_cast<char>('0' + percent / 10 % 10) : ' ',
                          static_cast<char>('0' + percent % 10)};
   row.Put(51, {std::string_view(digits, sizeof digits)}, colour::White);
   row.Put(54, {"%"}, percent == FullPercent ? colour::White : colour::LightGrey);
-  row.Put(55, {std::string_view(End, sizeof End)}, colour::DarkGrey);
+  row.Put(55, {"\xC0\xC4\xD9"}, colour::DarkGrey);
 }
 
 }  // namespace

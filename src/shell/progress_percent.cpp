@@ -1,50 +1,17 @@
 // The meter's percentage, in whole numbers so that halves round exactly.
 #include "shell/progress_percent.h"
 
-#include <bit>
 #include <limits>
 
 namespace zobrix {
 
-namespace {
-
-constexpr std::uint16_t LargestPercent = std::numeric_limits<std::uint16_t>::max();
-
-// floor(factor * part / whole) for part < whole, without a wider type:
-// the product is built bit by bit as a quotient and a remainder below
-// whole, so nothing overflows.
-std::uint64_t ScaledQuotient(std::uint64_t factor, std::uint64_t part, std::uint64_t whole) {
-  std::uint64_t quotient = 0;
-  std::uint64_t remainder = 0;
-  for (int bit = static_cast<int>(std::bit_width(factor)) - 1; bit >= 0; --bit) {
-    quotient *= 2;
-    if (remainder >= whole - remainder) {
-      remainder -= whole - remainder;
-      ++quotient;
-    } else {
-      remainder *= 2;
-    }
-    if ((factor >> bit & 1) == 0) continue;
-    if (remainder >= whole - part) {
-      remainder -= whole - part;
-      ++quotient;
-    } else {
-      remainder += part;
-    }
-  }
-  return quotient;
-}
-
-}  // namespace
-
 std::uint16_t ProgressPercent(std::uint64_t done, std::uint64_t total) {
+  constexpr std::uint16_t LargestPercent = std::numeric_limits<std::uint16_t>::max();
   if (total == 0) return done == 0 ? 0 : LargestPercent;
-  const std::uint64_t whole_times = done / total;
-  if (whole_times > LargestPercent / 100) return LargestPercent;
-  // Rounding half up: floor(x + 1/2) = floor((floor(2x) + 1) / 2), with
-  // 2x the doubled percentage of what is left after the whole times.
-  const std::uint64_t doubled = ScaledQuotient(200, done % total, total);
-  const std::uint64_t percent = 100 * whole_times + (doubled + 1) / 2;
+  // Rounding half up: floor(x + 1/2) = floor((floor(2x) + 1) / 2), the
+  // doubled percentage 2x in 128 bits so that nothing overflows.
+  const unsigned __int128 doubled = static_cast<unsigned __int128>(done) * 200 / total;
+  const unsigned __int128 percent = (doubled + 1) / 2;
   return percent > LargestPercent ? LargestPercent : static_cast<std::uint16_t>(percent);
 }
 

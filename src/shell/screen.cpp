@@ -1,7 +1,9 @@
-// Direct video writes, cursor shapes and screen image copies.
 #include "shell/screen.h"
 
+#include <algorithm>
 #include <vector>
+
+#include "text/hex_digits.h"
 
 namespace zobrix {
 
@@ -22,8 +24,13 @@ void WriteAt(Machine& machine, int column, int row, std::string_view text, std::
   machine.PokeVideo(segment, static_cast<std::size_t>(offset), cells.data(), cells.size());
 }
 
-void WriteGlyphs(Machine& machine, std::string_view text) {
-  machine.WriteGlyphs(text);
+void WriteInColours(Machine& machine, std::string_view text, std::string_view colours) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(colours.find_first_not_of(colours[at], at), text.size());
+    machine.SetForeground(static_cast<std::uint8_t>(HexDigitValue(colours[at])));
+    machine.Write(text.substr(at, end - at));
+    at = end;
+  }
 }
 
 void CursorOn(Machine& machine) {

@@ -25,10 +25,9 @@ constexpr std::uint8_t White = 15;
 // does not move and the console colours stay.
 void WriteAt(Machine& machine, int column, int row, std::string_view text, std::uint8_t foreground,
              std::uint8_t background);
-// Console output at the cursor in which every byte shows as its glyph, a
-// backspace (08h) included: for names that come from the user or the
-// disk, which must never move the cursor.
-void WriteGlyphs(Machine& machine, std::string_view text);
+// Console output of text with a colour digit under each character (as in
+// the screen images), written in runs of one foreground colour.
+void WriteInColours(Machine& machine, std::string_view text, std::string_view colours);
 void CursorOn(Machine& machine);
 void CursorOff(Machine& machine);
 // The whole image into the colour page.

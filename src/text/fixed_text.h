@@ -20,7 +20,6 @@ class FixedText {
   }
 
   std::string_view view() const { return {characters_.data(), Width}; }
-  static constexpr std::size_t width() { return Width; }
 
  private:
   std::array<char, Width> characters_;

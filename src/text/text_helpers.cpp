@@ -4,14 +4,6 @@
 
 namespace zobrix {
 
-namespace {
-
-bool IsPathSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
-}  // namespace
-
 std::string UpperCase(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = UpperCaseLetter(c);
@@ -19,10 +11,12 @@ std::string UpperCase(std::string_view text) {
 }
 
 std::string BaseName(std::string_view path) {
-  if (!path.empty() && IsPathSeparator(path.back())) path.remove_suffix(1);
-  std::size_t start = path.size();
-  while (start > 0 && !IsPathSeparator(path[start - 1])) --start;
-  return std::string(path.substr(start));
+  constexpr std::string_view Separators = "\\/";
+  if (!path.empty() && Separators.find(path.back()) != std::string_view::npos) {
+    path.remove_suffix(1);
+  }
+  const std::size_t split = path.find_last_of(Separators);
+  return std::string(split == std::string_view::npos ? path : path.substr(split + 1));
 }
 
 std::string IntToStr(std::int32_t value) {

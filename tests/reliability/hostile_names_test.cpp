@@ -309,7 +309,7 @@ TEST(ReliabilityGlyphTest, BackspaceInTheLastCellKeepsItsGlyphAfterTheScroll) {
   TestMachine m;
   m.SetTextMode3();
   m.MoveCursor(79, 25);
-  WriteGlyphs(m, "a\bz");
+  m.WriteGlyphs("a\bz");
   EXPECT_EQ(m.TextAt(79, 24, 2), "a\b");
   EXPECT_EQ(m.AttributeAt(80, 24), 0x07);
   EXPECT_EQ(m.TextAt(1, 25, 1), "z");

@@ -17,6 +17,10 @@
 namespace zobrix {
 namespace {
 
+std::string MegabitsField(std::uint32_t file_size) {
+  return std::string(MegabitsFieldText(file_size));
+}
+
 struct RecordValues {
   std::string file_name;
   std::string title;

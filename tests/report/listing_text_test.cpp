@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <string>
 #include <vector>
@@ -20,6 +21,19 @@ ListingRecord Record(const std::string& file_name, const std::string& title,
   record.licensee = FixedText<LicenseeFieldWidth>(licensee);
   record.megabits = FixedText<MegabitsFieldWidth>(megabits);
   return record;
+}
+
+std::string ListingRow(const ListingRecord& record) {
+  const std::array<char, ListingRowWidth> row = ListingRowCharacters(record);
+  return std::string(row.data(), row.size());
+}
+
+// Every line of the listing of the table, in order, without line ends.
+std::vector<std::string> ListingLines(const RecordTable& table) {
+  std::vector<std::string> lines = ListingHeadLines();
+  for (const ListingRecord* record : table) lines.push_back(ListingRow(*record));
+  for (const std::string& line : ListingFootLines(table.size())) lines.push_back(line);
+  return lines;
 }
 
 const std::string Hyphens77(77, '-');

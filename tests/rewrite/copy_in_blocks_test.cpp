@@ -125,7 +125,8 @@ class RewriteCopyFaultTest : public ::testing::TestWithParam<CopyCase> {
       if (c.unreadable) sys_.MakeUnreadable(*c.unreadable, EIO);
       if (c.full_at) sys_.FillDiskAt(*c.full_at);
       try {
-        CopyInBlocks(source, destination, c.block,
+        CopyBuffers buffers;
+        CopyInBlocks(buffers, source, destination, c.block,
                      [&](std::uint32_t copied) { outcome.steps.push_back(copied); });
       } catch (const IoError& error) {
         outcome.error = error.error();

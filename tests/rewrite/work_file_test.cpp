@@ -22,7 +22,8 @@ class RewriteCopyInBlocksTest : public ::testing::Test {
     {
       File source = m.files().OpenRead(dir.File("source"));
       File destination = m.files().Create(dir.File("destination"));
-      CopyInBlocks(source, destination, block_size,
+      CopyBuffers buffers;
+      CopyInBlocks(buffers, source, destination, block_size,
                    [&](std::uint32_t copied) { steps.push_back(copied); });
     }
     EXPECT_EQ(ReadFile(dir.File("destination")), content);
@@ -116,7 +117,7 @@ TEST_F(RewriteCommitTest, DeleteWorkFileRemovesIt) {
 
 TEST_F(RewriteCommitTest, CreateWorkFileReplacesALeftOverReadOnlyOne) {
   BuildWorkFile("left over from an earlier run");
-  m.SetAttributes(std::string(WorkFilePath), attribute::ReadOnly);
+  m.files().SetAttributes(std::string(WorkFilePath), Attributes{attribute::ReadOnly, 0});
   File work = BuildWorkFile("new");
   // The work file is read back through the descriptor that wrote it.
   work.Seek(0);

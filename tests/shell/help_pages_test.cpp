@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -298,8 +299,9 @@ TEST_P(HelpPagesTest, TitleAndBodyLinesHaveTheirLengths) {
   // then finds each line on screen at exactly its length.
   const PageCase& page = GetParam();
   const HelpPageText& text = HelpPageTextOf(page.page);
-  std::vector<std::string_view> lines = {text.title};
-  lines.insert(lines.end(), text.body.begin(), text.body.end());
+  std::vector<std::string_view> lines = {text.title()};
+  const std::span<const std::string_view> body = text.body();
+  lines.insert(lines.end(), body.begin(), body.end());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const bool apostrophe = lines[i].find('\'') != std::string_view::npos;
     const bool short_line = page.page == HelpPage::HelpSystem && i + 1 == lines.size();

@@ -1,4 +1,3 @@
-// The DOS wording of error numbers and the I/O error that ends a run.
 #include "platform/dos/dos_errors.h"
 
 #include <array>

@@ -1,4 +1,3 @@
-// DOS path names and wildcard matching.
 #include "platform/dos/dos_pattern.h"
 
 namespace zobrix {

@@ -1,4 +1,3 @@
-// The test machine: a private work drive, an in-memory page, scripted keys.
 #include "platform/testing/test_machine.h"
 
 namespace zobrix {
@@ -18,24 +17,12 @@ TestMachine::TestMachine(std::vector<std::string> arguments, std::unique_ptr<Tes
 // them, after it.
 TestMachine::~TestMachine() = default;
 
-void TestMachine::SetBiosData(std::uint8_t video_mode, std::uint8_t columns) {
-  mutable_page().SetBiosData(video_mode, columns);
-}
-
-std::string TestMachine::RowText(int row) const {
-  return TextAt(1, row, PageColumns);
-}
-
 std::string TestMachine::TextAt(int column, int row, int length) const {
   std::string text;
   for (int i = 0; i < length && column + i <= PageColumns; ++i) {
     text.push_back(static_cast<char>(page().CharAt(column + i, row)));
   }
   return text;
-}
-
-void TestMachine::ReportInternalError(std::string_view what) {
-  internal_error_report_ = what;
 }
 
 void TestMachine::ReportRuntimeError(const IoError& error) {

@@ -1,9 +1,9 @@
 // Builds a screen image from readable rows: per row its text and its colours.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "shell/screens/screen_image.h"
@@ -31,8 +31,6 @@ constexpr ImageRow Indented(ImageRow row, std::size_t columns) {
   return row;
 }
 
-using ImageRows = std::array<ImageRow, PageRows>;
-
 // The colour of a digit of a row's colours. Reached only while the image
 // is built at compile time: a bad digit is then a compile error.
 constexpr std::uint8_t ColourOfDigit(char digit) {
@@ -41,12 +39,14 @@ constexpr std::uint8_t ColourOfDigit(char digit) {
   return static_cast<std::uint8_t>(value);
 }
 
-// Combines the rows into the 4000-byte page. Meant for constant evaluation,
-// so that a row longer than the screen or a wrong digit stops the build.
-constexpr ScreenImage BuildScreenImage(const ImageRows& rows) {
+// Combines the rows into the 4000-byte page; the rows below the last one
+// given are blank rows. Meant for constant evaluation, so that a row longer
+// than the screen or a wrong digit stops the build.
+constexpr ScreenImage BuildScreenImage(std::span<const ImageRow> rows, ImageRow blank = {"", "7"}) {
+  if (rows.size() > PageRows) throw "more rows than the page has";
   ScreenImage image{};
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    const ImageRow& source = rows[row];
+  for (std::size_t row = 0; row < PageRows; ++row) {
+    const ImageRow& source = row < rows.size() ? rows[row] : blank;
     if (source.indent + source.text.size() > PageColumns) throw "row text wider than 80 columns";
     if (source.colours.empty() || source.indent + source.colours.size() > PageColumns) {
       throw "row colours must hold 1 to 80 digits";

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 
 #include "shell/screens/image_rows.h"
 
@@ -32,5 +31,9 @@ constexpr ImageRow VersionLine = {"      ZOBRIX v1.0", "777777888888888887"};
 // 33 cells of row 7 that the screen head copies.
 constexpr ImageRow NoticeLine = {"     Game Boy ROM image utility",
                                  "77777888888888888888888888888887"};
+
+// Rows 1 to 7 of the usage screen and the help frame.
+constexpr std::array<ImageRow, 7> ScreenHeadRows = {LogoArt[0], LogoArt[1],  LogoArt[2], LogoArt[3],
+                                                    LogoArt[4], VersionLine, NoticeLine};
 
 }  // namespace zobrix

@@ -6,8 +6,9 @@
 namespace zobrix {
 namespace {
 
-// Colours: 7 light grey, 8 dark grey, A light green, F white.
-constexpr ImageRows UsageRows = {{
+// Colours: 7 light grey, 8 dark grey, A light green, F white. Rows 20 to 25
+// are blank.
+constexpr ImageRow UsageRows[] = {
     /* 1 */ LogoArt[0],
     /* 2 */ LogoArt[1],
     /* 3 */ LogoArt[2],
@@ -45,13 +46,7 @@ constexpr ImageRows UsageRows = {{
     /* 19 */
     {"   ? : Show help on options",  //
      "777A77777777FFFF77777777777"},
-    /* 20 */ {"", "7"},
-    /* 21 */ {"", "7"},
-    /* 22 */ {"", "7"},
-    /* 23 */ {"", "7"},
-    /* 24 */ {"", "7"},
-    /* 25 */ {"", "7"},
-}};
+};
 
 }  // namespace
 
