@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/file.h"
@@ -20,6 +21,15 @@ namespace zobrix {
 // How a search takes the last component of its path: as a DOS pattern, or
 // literally ('*' and '?' are then part of a host name).
 enum class NameMatch : bool { Pattern, Literal };
+
+// Not empty, "." or "..": asked of every name a search reads.
+bool IsEntryName(std::string_view name);
+// Where the last component of a pattern starts: after its last separator
+// (any of separators), else after the drive of a DOS path.
+std::size_t NameStart(std::string_view pattern, std::string_view separators);
+// DOS reports hidden and system files and directories only to a search
+// whose mask asks for them.
+bool PassesSearchMask(std::uint8_t attribute_byte, std::uint8_t mask);
 
 // What one look at a file found: its size when it was opened, and how
 // many of its first bytes were read (none when the size was not wanted).

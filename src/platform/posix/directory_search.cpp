@@ -21,29 +21,15 @@ namespace zobrix::posix {
 
 namespace {
 
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
+// Only '/' separates in a host name, which may hold a backslash.
+std::size_t NameStartOf(const std::string& pattern) {
+  return NameStart(pattern, IsDosPath(pattern) ? "/\\" : "/");
 }
 
-// Where the last component of a pattern starts: after its last separator
-// (only '/' in a host name, which may hold a backslash), else after the
-// drive of a DOS path.
-std::size_t NameStart(const std::string& pattern) {
-  const bool dos = IsDosPath(pattern);
-  const std::size_t start = dos ? 2 : 0;
-  for (std::size_t i = pattern.size(); i > start; --i) {
-    if (dos ? IsSeparator(pattern[i - 1]) : pattern[i - 1] == '/') return i;
-  }
-  return start;
-}
-
-// DOS reports hidden files, directories and other kinds of entry only to a
-// search whose mask asks for them; other host kinds count as system files.
-bool PassesMask(const struct stat& st, const Attributes& attributes, std::uint8_t mask) {
-  if ((attributes.byte & attribute::Hidden) && !(mask & attribute::Hidden)) return false;
-  if (S_ISREG(st.st_mode)) return true;
-  if (S_ISDIR(st.st_mode)) return (mask & attribute::Directory) != 0;
-  return (mask & attribute::System) != 0;
+// Other host kinds than files and directories count as system files.
+std::uint8_t KindBits(bool regular, bool directory) {
+  if (regular) return 0;
+  return directory ? attribute::Directory : attribute::System;
 }
 
 // The entry for a name from the file's status; nothing when the mask
@@ -53,19 +39,14 @@ std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string
   DirEntry entry;
   entry.name = name;
   entry.attributes = posix::AttributesOf(st, name);
-  if (!PassesMask(st, entry.attributes, mask)) return std::nullopt;
+  const std::uint8_t kind = KindBits(S_ISREG(st.st_mode), S_ISDIR(st.st_mode));
+  if (!PassesSearchMask(entry.attributes.byte | kind, mask)) return std::nullopt;
   if (S_ISREG(st.st_mode)) {
     entry.size = static_cast<std::uint32_t>(
         std::min<off_t>(st.st_size, std::numeric_limits<std::uint32_t>::max()));
   }
   entry.stamp = posix::StampOfStatus(st);
   return entry;
-}
-
-// Not empty, "." or "..": asked of every name a search reads.
-bool IsEntryName(const std::string& name) {
-  if (name.empty() || name[0] != '.') return !name.empty();
-  return name.size() > 2 || (name.size() == 2 && name[1] != '.');
 }
 
 // The entry of a name found in the directory open as dir_fd (AT_FDCWD:
@@ -86,12 +67,10 @@ bool KindNeedsALook(unsigned char type) {
   return type == DT_LNK || type == DT_UNKNOWN;
 }
 
-// The decision of PassesMask from the kind that the directory tells.
+// The mask's decision from the kind that the directory tells.
 bool KindPassesMask(unsigned char type, const std::string& name, std::uint8_t mask) {
-  if (posix::IsHiddenName(name) && !(mask & attribute::Hidden)) return false;
-  if (type == DT_REG) return true;
-  if (type == DT_DIR) return (mask & attribute::Directory) != 0;
-  return (mask & attribute::System) != 0;
+  const std::uint8_t hidden = posix::IsHiddenName(name) ? attribute::Hidden : 0;
+  return PassesSearchMask(hidden | KindBits(type == DT_REG, type == DT_DIR), mask);
 }
 
 }  // namespace
@@ -99,14 +78,14 @@ bool KindPassesMask(unsigned char type, const std::string& name, std::uint8_t ma
 PosixSearchedDirectory::PosixSearchedDirectory(PosixFileSystem& files, std::string pattern,
                                                std::uint8_t mask, NameMatch match)
     : files_(files), pattern_(std::move(pattern)), mask_(mask), match_(match) {
-  prefix_ = pattern_.substr(0, NameStart(pattern_));
+  prefix_ = pattern_.substr(0, NameStartOf(pattern_));
 }
 
 PosixSearchedDirectory::SplitPattern PosixSearchedDirectory::Split() const {
   SplitPattern parts;
   parts.dos = IsDosPath(pattern_);
   const std::size_t start = parts.dos ? 2 : 0;
-  const std::size_t name_start = NameStart(pattern_);
+  const std::size_t name_start = NameStartOf(pattern_);
   const bool split = name_start > start;
   parts.name = pattern_.substr(name_start);
   const std::string directory_text = pattern_.substr(0, split ? name_start - 1 : start);
@@ -154,52 +133,49 @@ void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Foun
   if (!parts.dos) kept_ = OpenDirectory(sys, sys.DupCloseOnExec(::dirfd(dir)));
 }
 
-std::vector<DirEntry> PosixSearchedDirectory::ReadEntries() {
+template <typename Found, typename FoundOne>
+bool PosixSearchedDirectory::Search(const Found& found, const FoundOne& found_one) {
   kept_ = OpenDirectory();
-  std::vector<DirEntry> entries;
   try {
     const SplitPattern parts = Split();
-    if (parts.directory.empty()) return entries;
+    if (parts.directory.empty()) return true;
     if (IsSingleName(parts)) {
-      if (auto entry = ReadOneEntry(parts)) entries.push_back(std::move(*entry));
-      return entries;
+      if (auto entry = ReadOneEntry(parts)) found_one(std::move(*entry));
+      return true;
     }
-    SysCalls& sys = files_.sys();
-    ReadDirectory(parts, [&](int dir_fd, std::string&& name, unsigned char) {
-      if (auto entry = MakeEntryAt(sys, dir_fd, name, name, mask_)) {
-        entries.push_back(std::move(*entry));
-      }
-    });
+    ReadDirectory(parts, found);
   } catch (const IoError& error) {
     posix::RethrowIfOutOfDescriptors(error);
     posix::RethrowIfPathUnusable(error);
-    return {};
+    return false;  // no directory, no match
   }
+  return true;
+}
+
+std::vector<DirEntry> PosixSearchedDirectory::ReadEntries() {
+  std::vector<DirEntry> entries;
+  const auto keep = [&entries](DirEntry&& entry) { entries.push_back(std::move(entry)); };
+  SysCalls& sys = files_.sys();
+  const bool read = Search(
+      [&](int dir_fd, std::string&& name, unsigned char) {
+        if (auto entry = MakeEntryAt(sys, dir_fd, name, name, mask_)) keep(std::move(*entry));
+      },
+      keep);
+  if (!read) entries.clear();
   return entries;
 }
 
 void PosixSearchedDirectory::VisitNames(const std::function<void(std::string&& name)>& visit) {
-  kept_ = OpenDirectory();
-  try {
-    const SplitPattern parts = Split();
-    if (parts.directory.empty()) return;
-    if (IsSingleName(parts)) {
-      if (auto entry = ReadOneEntry(parts)) visit(std::move(entry->name));
-      return;
-    }
-    SysCalls& sys = files_.sys();
-    ReadDirectory(parts, [&](int dir_fd, std::string&& name, unsigned char type) {
-      if (!IsEntryName(name)) return;
-      const bool matches = KindNeedsALook(type)
-                               ? MakeEntryAt(sys, dir_fd, name, name, mask_).has_value()
-                               : KindPassesMask(type, name, mask_);
-      if (matches) visit(std::move(name));
-    });
-  } catch (const IoError& error) {
-    posix::RethrowIfOutOfDescriptors(error);
-    posix::RethrowIfPathUnusable(error);
-    // No directory, no match.
-  }
+  SysCalls& sys = files_.sys();
+  Search(
+      [&](int dir_fd, std::string&& name, unsigned char type) {
+        if (!IsEntryName(name)) return;
+        const bool matches = KindNeedsALook(type)
+                                 ? MakeEntryAt(sys, dir_fd, name, name, mask_).has_value()
+                                 : KindPassesMask(type, name, mask_);
+        if (matches) visit(std::move(name));
+      },
+      [&visit](DirEntry&& entry) { visit(std::move(entry.name)); });
 }
 
 std::optional<File> PosixSearchedDirectory::TryOpenRead(const std::string& name) {

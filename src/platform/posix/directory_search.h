@@ -47,6 +47,10 @@ class PosixSearchedDirectory : public SearchedDirectory {
   template <typename Found>
   void ReadDirectory(const SplitPattern& parts, const Found& found);
   bool IsSingleName(const SplitPattern& parts) const;
+  // Reads the directory with found, or the one entry of a single name
+  // with found_one(DirEntry&&); false when the directory cannot be read.
+  template <typename Found, typename FoundOne>
+  bool Search(const Found& found, const FoundOne& found_one);
 
   PosixFileSystem& files_;
   std::string pattern_;

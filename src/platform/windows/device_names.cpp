@@ -8,6 +8,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/windows/drives.h"
 #include "platform/windows/wide_text.h"
 
 namespace zobrix::windows {
@@ -25,21 +26,6 @@ bool IsSeparator(wchar_t c) {
 
 bool IsAsciiLetter(wchar_t c) {
   return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
-// The full path as the system makes it; empty when it makes none.
-std::wstring FullPathName(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return {};
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length + 1);
-  }
 }
 
 bool IsInDeviceNamespace(std::wstring_view full) {
@@ -64,7 +50,7 @@ bool LeadsToAFolder(std::wstring_view rest) {
 }  // namespace
 
 bool NamesDevice(const std::wstring& path) {
-  const std::wstring full = FullPathName(path);
+  const std::wstring full = FullPathOf(path);
   return IsInDeviceNamespace(full) && !LeadsToAFolder(std::wstring_view(full).substr(4));
 }
 

@@ -20,32 +20,14 @@ namespace zobrix::windows {
 
 namespace {
 
-// Where the last component of a pattern starts: after its last separator,
-// else after its drive.
-std::size_t NameStart(const std::string& pattern) {
-  const std::size_t start = IsDosPath(pattern) ? 2 : 0;
-  for (std::size_t i = pattern.size(); i > start; --i) {
-    if (pattern[i - 1] == '/' || pattern[i - 1] == '\\') return i;
-  }
-  return start;
-}
-
-bool IsEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != "..";
-}
-
 // Bytes the system takes as wildcards in a name it searches for; no file
 // has them in its name.
 bool HasSystemWildcards(const std::string& name) {
   return name.find_first_of("*?<>\"") != std::string::npos;
 }
 
-// DOS reports hidden and system files and folders only to a search whose
-// mask asks for them.
 bool PassesMask(DWORD win32_attributes, std::uint8_t mask) {
-  const std::uint8_t byte = DosAttributeByte(win32_attributes);
-  const std::uint8_t asked = attribute::Hidden | attribute::System | attribute::Directory;
-  return (byte & asked & ~mask) == 0;
+  return PassesSearchMask(DosAttributeByte(win32_attributes), mask);
 }
 
 // Closes a search handle when it goes out of scope.
@@ -135,7 +117,7 @@ class WindowsSearchedDirectory : public SearchedDirectory {
  public:
   WindowsSearchedDirectory(const std::string& pattern, std::uint8_t mask, NameMatch match,
                            WindowsFileOpener open)
-      : prefix_(pattern.substr(0, NameStart(pattern))),
+      : prefix_(pattern.substr(0, NameStart(pattern, "/\\"))),
         name_(pattern.substr(prefix_.size())),
         wide_prefix_(WideFromUtf8(prefix_)),
         mask_(mask),

@@ -45,13 +45,13 @@ std::wstring WithoutLongPrefix(std::wstring path) {
   return path.substr(Long.size());
 }
 
+}  // namespace
+
 std::wstring FullPathOf(const std::wstring& path) {
   return ReadSystemText([&path](wchar_t* buffer, DWORD size) {
     return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
   });
 }
-
-}  // namespace
 
 CdromDrives QueryWindowsCdromDrives() {
   CdromDrives drives;
