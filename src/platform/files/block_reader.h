@@ -13,6 +13,10 @@
 
 namespace zobrix {
 
+// The bytes that a failed read or write did before it failed: how far it
+// moved the file past start; none when the file cannot tell its position.
+std::size_t BytesDoneSince(File& file, std::uint32_t start);
+
 // Hands out a file in consecutive blocks of one size, exactly as a loop of
 // block reads would read them, while it reads the file in large pieces.
 // A block is short only where the file (or the given end) comes first;

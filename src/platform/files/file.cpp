@@ -54,12 +54,6 @@ void File::Truncate() {
   open_->Truncate();
 }
 
-void File::WriteTextLine(std::string_view line) {
-  std::string text(line);
-  text += "\r\n";
-  Write(text);
-}
-
 void File::Seek(std::uint32_t position) {
   RequireOpen();
   open_->Seek(position);

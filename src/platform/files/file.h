@@ -48,8 +48,6 @@ class File {
   void Write(std::string_view bytes) {
     Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   }
-  // Writes one text line ended by CR LF.
-  void WriteTextLine(std::string_view line);
   void Seek(std::uint32_t position);
   // Ends the file at the current position, as a DOS write of no bytes
   // does; throws IoError(DiskWriteError) when the system refuses.

@@ -47,7 +47,6 @@ class GatheredWriter {
     std::function<void()> run;
   };
 
-  std::size_t BytesWrittenBeforeFailure();
   void RunStepsUpTo(std::size_t written);
 
   File& file_;

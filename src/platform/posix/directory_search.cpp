@@ -77,7 +77,11 @@ bool KindPassesMask(unsigned char type, const std::string& name, std::uint8_t ma
 
 PosixSearchedDirectory::PosixSearchedDirectory(PosixFileSystem& files, std::string pattern,
                                                std::uint8_t mask, NameMatch match)
-    : files_(files), pattern_(std::move(pattern)), mask_(mask), match_(match) {
+    : files_(files),
+      pattern_(std::move(pattern)),
+      mask_(mask),
+      match_(match),
+      kept_(nullptr, DirectoryClose{&files.sys()}) {
   prefix_ = pattern_.substr(0, NameStartOf(pattern_));
 }
 
@@ -115,8 +119,7 @@ std::optional<DirEntry> PosixSearchedDirectory::ReadOneEntry(const SplitPattern&
 template <typename Found>
 void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Found& found) {
   SysCalls& sys = files_.sys();
-  const auto close = [&sys](DIR* dir) { sys.CloseDir(dir); };
-  const std::unique_ptr<DIR, decltype(close)> stream(sys.OpenDir(parts.directory.c_str()), close);
+  KeptDirectory stream(sys.OpenDir(parts.directory.c_str()), DirectoryClose{&sys});
   DIR* dir = stream.get();
   if (dir == nullptr) {
     const int error = errno;
@@ -130,12 +133,12 @@ void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Foun
     found(::dirfd(dir), std::move(name), entry->d_type);
   }
   // Host directories only: DOS paths keep their own name rules.
-  if (!parts.dos) kept_ = OpenDirectory(sys, sys.DupCloseOnExec(::dirfd(dir)));
+  if (!parts.dos) kept_ = std::move(stream);
 }
 
 template <typename Found, typename FoundOne>
 bool PosixSearchedDirectory::Search(const Found& found, const FoundOne& found_one) {
-  kept_ = OpenDirectory();
+  kept_.reset();
   try {
     const SplitPattern parts = Split();
     if (parts.directory.empty()) return true;
@@ -179,17 +182,17 @@ void PosixSearchedDirectory::VisitNames(const std::function<void(std::string&& n
 }
 
 std::optional<File> PosixSearchedDirectory::TryOpenRead(const std::string& name) {
-  return files_.TryOpenReadAt(kept_.IsOpen() ? kept_.fd() : -1, name, prefix_ + name);
+  return files_.TryOpenReadAt(kept_ ? ::dirfd(kept_.get()) : -1, name, prefix_ + name);
 }
 
 std::optional<FileHead> PosixSearchedDirectory::ReadHead(const std::string& name,
                                                          std::span<std::uint8_t> buffer,
                                                          WantedSize wanted) {
   // Names that are no plain name in the directory go the way of any open.
-  if (!kept_.IsOpen() || !IsEntryName(name) || name.find('/') != std::string::npos) {
+  if (!kept_ || !IsEntryName(name) || name.find('/') != std::string::npos) {
     return SearchedDirectory::ReadHead(name, buffer, wanted);
   }
-  return files_.ReadHeadAt(kept_.fd(), name, prefix_, buffer, wanted);
+  return files_.ReadHeadAt(::dirfd(kept_.get()), name, prefix_, buffer, wanted);
 }
 
 }  // namespace zobrix::posix

@@ -5,17 +5,24 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/files/directory_search.h"
-#include "platform/posix/open_directory.h"
+#include "platform/posix/sys_calls.h"
 
 namespace zobrix::posix {
 
 class PosixFileSystem;
+
+struct DirectoryClose {
+  SysCalls* sys;
+  void operator()(DIR* dir) const { sys->CloseDir(dir); }
+};
+using KeptDirectory = std::unique_ptr<DIR, DirectoryClose>;
 
 class PosixSearchedDirectory : public SearchedDirectory {
  public:
@@ -56,7 +63,10 @@ class PosixSearchedDirectory : public SearchedDirectory {
   std::string pattern_;
   std::uint8_t mask_;
   NameMatch match_;
-  OpenDirectory kept_;  // the directory the last read looked at, if it stayed open
+  // The directory the last read looked at, if it stayed open: the files
+  // found are opened relative to it, so that its path is not walked again
+  // for each of them, and they come from the very directory read.
+  KeptDirectory kept_;
   std::string prefix_;  // the pattern's directory part, as the program names it
 };
 

@@ -56,10 +56,6 @@ int SysCalls::Close(int fd) {
   return ::close(fd);
 }
 
-int SysCalls::Rename(const char* from, const char* to) {
-  return ::rename(from, to);
-}
-
 int SysCalls::RenameAt(int from_dir_fd, const char* from, int to_dir_fd, const char* to) {
   return ::renameat(from_dir_fd, from, to_dir_fd, to);
 }
@@ -100,10 +96,6 @@ off_t SysCalls::Lseek(int fd, off_t offset, int whence) {
 
 int SysCalls::Ftruncate(int fd, off_t length) {
   return RetryOnInterrupt([&] { return ::ftruncate(fd, length); });
-}
-
-int SysCalls::DupCloseOnExec(int fd) {
-  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
 int SysCalls::GetStatusFlags(int fd) {

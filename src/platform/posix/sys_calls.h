@@ -22,11 +22,9 @@ class SysCalls {
   virtual int Ftruncate(int fd, off_t length);
   virtual int Fsync(int fd);
   virtual int Close(int fd);
-  // fcntl(2) F_DUPFD_CLOEXEC, F_GETFL and F_SETFL.
-  virtual int DupCloseOnExec(int fd);
+  // fcntl(2) F_GETFL and F_SETFL.
   virtual int GetStatusFlags(int fd);
   virtual int SetStatusFlags(int fd, int flags);
-  virtual int Rename(const char* from, const char* to);
   virtual int RenameAt(int from_dir_fd, const char* from, int to_dir_fd, const char* to);
   virtual int LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path,
                      int flags);
