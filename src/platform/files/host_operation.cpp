@@ -18,4 +18,9 @@ DosError DefaultErrorFor(HostOperation operation) {
   return DosError::AccessDenied;
 }
 
+DosError DeviceFaultErrorFor(HostOperation operation) {
+  const bool reading = operation == HostOperation::Read || operation == HostOperation::Open;
+  return reading ? DosError::DiskReadError : DosError::DiskWriteError;
+}
+
 }  // namespace zobrix

@@ -17,6 +17,7 @@
 #include "platform/posix/mount_table.h"
 #include "platform/posix/pipe_display.h"
 #include "platform/posix/signal_guard.h"
+#include "platform/posix/support.h"
 #include "platform/posix/terminal_display.h"
 #include "platform/posix/terminal_keyboard.h"
 
@@ -40,18 +41,13 @@ std::string HomeDirectory() {
   return "/";
 }
 
-std::string TrimTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 }  // namespace
 
 std::string HostWorkDirectory() {
   if (const char* state_home = AbsoluteDirectoryVariable("XDG_STATE_HOME")) {
-    return TrimTrailingSlashes(state_home) + "/zobrix";
+    return WithoutTrailingSlashes(state_home) + "/zobrix";
   }
-  const std::string home = TrimTrailingSlashes(HomeDirectory());
+  const std::string home = WithoutTrailingSlashes(HomeDirectory());
   return (home == "/" ? std::string() : home) + "/.local/state/zobrix";
 }
 

@@ -13,6 +13,7 @@
 #include "platform/dos/dos_pattern.h"
 #include "platform/windows/drives.h"
 #include "platform/windows/file_info.h"
+#include "platform/windows/scoped_handle.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 
@@ -30,20 +31,11 @@ bool PassesMask(DWORD win32_attributes, std::uint8_t mask) {
   return PassesSearchMask(DosAttributeByte(win32_attributes), mask);
 }
 
-// Closes a search handle when it goes out of scope.
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE handle) : handle_(handle) {}
-  ~FindHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::FindClose(handle_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
+struct FindClose {
+  void operator()(HANDLE handle) const { ::FindClose(handle); }
 };
+// A search handle, closed when it goes out of scope.
+using FindHandle = std::unique_ptr<void, FindClose>;
 
 // What a handle on the entry tells: the attributes, size and identity of
 // what the name stands for (a link's target). Nothing when it cannot be
@@ -55,20 +47,16 @@ struct EntryLook {
 };
 
 std::optional<EntryLook> LookAt(const std::wstring& path) {
-  const HANDLE handle = ::CreateFileW(SystemPathOf(path).c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  EntryLook look;
+  const ScopedHandle handle(::CreateFileW(SystemPathOf(path).c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                          nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
-  if (known) {
-    look.attributes = info.dwFileAttributes;
-    look.stamp = StampOfHandle(handle);
-    look.size = look.stamp.size;
-  }
-  ::CloseHandle(handle);
-  if (!known) return std::nullopt;
+  if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
+  EntryLook look;
+  look.attributes = info.dwFileAttributes;
+  look.stamp = StampOfHandle(handle.get());
+  look.size = look.stamp.size;
   return look;
 }
 
@@ -163,10 +151,10 @@ void WindowsSearchedDirectory::ReadFolder(
   const std::wstring search =
       SystemPathOf(wide_prefix_ + (single_ ? WideFromUtf8(name_) : std::wstring(L"*")));
   WIN32_FIND_DATAW data;
-  const FindHandle handle(::FindFirstFileExW(search.c_str(), FindExInfoBasic, &data,
-                                             FindExSearchNameMatch, nullptr,
-                                             FIND_FIRST_EX_LARGE_FETCH));
-  if (handle.get() == INVALID_HANDLE_VALUE) {
+  const HANDLE first =
+      ::FindFirstFileExW(search.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                         FIND_FIRST_EX_LARGE_FETCH);
+  if (first == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // Out of handles, a search cannot tell whether the files are there.
     if (error == ERROR_TOO_MANY_OPEN_FILES) {
@@ -174,6 +162,7 @@ void WindowsSearchedDirectory::ReadFolder(
     }
     return;  // no folder, no match
   }
+  const FindHandle handle(first);
   do {
     std::string name = Utf8FromWide(data.cFileName);
     if (!IsEntryName(name)) continue;

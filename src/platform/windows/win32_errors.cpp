@@ -75,11 +75,6 @@ constexpr std::array<Win32ErrorMapping, 34> Win32ErrorMappings = {{
     DeviceFault(ERROR_SEEK),
 }};
 
-DosError DeviceFaultErrorFor(Operation operation) {
-  return operation == Operation::Read || operation == Operation::Open ? DosError::DiskReadError
-                                                                      : DosError::DiskWriteError;
-}
-
 }  // namespace
 
 DosError DosErrorForWin32(std::uint32_t error_code, Operation operation) {
