@@ -12,7 +12,6 @@
 
 #include "platform/dos/dos_pattern.h"
 #include "platform/posix/support.h"
-#include "platform/posix/work_directory.h"
 
 namespace zobrix::posix {
 
@@ -144,10 +143,6 @@ std::string ToDosForm(char letter, const std::string& path_in_drive) {
 DriveTable::DriveTable(std::string work_directory, Detection detection, SysCalls& sys)
     : work_directory_(std::move(work_directory)), detection_(detection), sys_(sys) {}
 
-void DriveTable::EnsureWorkDirectory() const {
-  posix::EnsureWorkDirectory(work_directory_, sys_);
-}
-
 void DriveTable::Assign(char letter, std::string host_directory) {
   assigned_[UpperCaseLetter(letter)] = NormalizeAbsolute(posix::AbsoluteHostPath(host_directory));
 }
@@ -227,14 +222,9 @@ std::string DriveTable::ExpandPath(const std::string& path) const {
   // A path that normalising left as it was has the canonical form found
   // above; only one with '.', '..' or doubled slashes is resolved again.
   if (absolute == given) return ToDosForm(UnassignedDriveOf(canonical), absolute);
-  return ToDosForm(DriveOfHostPath(absolute), absolute);
-}
-
-char DriveTable::DriveOfHostPath(const std::string& absolute_path) const {
-  const std::string canonical = CanonicalPath(sys_, absolute_path);
-  const AssignedDrive assigned = FindAssignedDrive(sys_, assigned_, canonical);
-  if (assigned.letter != 0) return assigned.letter;
-  return UnassignedDriveOf(canonical);
+  const std::string normal_canonical = CanonicalPath(sys_, absolute);
+  const char letter = FindAssignedDrive(sys_, assigned_, normal_canonical).letter;
+  return ToDosForm(letter != 0 ? letter : UnassignedDriveOf(normal_canonical), absolute);
 }
 
 char DriveTable::UnassignedDriveOf(const std::string& canonical) const {

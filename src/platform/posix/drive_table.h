@@ -26,7 +26,6 @@ class DriveTable {
   // Drive C: is the work drive; its directory is created with mode 0700 on
   // first use and refused when it is not the user's own (work_directory.h).
   const std::string& WorkDirectory() const { return work_directory_; }
-  void EnsureWorkDirectory() const;
 
   // Lets host paths under directory lie on the drive with this letter.
   void Assign(char letter, std::string host_directory);
@@ -52,7 +51,6 @@ class DriveTable {
   std::string ExpandPath(const std::string& path) const;
 
  private:
-  char DriveOfHostPath(const std::string& absolute_path) const;
   // The drive of a path that lies on no assigned drive, from its canonical
   // form: the CD-ROM drive on an optical file system, else C:.
   char UnassignedDriveOf(const std::string& canonical) const;
