@@ -3,10 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,47 +23,33 @@ namespace {
 constexpr unsigned long Iso9660Magic = 0x9660;
 constexpr unsigned long UdfMagic = 0x15013346;
 
-std::vector<std::string> SplitComponents(const std::string& path, bool backslash_too) {
+// The components of a path, split at '/' (and at '\' with backslash_too):
+// "." is dropped and ".." goes one level up, never above the root, so that
+// no path leaves the directory it starts from.
+std::vector<std::string> NormalComponents(std::string_view path, bool backslash_too) {
   std::vector<std::string> components;
-  std::string current;
-  for (char c : path) {
-    if (c == '/' || (backslash_too && c == '\\')) {
-      if (!current.empty()) components.push_back(std::move(current));
-      current.clear();
-    } else {
-      current.push_back(c);
+  const std::string_view separators = backslash_too ? "/\\" : "/";
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find_first_of(separators, start), path.size());
+    const std::string_view component = path.substr(start, end - start);
+    if (component == ".." && !components.empty()) {
+      components.pop_back();
+    } else if (!component.empty() && component != "." && component != "..") {
+      components.emplace_back(component);
     }
+    start = end + 1;
   }
-  if (!current.empty()) components.push_back(std::move(current));
   return components;
 }
 
-// "." is dropped and ".." goes one level up, never above the root, so that
-// no path leaves the directory it starts from.
-std::vector<std::string> NormalizeComponents(const std::vector<std::string>& components) {
-  std::vector<std::string> normal;
-  for (const std::string& component : components) {
-    if (component == ".") continue;
-    if (component == "..") {
-      if (!normal.empty()) normal.pop_back();
-      continue;
-    }
-    normal.push_back(component);
-  }
-  return normal;
-}
-
-std::string JoinComponents(const std::vector<std::string>& components, char separator) {
+std::string JoinComponents(const std::vector<std::string>& components) {
   std::string joined;
-  for (const std::string& component : components) {
-    joined.push_back(separator);
-    joined += component;
-  }
-  return joined.empty() ? std::string(1, separator) : joined;
+  for (const std::string& component : components) joined += "/" + component;
+  return joined.empty() ? "/" : joined;
 }
 
-std::string NormalizeAbsolute(const std::string& absolute) {
-  return JoinComponents(NormalizeComponents(SplitComponents(absolute, false)), '/');
+std::string NormalizeAbsolute(std::string_view absolute) {
+  return JoinComponents(NormalComponents(absolute, false));
 }
 
 std::string RealPath(SysCalls& sys, const std::string& path) {
@@ -78,9 +66,9 @@ std::string CanonicalPath(SysCalls& sys, const std::string& absolute) {
   for (;;) {
     const std::string resolved = RealPath(sys, existing);
     if (!resolved.empty()) {
-      std::vector<std::string> components = SplitComponents(resolved, false);
-      components.insert(components.end(), missing.rbegin(), missing.rend());
-      return JoinComponents(NormalizeComponents(components), '/');
+      std::string path = resolved;
+      for (auto part = missing.rbegin(); part != missing.rend(); ++part) path += "/" + *part;
+      return NormalizeAbsolute(path);
     }
     if (existing == "/" || existing.empty()) return NormalizeAbsolute(absolute);
     missing.push_back(posix::LastComponent(existing));
@@ -196,17 +184,17 @@ std::string DriveTable::ToHostPath(const std::string& path) const {
     return {};  // a drive that stands for no host directory
   }
   const std::vector<std::string> components =
-      NormalizeComponents(SplitComponents(path.substr(2), true));
+      NormalComponents(std::string_view(path).substr(2), true);
   if (components.empty()) return directory;
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-  return (directory == "/" ? "" : directory) + JoinComponents(components, '/');
+  return (directory == "/" ? "" : directory) + JoinComponents(components);
 }
 
 std::string DriveTable::ExpandPath(const std::string& path) const {
   if (IsDosPath(path)) {
     const std::vector<std::string> components =
-        NormalizeComponents(SplitComponents(path.substr(2), true));
-    return ToDosForm(UpperCaseLetter(path[0]), JoinComponents(components, '/'));
+        NormalComponents(std::string_view(path).substr(2), true);
+    return ToDosForm(UpperCaseLetter(path[0]), JoinComponents(components));
   }
   const std::string given = posix::AbsoluteHostPath(path);
   const std::string absolute = NormalizeAbsolute(given);
