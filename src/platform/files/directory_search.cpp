@@ -94,10 +94,6 @@ std::optional<FileHead> SearchedDirectory::ReadHead(const std::string& name,
 DirectorySearch::DirectorySearch(std::unique_ptr<SearchedDirectory> directory)
     : directory_(std::move(directory)) {}
 
-DirectorySearch::DirectorySearch(DirectorySearch&&) noexcept = default;
-DirectorySearch& DirectorySearch::operator=(DirectorySearch&&) noexcept = default;
-DirectorySearch::~DirectorySearch() = default;
-
 std::vector<std::string> DirectorySearch::Names() {
   std::vector<std::string> names;
   directory_->VisitNames([&names](std::string&& name) { names.push_back(std::move(name)); });
@@ -122,10 +118,6 @@ std::optional<DirEntry> DirectorySearch::FirstEntry() {
   std::vector<DirEntry> entries = Entries();
   if (entries.empty()) return std::nullopt;
   return std::move(entries.front());
-}
-
-std::optional<File> DirectorySearch::TryOpenRead(const std::string& name) {
-  return directory_->TryOpenRead(name);
 }
 
 }  // namespace zobrix

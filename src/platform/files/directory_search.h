@@ -63,9 +63,8 @@ class SearchedDirectory {
 class DirectorySearch {
  public:
   explicit DirectorySearch(std::unique_ptr<SearchedDirectory> directory);
-  DirectorySearch(DirectorySearch&&) noexcept;
-  DirectorySearch& operator=(DirectorySearch&&) noexcept;
-  ~DirectorySearch();
+  DirectorySearch(DirectorySearch&&) noexcept = default;
+  DirectorySearch& operator=(DirectorySearch&&) noexcept = default;
 
   // The names of the matches, in byte order.
   std::vector<std::string> Names();
@@ -77,7 +76,7 @@ class DirectorySearch {
   // one name it looks for.
   std::optional<DirEntry> FirstEntry();
   // Quiet open of a name found (nothing for anything but a regular file).
-  std::optional<File> TryOpenRead(const std::string& name);
+  std::optional<File> TryOpenRead(const std::string& name) { return directory_->TryOpenRead(name); }
   // One look at the head of a name found (see SearchedDirectory).
   std::optional<FileHead> ReadHead(const std::string& name, std::span<std::uint8_t> buffer,
                                    WantedSize wanted) {

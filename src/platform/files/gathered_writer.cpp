@@ -11,8 +11,8 @@
 
 namespace zobrix {
 
-GatheredWriter::GatheredWriter(File& file, std::size_t gather_size)
-    : file_(file), buffer_(gather_size), start_(file.Position()) {}
+GatheredWriter::GatheredWriter(File& file)
+    : file_(file), buffer_(GatherSize), start_(file.Position()) {}
 
 void GatheredWriter::Write(const void* data, std::uint32_t count) {
   const auto* from = static_cast<const std::uint8_t*>(data);

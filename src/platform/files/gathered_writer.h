@@ -22,10 +22,9 @@ namespace zobrix {
 // pieces of that size.
 class GatheredWriter {
  public:
-  static constexpr std::size_t DefaultGatherSize = 128 * 1024;
+  static constexpr std::size_t GatherSize = 128 * 1024;
 
-  // gather_size is rounded up to whole pages.
-  explicit GatheredWriter(File& file, std::size_t gather_size = DefaultGatherSize);
+  explicit GatheredWriter(File& file);
   GatheredWriter(const GatheredWriter&) = delete;
   GatheredWriter& operator=(const GatheredWriter&) = delete;
 

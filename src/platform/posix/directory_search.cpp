@@ -106,16 +106,6 @@ PosixSearchedDirectory::SplitPattern PosixSearchedDirectory::Split() const {
   return parts;
 }
 
-bool PosixSearchedDirectory::IsSingleName(const SplitPattern& parts) const {
-  return match_ == NameMatch::Literal || !HasWildcards(parts.name);
-}
-
-std::optional<DirEntry> PosixSearchedDirectory::ReadOneEntry(const SplitPattern& parts) const {
-  if (parts.directory.empty() || parts.name.empty()) return std::nullopt;
-  const std::string host = parts.dos ? files_.HostPath(pattern_) : pattern_;
-  return MakeEntryAt(files_.sys(), AT_FDCWD, host, parts.name, mask_);
-}
-
 template <typename Found>
 void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Found& found) {
   SysCalls& sys = files_.sys();
@@ -142,8 +132,12 @@ bool PosixSearchedDirectory::Search(const Found& found, const FoundOne& found_on
   try {
     const SplitPattern parts = Split();
     if (parts.directory.empty()) return true;
-    if (IsSingleName(parts)) {
-      if (auto entry = ReadOneEntry(parts)) found_one(std::move(*entry));
+    // A pattern without wildcards, or a literal search, looks at its one name.
+    if (match_ == NameMatch::Literal || !HasWildcards(parts.name)) {
+      if (parts.name.empty()) return true;
+      const std::string host = parts.dos ? files_.HostPath(pattern_) : pattern_;
+      auto entry = MakeEntryAt(files_.sys(), AT_FDCWD, host, parts.name, mask_);
+      if (entry) found_one(std::move(*entry));
       return true;
     }
     ReadDirectory(parts, found);

@@ -44,16 +44,12 @@ class PosixSearchedDirectory : public SearchedDirectory {
     std::string name;
   };
   SplitPattern Split() const;
-  // The entry of the one name of a pattern without wildcards, or of a
-  // literal search.
-  std::optional<DirEntry> ReadOneEntry(const SplitPattern& parts) const;
   // Reads the directory, giving each name that matches the pattern with
   // the descriptor of the open directory and the kind readdir reports:
   // found(int dir_fd, std::string&& name, unsigned char type), called
   // directly (defined where it is used).
   template <typename Found>
   void ReadDirectory(const SplitPattern& parts, const Found& found);
-  bool IsSingleName(const SplitPattern& parts) const;
   // Reads the directory with found, or the one entry of a single name
   // with found_one(DirEntry&&); false when the directory cannot be read.
   template <typename Found, typename FoundOne>

@@ -160,8 +160,6 @@ void DriveTable::Probe() const {
   cdrom_count_ = mounted ? 1 : 0;
 }
 
-// The host machine's probe reads the mount table the first time the
-// drives are asked for; the table itself reads nothing.
 char DriveTable::CdromDriveLetter() const {
   Probe();
   return cdrom_count_ > 0 ? cdrom_letter_ : 0;
