@@ -63,8 +63,6 @@ class SearchedDirectory {
 class DirectorySearch {
  public:
   explicit DirectorySearch(std::unique_ptr<SearchedDirectory> directory);
-  DirectorySearch(DirectorySearch&&) noexcept = default;
-  DirectorySearch& operator=(DirectorySearch&&) noexcept = default;
 
   // The names of the matches, in byte order.
   std::vector<std::string> Names();

@@ -33,8 +33,6 @@ class File {
   File(std::string path, std::unique_ptr<OpenFile> open);
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
   virtual ~File();
 
   bool IsOpen() const { return open_ != nullptr; }

@@ -25,8 +25,6 @@ class GatheredWriter {
   static constexpr std::size_t GatherSize = 128 * 1024;
 
   explicit GatheredWriter(File& file);
-  GatheredWriter(const GatheredWriter&) = delete;
-  GatheredWriter& operator=(const GatheredWriter&) = delete;
 
   // Throws what File::Write throws when a full piece fails.
   void Write(const void* data, std::uint32_t count);
