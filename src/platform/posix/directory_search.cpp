@@ -21,11 +21,6 @@ namespace zobrix::posix {
 
 namespace {
 
-// Only '/' separates in a host name, which may hold a backslash.
-std::size_t NameStartOf(const std::string& pattern) {
-  return NameStart(pattern, IsDosPath(pattern) ? "/\\" : "/");
-}
-
 // Other host kinds than files and directories count as system files.
 std::uint8_t KindBits(bool regular, bool directory) {
   if (regular) return 0;
@@ -82,17 +77,17 @@ PosixSearchedDirectory::PosixSearchedDirectory(PosixFileSystem& files, std::stri
       mask_(mask),
       match_(match),
       kept_(nullptr, DirectoryClose{&files.sys()}) {
-  prefix_ = pattern_.substr(0, NameStartOf(pattern_));
+  // Only '/' separates in a host name, which may hold a backslash.
+  prefix_ = pattern_.substr(0, NameStart(pattern_, IsDosPath(pattern_) ? "/\\" : "/"));
 }
 
 PosixSearchedDirectory::SplitPattern PosixSearchedDirectory::Split() const {
   SplitPattern parts;
   parts.dos = IsDosPath(pattern_);
   const std::size_t start = parts.dos ? 2 : 0;
-  const std::size_t name_start = NameStartOf(pattern_);
-  const bool split = name_start > start;
-  parts.name = pattern_.substr(name_start);
-  const std::string directory_text = pattern_.substr(0, split ? name_start - 1 : start);
+  const bool split = prefix_.size() > start;
+  parts.name = pattern_.substr(prefix_.size());
+  const std::string directory_text = pattern_.substr(0, split ? prefix_.size() - 1 : start);
   if (parts.dos) {
     DriveTable& drives = files_.drives();
     parts.directory =

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos/dos_pattern.h"
 #include "platform/posix/sys_calls.h"
 
 namespace zobrix::posix {
@@ -42,8 +41,6 @@ class DriveTable {
   char CdromDriveLetter() const;
   int CdromDriveCount() const;
 
-  // True when path starts with a drive letter and a colon.
-  static bool IsDosPath(const std::string& path) { return zobrix::IsDosPath(path); }
   // A DOS path as a host path: the drive's directory, backslashes as '/'.
   // Host paths come back unchanged.
   std::string ToHostPath(const std::string& path) const;

@@ -57,7 +57,6 @@ class SysCalls {
   // Not repeated: on Linux the descriptor is gone even when close reports
   // EINTR.
   virtual int Close(int fd) { return ::close(fd); }
-  // fcntl(2) F_GETFL and F_SETFL.
   virtual int GetStatusFlags(int fd) { return ::fcntl(fd, F_GETFL); }
   virtual int SetStatusFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
   virtual int RenameAt(int from_dir_fd, const char* from, int to_dir_fd, const char* to) {
@@ -92,7 +91,6 @@ class SysCalls {
   virtual int Chmod(const char* path, mode_t mode) { return ::chmod(path, mode); }
   virtual int Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
   virtual int Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
-  // statfs(2): the file system a path lies on.
   virtual int Statfs(const char* path, struct statfs* fs) { return ::statfs(path, fs); }
 
   // Directory streams.

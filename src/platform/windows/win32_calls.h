@@ -16,8 +16,6 @@ class Win32Calls {
  public:
   virtual ~Win32Calls() = default;
 
-  // CreateFileW without security attributes or template; INVALID_HANDLE_VALUE
-  // with the error code set on failure.
   virtual HANDLE CreateFileW(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
                              DWORD flags) {
     return ::CreateFileW(path, access, share, nullptr, disposition, flags, nullptr);
@@ -44,8 +42,6 @@ class Win32Calls {
   virtual BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes) {
     return ::SetFileAttributesW(path, attributes);
   }
-  // The attributes of an open file through FileBasicInfo (times left as
-  // they are).
   virtual BOOL GetFileBasicInfo(HANDLE file, FILE_BASIC_INFO* info) {
     return ::GetFileInformationByHandleEx(file, FileBasicInfo, info, sizeof(*info));
   }

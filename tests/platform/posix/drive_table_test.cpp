@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_pattern.h"
 #include "platform/posix/work_directory.h"
 #include "support/file_mode.h"
 #include "support/temp_dir.h"
@@ -88,7 +89,7 @@ TEST(DriveTableTest, RecognisesDosPaths) {
                                    {"/c:/x", false}, {"game.gb", false}, {"::", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(DriveTable::IsDosPath(c.path), c.dos);
+    EXPECT_EQ(IsDosPath(c.path), c.dos);
   }
 }
 
