@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -41,10 +42,9 @@ bool LeadsToAFolder(std::wstring_view rest) {
   for (wchar_t& c : lower) {
     if (c == L'/') c = L'\\';
   }
-  for (const std::wstring_view prefix : FolderPrefixes) {
-    if (std::wstring_view(lower).starts_with(prefix)) return true;
-  }
-  return false;
+  return std::ranges::any_of(FolderPrefixes, [&lower](std::wstring_view prefix) {
+    return std::wstring_view(lower).starts_with(prefix);
+  });
 }
 
 }  // namespace

@@ -60,18 +60,6 @@ std::optional<EntryLook> LookAt(const std::wstring& path) {
   return look;
 }
 
-std::uint32_t EntrySize(DWORD attributes, std::int64_t size) {
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
-  // A file over 4 GiB reports the largest 32-bit size.
-  return static_cast<std::uint32_t>(
-      std::clamp<std::int64_t>(size, 0, std::numeric_limits<std::uint32_t>::max()));
-}
-
-std::int64_t FoundSize(const WIN32_FIND_DATAW& found) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
-                                   found.nFileSizeLow);
-}
-
 // The entry of a name found, with the stamp of a look at it. A link counts
 // as what it points to and a dangling one is nothing; any other entry that
 // cannot be looked at keeps what the folder told, with an unknown stamp.
@@ -86,7 +74,13 @@ std::optional<DirEntry> MakeEntry(const std::wstring& path, std::string&& name,
   DirEntry entry;
   entry.name = std::move(name);
   entry.attributes = AttributesOfWin32(attributes);
-  entry.size = EntrySize(attributes, look ? look->size : FoundSize(found));
+  const std::uint64_t found_size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+  const std::int64_t size = look ? look->size : static_cast<std::int64_t>(found_size);
+  // A file over 4 GiB reports the largest 32-bit size.
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    entry.size = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(size, 0, std::numeric_limits<std::uint32_t>::max()));
+  }
   if (look) entry.stamp = look->stamp;
   return entry;
 }
