@@ -30,7 +30,8 @@ bool LiesOnKernelFileSystem(SysCalls& sys, const std::string& host_path) {
   struct statfs fs;
   if (sys.Statfs(host_path.c_str(), &fs) != 0) return false;
   const auto magic = static_cast<unsigned long>(fs.f_type);
-  return std::ranges::find(KernelFileSystemMagics, magic) != KernelFileSystemMagics.end();
+  return std::find(KernelFileSystemMagics.begin(), KernelFileSystemMagics.end(), magic) !=
+         KernelFileSystemMagics.end();
 }
 
 }  // namespace zobrix::posix
