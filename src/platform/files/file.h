@@ -28,12 +28,12 @@ class FileHold {
 
 class File {
  public:
-  File();  // not open
+  File() = default;  // not open
   // Used by the file system that opens it; path as the program named it.
   File(std::string path, std::unique_ptr<OpenFile> open);
-  File(File&& other) noexcept;
+  File(File&& other) noexcept = default;
   File& operator=(File&& other) noexcept;
-  virtual ~File();
+  virtual ~File() = default;
 
   bool IsOpen() const { return open_ != nullptr; }
   const std::string& path() const { return path_; }
