@@ -100,14 +100,6 @@ int FailingSysCalls::Close(int fd) {
   return posix::SysCalls::Close(fd);
 }
 
-int FailingSysCalls::Rename(const char* from, const char* to) {
-  if (const PlannedFailure* failure = CountAndCheck(Call::Rename)) {
-    errno = failure->error_number;
-    return -1;
-  }
-  return posix::SysCalls::Rename(from, to);
-}
-
 int FailingSysCalls::LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd,
                             const char* new_path, int flags) {
   if (const PlannedFailure* failure = CountAndCheck(Call::LinkAt)) {

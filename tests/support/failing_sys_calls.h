@@ -54,7 +54,6 @@ class FailingSysCalls : public posix::SysCalls {
   ssize_t Write(int fd, const void* data, size_t count) override;
   int Fsync(int fd) override;
   int Close(int fd) override;
-  int Rename(const char* from, const char* to) override;
   int LinkAt(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path,
              int flags) override;
   int Unlink(const char* path) override;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <span>
 
 namespace zobrix {
 
@@ -19,17 +18,12 @@ class AlignedBuffer {
   // size rounded up to whole pages, at least one.
   static std::size_t WholePages(std::size_t size);
 
-  // Holds WholePages(size) bytes, not cleared.
+  // Holds WholePages(size) bytes, not cleared; moved, never copied.
   explicit AlignedBuffer(std::size_t size);
-  AlignedBuffer(AlignedBuffer&&) noexcept = default;
-  AlignedBuffer& operator=(AlignedBuffer&&) noexcept = default;
-  AlignedBuffer(const AlignedBuffer&) = delete;
-  AlignedBuffer& operator=(const AlignedBuffer&) = delete;
 
   std::uint8_t* data() { return bytes_.get(); }
   const std::uint8_t* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }
-  std::span<std::uint8_t> bytes() { return {bytes_.get(), size_}; }
 
  private:
   struct Release {

@@ -5,6 +5,8 @@
 #include <exception>
 #include <optional>
 
+#include "platform/files/block_reader.h"
+
 namespace zobrix {
 
 namespace {
@@ -22,11 +24,7 @@ ReadPiece ReadInto(File& source, std::uint8_t* into, std::size_t size, std::uint
     got.filled = source.Read(into, static_cast<std::uint32_t>(size));
   } catch (const IoError&) {
     got.failure = std::current_exception();
-    try {
-      got.filled = std::min<std::size_t>(source.Position() - read_at, size);
-    } catch (const IoError&) {
-      got.filled = 0;  // without the file's position none are counted
-    }
+    got.filled = std::min(BytesDoneSince(source, read_at), size);
   }
   return got;
 }
@@ -56,13 +54,8 @@ void WriteCounted(File& destination, const std::uint8_t* bytes, std::size_t size
   try {
     if (size > 0) destination.Write(bytes, static_cast<std::uint32_t>(size));
   } catch (const IoError&) {
-    std::size_t reached = 0;
-    try {
-      reached = destination.Position() - (count.start + count.written);
-    } catch (const IoError&) {
-      reached = 0;
-    }
-    count.written += std::min(reached, size);
+    const auto written_at = static_cast<std::uint32_t>(count.start + count.written);
+    count.written += std::min(BytesDoneSince(destination, written_at), size);
     StepWholeBlocks(count, block_size, step);
     throw;
   }

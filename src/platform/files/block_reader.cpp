@@ -6,6 +6,14 @@
 
 namespace zobrix {
 
+std::size_t BytesDoneSince(File& file, std::uint32_t start) {
+  try {
+    return file.Position() - start;
+  } catch (const IoError&) {
+    return 0;
+  }
+}
+
 BlockReader::BlockReader(File& file, std::uint32_t block_size, std::optional<std::uint32_t> end,
                          std::size_t piece_size)
     : file_(file),
@@ -56,13 +64,8 @@ bool BlockReader::ReadPiece() {
     try {
       filled_ = file_.Read(piece_.data(), static_cast<std::uint32_t>(wanted));
     } catch (const IoError&) {
-      // The bytes before the failing one are in the piece; without the
-      // file's position none are counted.
-      try {
-        filled_ = std::min<std::size_t>(file_.Position() - read_at_, wanted);
-      } catch (const IoError&) {
-        filled_ = 0;
-      }
+      // The bytes before the failing one are in the piece.
+      filled_ = std::min(BytesDoneSince(file_, read_at_), wanted);
       failure_ = std::current_exception();
     }
   }

@@ -13,6 +13,10 @@
 
 namespace zobrix {
 
+// The bytes that a failed read or write did before it failed: how far it
+// moved the file past start; none when the file cannot tell its position.
+std::size_t BytesDoneSince(File& file, std::uint32_t start);
+
 // Hands out a file in consecutive blocks of one size, exactly as a loop of
 // block reads would read them, while it reads the file in large pieces.
 // A block is short only where the file (or the given end) comes first;
@@ -29,8 +33,6 @@ class BlockReader {
   // at least one block.
   BlockReader(File& file, std::uint32_t block_size, std::optional<std::uint32_t> end = std::nullopt,
               std::size_t piece_size = DefaultPieceSize);
-  BlockReader(const BlockReader&) = delete;
-  BlockReader& operator=(const BlockReader&) = delete;
 
   // The next block, valid until the next call; nothing once a read yields
   // no bytes or the end is reached.
@@ -71,8 +73,6 @@ class WindowedReader {
   // Starts at the file's current position; the window size is rounded up
   // to whole pages.
   explicit WindowedReader(File& file, std::size_t window_size = DefaultWindowSize);
-  WindowedReader(const WindowedReader&) = delete;
-  WindowedReader& operator=(const WindowedReader&) = delete;
 
   std::uint32_t Size() { return file_.Size(); }
   std::uint32_t Position() const { return position_; }

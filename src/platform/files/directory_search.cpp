@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/dos/dos_pattern.h"
+
 namespace zobrix {
 
 namespace {
@@ -58,6 +60,21 @@ void SortByName(std::vector<Item>& items, const NameOf& name_of) {
 
 }  // namespace
 
+bool IsEntryName(std::string_view name) {
+  return !name.empty() && name != "." && name != "..";
+}
+
+std::size_t NameStart(std::string_view pattern, std::string_view separators) {
+  const std::size_t start = IsDosPath(pattern) ? 2 : 0;
+  const std::size_t last = pattern.find_last_of(separators);
+  return last == std::string_view::npos || last < start ? start : last + 1;
+}
+
+bool PassesSearchMask(std::uint8_t attribute_byte, std::uint8_t mask) {
+  const std::uint8_t asked = attribute::Hidden | attribute::System | attribute::Directory;
+  return (attribute_byte & asked & ~mask) == 0;
+}
+
 std::optional<FileHead> SearchedDirectory::ReadHead(const std::string& name,
                                                     std::span<std::uint8_t> buffer,
                                                     WantedSize wanted) {
@@ -76,10 +93,6 @@ std::optional<FileHead> SearchedDirectory::ReadHead(const std::string& name,
 
 DirectorySearch::DirectorySearch(std::unique_ptr<SearchedDirectory> directory)
     : directory_(std::move(directory)) {}
-
-DirectorySearch::DirectorySearch(DirectorySearch&&) noexcept = default;
-DirectorySearch& DirectorySearch::operator=(DirectorySearch&&) noexcept = default;
-DirectorySearch::~DirectorySearch() = default;
 
 std::vector<std::string> DirectorySearch::Names() {
   std::vector<std::string> names;
@@ -105,10 +118,6 @@ std::optional<DirEntry> DirectorySearch::FirstEntry() {
   std::vector<DirEntry> entries = Entries();
   if (entries.empty()) return std::nullopt;
   return std::move(entries.front());
-}
-
-std::optional<File> DirectorySearch::TryOpenRead(const std::string& name) {
-  return directory_->TryOpenRead(name);
 }
 
 }  // namespace zobrix

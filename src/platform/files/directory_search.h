@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/file.h"
@@ -20,6 +21,15 @@ namespace zobrix {
 // How a search takes the last component of its path: as a DOS pattern, or
 // literally ('*' and '?' are then part of a host name).
 enum class NameMatch : bool { Pattern, Literal };
+
+// Not empty, "." or "..": asked of every name a search reads.
+bool IsEntryName(std::string_view name);
+// Where the last component of a pattern starts: after its last separator
+// (any of separators), else after the drive of a DOS path.
+std::size_t NameStart(std::string_view pattern, std::string_view separators);
+// DOS reports hidden and system files and directories only to a search
+// whose mask asks for them.
+bool PassesSearchMask(std::uint8_t attribute_byte, std::uint8_t mask);
 
 // What one look at a file found: its size when it was opened, and how
 // many of its first bytes were read (none when the size was not wanted).
@@ -53,9 +63,6 @@ class SearchedDirectory {
 class DirectorySearch {
  public:
   explicit DirectorySearch(std::unique_ptr<SearchedDirectory> directory);
-  DirectorySearch(DirectorySearch&&) noexcept;
-  DirectorySearch& operator=(DirectorySearch&&) noexcept;
-  ~DirectorySearch();
 
   // The names of the matches, in byte order.
   std::vector<std::string> Names();
@@ -67,7 +74,7 @@ class DirectorySearch {
   // one name it looks for.
   std::optional<DirEntry> FirstEntry();
   // Quiet open of a name found (nothing for anything but a regular file).
-  std::optional<File> TryOpenRead(const std::string& name);
+  std::optional<File> TryOpenRead(const std::string& name) { return directory_->TryOpenRead(name); }
   // One look at the head of a name found (see SearchedDirectory).
   std::optional<FileHead> ReadHead(const std::string& name, std::span<std::uint8_t> buffer,
                                    WantedSize wanted) {

@@ -16,12 +16,8 @@ constexpr std::int64_t LargestPosition = std::numeric_limits<std::uint32_t>::max
 
 }  // namespace
 
-File::File() = default;
-
 File::File(std::string path, std::unique_ptr<OpenFile> open)
     : path_(std::move(path)), open_(std::move(open)) {}
-
-File::File(File&& other) noexcept = default;
 
 File& File::operator=(File&& other) noexcept {
   if (this == &other) return *this;
@@ -33,7 +29,6 @@ File& File::operator=(File&& other) noexcept {
   stamp_at_open_ = other.stamp_at_open_;
   return *this;
 }
-File::~File() = default;
 
 void File::RequireOpen() const {
   if (!open_) throw IoError(DosError::FileNotOpen, path_, "the file is not open");
@@ -52,12 +47,6 @@ void File::Write(const void* data, std::uint32_t count) {
 void File::Truncate() {
   RequireOpen();
   open_->Truncate();
-}
-
-void File::WriteTextLine(std::string_view line) {
-  std::string text(line);
-  text += "\r\n";
-  Write(text);
 }
 
 void File::Seek(std::uint32_t position) {

@@ -28,14 +28,12 @@ class FileHold {
 
 class File {
  public:
-  File();  // not open
+  File() = default;  // not open
   // Used by the file system that opens it; path as the program named it.
   File(std::string path, std::unique_ptr<OpenFile> open);
-  File(File&& other) noexcept;
+  File(File&& other) noexcept = default;
   File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  virtual ~File();
+  virtual ~File() = default;
 
   bool IsOpen() const { return open_ != nullptr; }
   const std::string& path() const { return path_; }
@@ -48,8 +46,6 @@ class File {
   void Write(std::string_view bytes) {
     Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   }
-  // Writes one text line ended by CR LF.
-  void WriteTextLine(std::string_view line);
   void Seek(std::uint32_t position);
   // Ends the file at the current position, as a DOS write of no bytes
   // does; throws IoError(DiskWriteError) when the system refuses.

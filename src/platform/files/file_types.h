@@ -11,7 +11,6 @@ namespace attribute {
 constexpr std::uint8_t ReadOnly = 0x01;
 constexpr std::uint8_t Hidden = 0x02;
 constexpr std::uint8_t System = 0x04;
-constexpr std::uint8_t VolumeLabel = 0x08;
 constexpr std::uint8_t Directory = 0x10;
 constexpr std::uint8_t Archive = 0x20;
 constexpr std::uint8_t PlainFiles = 0x20;  // search mask: regular files that are not hidden

@@ -7,10 +7,12 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/files/block_reader.h"
+
 namespace zobrix {
 
-GatheredWriter::GatheredWriter(File& file, std::size_t gather_size)
-    : file_(file), buffer_(gather_size), start_(file.Position()) {}
+GatheredWriter::GatheredWriter(File& file)
+    : file_(file), buffer_(GatherSize), start_(file.Position()) {}
 
 void GatheredWriter::Write(const void* data, std::uint32_t count) {
   const auto* from = static_cast<const std::uint8_t*>(data);
@@ -43,7 +45,7 @@ void GatheredWriter::Flush() {
   try {
     file_.Write(buffer_.data(), static_cast<std::uint32_t>(gathered_));
   } catch (const IoError&) {
-    const std::size_t written = BytesWrittenBeforeFailure();
+    const std::size_t written = BytesDoneSince(file_, start_);
     gathered_ = 0;
     RunStepsUpTo(written);
     throw;
@@ -51,14 +53,6 @@ void GatheredWriter::Flush() {
   start_ += static_cast<std::uint32_t>(gathered_);
   gathered_ = 0;
   RunStepsUpTo(std::numeric_limits<std::size_t>::max());
-}
-
-std::size_t GatheredWriter::BytesWrittenBeforeFailure() {
-  try {
-    return file_.Position() - start_;
-  } catch (const IoError&) {
-    return 0;
-  }
 }
 
 void GatheredWriter::RunStepsUpTo(std::size_t written) {

@@ -22,12 +22,9 @@ namespace zobrix {
 // pieces of that size.
 class GatheredWriter {
  public:
-  static constexpr std::size_t DefaultGatherSize = 128 * 1024;
+  static constexpr std::size_t GatherSize = 128 * 1024;
 
-  // gather_size is rounded up to whole pages.
-  explicit GatheredWriter(File& file, std::size_t gather_size = DefaultGatherSize);
-  GatheredWriter(const GatheredWriter&) = delete;
-  GatheredWriter& operator=(const GatheredWriter&) = delete;
+  explicit GatheredWriter(File& file);
 
   // Throws what File::Write throws when a full piece fails.
   void Write(const void* data, std::uint32_t count);
@@ -47,7 +44,6 @@ class GatheredWriter {
     std::function<void()> run;
   };
 
-  std::size_t BytesWrittenBeforeFailure();
   void RunStepsUpTo(std::size_t written);
 
   File& file_;

@@ -13,5 +13,8 @@ enum class HostOperation : std::uint8_t { Open, Create, Read, Write, Delete, Ren
 // Reads and writes fail with the disk errors, everything else with
 // "access denied".
 DosError DefaultErrorFor(HostOperation operation);
+// A fault of the device is a read error when reading or opening, else a
+// write error.
+DosError DeviceFaultErrorFor(HostOperation operation);
 
 }  // namespace zobrix

@@ -21,29 +21,10 @@ namespace zobrix::posix {
 
 namespace {
 
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
-// Where the last component of a pattern starts: after its last separator
-// (only '/' in a host name, which may hold a backslash), else after the
-// drive of a DOS path.
-std::size_t NameStart(const std::string& pattern) {
-  const bool dos = IsDosPath(pattern);
-  const std::size_t start = dos ? 2 : 0;
-  for (std::size_t i = pattern.size(); i > start; --i) {
-    if (dos ? IsSeparator(pattern[i - 1]) : pattern[i - 1] == '/') return i;
-  }
-  return start;
-}
-
-// DOS reports hidden files, directories and other kinds of entry only to a
-// search whose mask asks for them; other host kinds count as system files.
-bool PassesMask(const struct stat& st, const Attributes& attributes, std::uint8_t mask) {
-  if ((attributes.byte & attribute::Hidden) && !(mask & attribute::Hidden)) return false;
-  if (S_ISREG(st.st_mode)) return true;
-  if (S_ISDIR(st.st_mode)) return (mask & attribute::Directory) != 0;
-  return (mask & attribute::System) != 0;
+// Other host kinds than files and directories count as system files.
+std::uint8_t KindBits(bool regular, bool directory) {
+  if (regular) return 0;
+  return directory ? attribute::Directory : attribute::System;
 }
 
 // The entry for a name from the file's status; nothing when the mask
@@ -53,19 +34,14 @@ std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string
   DirEntry entry;
   entry.name = name;
   entry.attributes = posix::AttributesOf(st, name);
-  if (!PassesMask(st, entry.attributes, mask)) return std::nullopt;
+  const std::uint8_t kind = KindBits(S_ISREG(st.st_mode), S_ISDIR(st.st_mode));
+  if (!PassesSearchMask(entry.attributes.byte | kind, mask)) return std::nullopt;
   if (S_ISREG(st.st_mode)) {
     entry.size = static_cast<std::uint32_t>(
         std::min<off_t>(st.st_size, std::numeric_limits<std::uint32_t>::max()));
   }
   entry.stamp = posix::StampOfStatus(st);
   return entry;
-}
-
-// Not empty, "." or "..": asked of every name a search reads.
-bool IsEntryName(const std::string& name) {
-  if (name.empty() || name[0] != '.') return !name.empty();
-  return name.size() > 2 || (name.size() == 2 && name[1] != '.');
 }
 
 // The entry of a name found in the directory open as dir_fd (AT_FDCWD:
@@ -86,30 +62,32 @@ bool KindNeedsALook(unsigned char type) {
   return type == DT_LNK || type == DT_UNKNOWN;
 }
 
-// The decision of PassesMask from the kind that the directory tells.
+// The mask's decision from the kind that the directory tells.
 bool KindPassesMask(unsigned char type, const std::string& name, std::uint8_t mask) {
-  if (posix::IsHiddenName(name) && !(mask & attribute::Hidden)) return false;
-  if (type == DT_REG) return true;
-  if (type == DT_DIR) return (mask & attribute::Directory) != 0;
-  return (mask & attribute::System) != 0;
+  const std::uint8_t hidden = posix::IsHiddenName(name) ? attribute::Hidden : 0;
+  return PassesSearchMask(hidden | KindBits(type == DT_REG, type == DT_DIR), mask);
 }
 
 }  // namespace
 
 PosixSearchedDirectory::PosixSearchedDirectory(PosixFileSystem& files, std::string pattern,
                                                std::uint8_t mask, NameMatch match)
-    : files_(files), pattern_(std::move(pattern)), mask_(mask), match_(match) {
-  prefix_ = pattern_.substr(0, NameStart(pattern_));
+    : files_(files),
+      pattern_(std::move(pattern)),
+      mask_(mask),
+      match_(match),
+      kept_(nullptr, DirectoryClose{&files.sys()}) {
+  // Only '/' separates in a host name, which may hold a backslash.
+  prefix_ = pattern_.substr(0, NameStart(pattern_, IsDosPath(pattern_) ? "/\\" : "/"));
 }
 
 PosixSearchedDirectory::SplitPattern PosixSearchedDirectory::Split() const {
   SplitPattern parts;
   parts.dos = IsDosPath(pattern_);
   const std::size_t start = parts.dos ? 2 : 0;
-  const std::size_t name_start = NameStart(pattern_);
-  const bool split = name_start > start;
-  parts.name = pattern_.substr(name_start);
-  const std::string directory_text = pattern_.substr(0, split ? name_start - 1 : start);
+  const bool split = prefix_.size() > start;
+  parts.name = pattern_.substr(prefix_.size());
+  const std::string directory_text = pattern_.substr(0, split ? prefix_.size() - 1 : start);
   if (parts.dos) {
     DriveTable& drives = files_.drives();
     parts.directory =
@@ -123,21 +101,10 @@ PosixSearchedDirectory::SplitPattern PosixSearchedDirectory::Split() const {
   return parts;
 }
 
-bool PosixSearchedDirectory::IsSingleName(const SplitPattern& parts) const {
-  return match_ == NameMatch::Literal || !HasWildcards(parts.name);
-}
-
-std::optional<DirEntry> PosixSearchedDirectory::ReadOneEntry(const SplitPattern& parts) const {
-  if (parts.directory.empty() || parts.name.empty()) return std::nullopt;
-  const std::string host = parts.dos ? files_.HostPath(pattern_) : pattern_;
-  return MakeEntryAt(files_.sys(), AT_FDCWD, host, parts.name, mask_);
-}
-
 template <typename Found>
 void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Found& found) {
   SysCalls& sys = files_.sys();
-  const auto close = [&sys](DIR* dir) { sys.CloseDir(dir); };
-  const std::unique_ptr<DIR, decltype(close)> stream(sys.OpenDir(parts.directory.c_str()), close);
+  KeptDirectory stream(sys.OpenDir(parts.directory.c_str()), DirectoryClose{&sys});
   DIR* dir = stream.get();
   if (dir == nullptr) {
     const int error = errno;
@@ -151,69 +118,70 @@ void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Foun
     found(::dirfd(dir), std::move(name), entry->d_type);
   }
   // Host directories only: DOS paths keep their own name rules.
-  if (!parts.dos) kept_ = OpenDirectory(sys, sys.DupCloseOnExec(::dirfd(dir)));
+  if (!parts.dos) kept_ = std::move(stream);
 }
 
-std::vector<DirEntry> PosixSearchedDirectory::ReadEntries() {
-  kept_ = OpenDirectory();
-  std::vector<DirEntry> entries;
+template <typename Found, typename FoundOne>
+bool PosixSearchedDirectory::Search(const Found& found, const FoundOne& found_one) {
+  kept_.reset();
   try {
     const SplitPattern parts = Split();
-    if (parts.directory.empty()) return entries;
-    if (IsSingleName(parts)) {
-      if (auto entry = ReadOneEntry(parts)) entries.push_back(std::move(*entry));
-      return entries;
+    if (parts.directory.empty()) return true;
+    // A pattern without wildcards, or a literal search, looks at its one name.
+    if (match_ == NameMatch::Literal || !HasWildcards(parts.name)) {
+      if (parts.name.empty()) return true;
+      const std::string host = parts.dos ? files_.HostPath(pattern_) : pattern_;
+      auto entry = MakeEntryAt(files_.sys(), AT_FDCWD, host, parts.name, mask_);
+      if (entry) found_one(std::move(*entry));
+      return true;
     }
-    SysCalls& sys = files_.sys();
-    ReadDirectory(parts, [&](int dir_fd, std::string&& name, unsigned char) {
-      if (auto entry = MakeEntryAt(sys, dir_fd, name, name, mask_)) {
-        entries.push_back(std::move(*entry));
-      }
-    });
+    ReadDirectory(parts, found);
   } catch (const IoError& error) {
     posix::RethrowIfOutOfDescriptors(error);
     posix::RethrowIfPathUnusable(error);
-    return {};
+    return false;  // no directory, no match
   }
+  return true;
+}
+
+std::vector<DirEntry> PosixSearchedDirectory::ReadEntries() {
+  std::vector<DirEntry> entries;
+  const auto keep = [&entries](DirEntry&& entry) { entries.push_back(std::move(entry)); };
+  SysCalls& sys = files_.sys();
+  const bool read = Search(
+      [&](int dir_fd, std::string&& name, unsigned char) {
+        if (auto entry = MakeEntryAt(sys, dir_fd, name, name, mask_)) keep(std::move(*entry));
+      },
+      keep);
+  if (!read) entries.clear();
   return entries;
 }
 
 void PosixSearchedDirectory::VisitNames(const std::function<void(std::string&& name)>& visit) {
-  kept_ = OpenDirectory();
-  try {
-    const SplitPattern parts = Split();
-    if (parts.directory.empty()) return;
-    if (IsSingleName(parts)) {
-      if (auto entry = ReadOneEntry(parts)) visit(std::move(entry->name));
-      return;
-    }
-    SysCalls& sys = files_.sys();
-    ReadDirectory(parts, [&](int dir_fd, std::string&& name, unsigned char type) {
-      if (!IsEntryName(name)) return;
-      const bool matches = KindNeedsALook(type)
-                               ? MakeEntryAt(sys, dir_fd, name, name, mask_).has_value()
-                               : KindPassesMask(type, name, mask_);
-      if (matches) visit(std::move(name));
-    });
-  } catch (const IoError& error) {
-    posix::RethrowIfOutOfDescriptors(error);
-    posix::RethrowIfPathUnusable(error);
-    // No directory, no match.
-  }
+  SysCalls& sys = files_.sys();
+  Search(
+      [&](int dir_fd, std::string&& name, unsigned char type) {
+        if (!IsEntryName(name)) return;
+        const bool matches = KindNeedsALook(type)
+                                 ? MakeEntryAt(sys, dir_fd, name, name, mask_).has_value()
+                                 : KindPassesMask(type, name, mask_);
+        if (matches) visit(std::move(name));
+      },
+      [&visit](DirEntry&& entry) { visit(std::move(entry.name)); });
 }
 
 std::optional<File> PosixSearchedDirectory::TryOpenRead(const std::string& name) {
-  return files_.TryOpenReadAt(kept_.IsOpen() ? kept_.fd() : -1, name, prefix_ + name);
+  return files_.TryOpenReadAt(kept_ ? ::dirfd(kept_.get()) : -1, name, prefix_ + name);
 }
 
 std::optional<FileHead> PosixSearchedDirectory::ReadHead(const std::string& name,
                                                          std::span<std::uint8_t> buffer,
                                                          WantedSize wanted) {
   // Names that are no plain name in the directory go the way of any open.
-  if (!kept_.IsOpen() || !IsEntryName(name) || name.find('/') != std::string::npos) {
+  if (!kept_ || !IsEntryName(name) || name.find('/') != std::string::npos) {
     return SearchedDirectory::ReadHead(name, buffer, wanted);
   }
-  return files_.ReadHeadAt(kept_.fd(), name, prefix_, buffer, wanted);
+  return files_.ReadHeadAt(::dirfd(kept_.get()), name, prefix_, buffer, wanted);
 }
 
 }  // namespace zobrix::posix

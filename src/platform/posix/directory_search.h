@@ -5,17 +5,24 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/files/directory_search.h"
-#include "platform/posix/open_directory.h"
+#include "platform/posix/sys_calls.h"
 
 namespace zobrix::posix {
 
 class PosixFileSystem;
+
+struct DirectoryClose {
+  SysCalls* sys;
+  void operator()(DIR* dir) const { sys->CloseDir(dir); }
+};
+using KeptDirectory = std::unique_ptr<DIR, DirectoryClose>;
 
 class PosixSearchedDirectory : public SearchedDirectory {
  public:
@@ -37,22 +44,25 @@ class PosixSearchedDirectory : public SearchedDirectory {
     std::string name;
   };
   SplitPattern Split() const;
-  // The entry of the one name of a pattern without wildcards, or of a
-  // literal search.
-  std::optional<DirEntry> ReadOneEntry(const SplitPattern& parts) const;
   // Reads the directory, giving each name that matches the pattern with
   // the descriptor of the open directory and the kind readdir reports:
   // found(int dir_fd, std::string&& name, unsigned char type), called
   // directly (defined where it is used).
   template <typename Found>
   void ReadDirectory(const SplitPattern& parts, const Found& found);
-  bool IsSingleName(const SplitPattern& parts) const;
+  // Reads the directory with found, or the one entry of a single name
+  // with found_one(DirEntry&&); false when the directory cannot be read.
+  template <typename Found, typename FoundOne>
+  bool Search(const Found& found, const FoundOne& found_one);
 
   PosixFileSystem& files_;
   std::string pattern_;
   std::uint8_t mask_;
   NameMatch match_;
-  OpenDirectory kept_;  // the directory the last read looked at, if it stayed open
+  // The directory the last read looked at, if it stayed open: the files
+  // found are opened relative to it, so that its path is not walked again
+  // for each of them, and they come from the very directory read.
+  KeptDirectory kept_;
   std::string prefix_;  // the pattern's directory part, as the program names it
 };
 

@@ -3,16 +3,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/dos/dos_pattern.h"
 #include "platform/posix/support.h"
-#include "platform/posix/work_directory.h"
 
 namespace zobrix::posix {
 
@@ -22,47 +23,33 @@ namespace {
 constexpr unsigned long Iso9660Magic = 0x9660;
 constexpr unsigned long UdfMagic = 0x15013346;
 
-std::vector<std::string> SplitComponents(const std::string& path, bool backslash_too) {
+// The components of a path, split at '/' (and at '\' with backslash_too):
+// "." is dropped and ".." goes one level up, never above the root, so that
+// no path leaves the directory it starts from.
+std::vector<std::string> NormalComponents(std::string_view path, bool backslash_too) {
   std::vector<std::string> components;
-  std::string current;
-  for (char c : path) {
-    if (c == '/' || (backslash_too && c == '\\')) {
-      if (!current.empty()) components.push_back(std::move(current));
-      current.clear();
-    } else {
-      current.push_back(c);
+  const std::string_view separators = backslash_too ? "/\\" : "/";
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find_first_of(separators, start), path.size());
+    const std::string_view component = path.substr(start, end - start);
+    if (component == ".." && !components.empty()) {
+      components.pop_back();
+    } else if (!component.empty() && component != "." && component != "..") {
+      components.emplace_back(component);
     }
+    start = end + 1;
   }
-  if (!current.empty()) components.push_back(std::move(current));
   return components;
 }
 
-// "." is dropped and ".." goes one level up, never above the root, so that
-// no path leaves the directory it starts from.
-std::vector<std::string> NormalizeComponents(const std::vector<std::string>& components) {
-  std::vector<std::string> normal;
-  for (const std::string& component : components) {
-    if (component == ".") continue;
-    if (component == "..") {
-      if (!normal.empty()) normal.pop_back();
-      continue;
-    }
-    normal.push_back(component);
-  }
-  return normal;
-}
-
-std::string JoinComponents(const std::vector<std::string>& components, char separator) {
+std::string JoinComponents(const std::vector<std::string>& components) {
   std::string joined;
-  for (const std::string& component : components) {
-    joined.push_back(separator);
-    joined += component;
-  }
-  return joined.empty() ? std::string(1, separator) : joined;
+  for (const std::string& component : components) joined += "/" + component;
+  return joined.empty() ? "/" : joined;
 }
 
-std::string NormalizeAbsolute(const std::string& absolute) {
-  return JoinComponents(NormalizeComponents(SplitComponents(absolute, false)), '/');
+std::string NormalizeAbsolute(std::string_view absolute) {
+  return JoinComponents(NormalComponents(absolute, false));
 }
 
 std::string RealPath(SysCalls& sys, const std::string& path) {
@@ -79,9 +66,9 @@ std::string CanonicalPath(SysCalls& sys, const std::string& absolute) {
   for (;;) {
     const std::string resolved = RealPath(sys, existing);
     if (!resolved.empty()) {
-      std::vector<std::string> components = SplitComponents(resolved, false);
-      components.insert(components.end(), missing.rbegin(), missing.rend());
-      return JoinComponents(NormalizeComponents(components), '/');
+      std::string path = resolved;
+      for (auto part = missing.rbegin(); part != missing.rend(); ++part) path += "/" + *part;
+      return NormalizeAbsolute(path);
     }
     if (existing == "/" || existing.empty()) return NormalizeAbsolute(absolute);
     missing.push_back(posix::LastComponent(existing));
@@ -144,10 +131,6 @@ std::string ToDosForm(char letter, const std::string& path_in_drive) {
 DriveTable::DriveTable(std::string work_directory, Detection detection, SysCalls& sys)
     : work_directory_(std::move(work_directory)), detection_(detection), sys_(sys) {}
 
-void DriveTable::EnsureWorkDirectory() const {
-  posix::EnsureWorkDirectory(work_directory_, sys_);
-}
-
 void DriveTable::Assign(char letter, std::string host_directory) {
   assigned_[UpperCaseLetter(letter)] = NormalizeAbsolute(posix::AbsoluteHostPath(host_directory));
 }
@@ -177,8 +160,6 @@ void DriveTable::Probe() const {
   cdrom_count_ = mounted ? 1 : 0;
 }
 
-// The host machine's probe reads the mount table the first time the
-// drives are asked for; the table itself reads nothing.
 char DriveTable::CdromDriveLetter() const {
   Probe();
   return cdrom_count_ > 0 ? cdrom_letter_ : 0;
@@ -201,17 +182,17 @@ std::string DriveTable::ToHostPath(const std::string& path) const {
     return {};  // a drive that stands for no host directory
   }
   const std::vector<std::string> components =
-      NormalizeComponents(SplitComponents(path.substr(2), true));
+      NormalComponents(std::string_view(path).substr(2), true);
   if (components.empty()) return directory;
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-  return (directory == "/" ? "" : directory) + JoinComponents(components, '/');
+  return (directory == "/" ? "" : directory) + JoinComponents(components);
 }
 
 std::string DriveTable::ExpandPath(const std::string& path) const {
   if (IsDosPath(path)) {
     const std::vector<std::string> components =
-        NormalizeComponents(SplitComponents(path.substr(2), true));
-    return ToDosForm(UpperCaseLetter(path[0]), JoinComponents(components, '/'));
+        NormalComponents(std::string_view(path).substr(2), true);
+    return ToDosForm(UpperCaseLetter(path[0]), JoinComponents(components));
   }
   const std::string given = posix::AbsoluteHostPath(path);
   const std::string absolute = NormalizeAbsolute(given);
@@ -227,14 +208,9 @@ std::string DriveTable::ExpandPath(const std::string& path) const {
   // A path that normalising left as it was has the canonical form found
   // above; only one with '.', '..' or doubled slashes is resolved again.
   if (absolute == given) return ToDosForm(UnassignedDriveOf(canonical), absolute);
-  return ToDosForm(DriveOfHostPath(absolute), absolute);
-}
-
-char DriveTable::DriveOfHostPath(const std::string& absolute_path) const {
-  const std::string canonical = CanonicalPath(sys_, absolute_path);
-  const AssignedDrive assigned = FindAssignedDrive(sys_, assigned_, canonical);
-  if (assigned.letter != 0) return assigned.letter;
-  return UnassignedDriveOf(canonical);
+  const std::string normal_canonical = CanonicalPath(sys_, absolute);
+  const char letter = FindAssignedDrive(sys_, assigned_, normal_canonical).letter;
+  return ToDosForm(letter != 0 ? letter : UnassignedDriveOf(normal_canonical), absolute);
 }
 
 char DriveTable::UnassignedDriveOf(const std::string& canonical) const {

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/dos/dos_pattern.h"
 #include "platform/posix/sys_calls.h"
 
 namespace zobrix::posix {
@@ -26,7 +25,6 @@ class DriveTable {
   // Drive C: is the work drive; its directory is created with mode 0700 on
   // first use and refused when it is not the user's own (work_directory.h).
   const std::string& WorkDirectory() const { return work_directory_; }
-  void EnsureWorkDirectory() const;
 
   // Lets host paths under directory lie on the drive with this letter.
   void Assign(char letter, std::string host_directory);
@@ -43,8 +41,6 @@ class DriveTable {
   char CdromDriveLetter() const;
   int CdromDriveCount() const;
 
-  // True when path starts with a drive letter and a colon.
-  static bool IsDosPath(const std::string& path) { return zobrix::IsDosPath(path); }
   // A DOS path as a host path: the drive's directory, backslashes as '/'.
   // Host paths come back unchanged.
   std::string ToHostPath(const std::string& path) const;
@@ -52,7 +48,6 @@ class DriveTable {
   std::string ExpandPath(const std::string& path) const;
 
  private:
-  char DriveOfHostPath(const std::string& absolute_path) const;
   // The drive of a path that lies on no assigned drive, from its canonical
   // form: the CD-ROM drive on an optical file system, else C:.
   char UnassignedDriveOf(const std::string& canonical) const;

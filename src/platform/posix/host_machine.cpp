@@ -1,5 +1,7 @@
-// The host machine factory: arguments, drives, display, keyboard and signals.
-#include "platform/posix/host_machine.h"
+// The host machine: POSIX files, the work drive under $XDG_STATE_HOME, the
+// terminal (or a pipe) as display and keyboard, signals that restore the
+// terminal.
+#include "platform/host_machine.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -17,10 +19,11 @@
 #include "platform/posix/mount_table.h"
 #include "platform/posix/pipe_display.h"
 #include "platform/posix/signal_guard.h"
+#include "platform/posix/support.h"
 #include "platform/posix/terminal_display.h"
 #include "platform/posix/terminal_keyboard.h"
 
-namespace zobrix::posix {
+namespace zobrix {
 
 namespace {
 
@@ -40,30 +43,18 @@ std::string HomeDirectory() {
   return "/";
 }
 
-std::string TrimTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-}  // namespace
-
+// The work directory: $XDG_STATE_HOME/zobrix, or ~/.local/state/zobrix.
 std::string HostWorkDirectory() {
   if (const char* state_home = AbsoluteDirectoryVariable("XDG_STATE_HOME")) {
-    return TrimTrailingSlashes(state_home) + "/zobrix";
+    return posix::WithoutTrailingSlashes(state_home) + "/zobrix";
   }
-  const std::string home = TrimTrailingSlashes(HomeDirectory());
+  const std::string home = posix::WithoutTrailingSlashes(HomeDirectory());
   return (home == "/" ? std::string() : home) + "/.local/state/zobrix";
 }
 
-}  // namespace zobrix::posix
-
-namespace zobrix {
-
-namespace {
-
 std::unique_ptr<posix::DriveTable> MakeHostDriveTable() {
   auto drives = std::make_unique<posix::DriveTable>(
-      posix::HostWorkDirectory(), posix::DriveTable::Detection::OpticalFileSystems);
+      HostWorkDirectory(), posix::DriveTable::Detection::OpticalFileSystems);
   // The CD-ROM extension reports D: while an optical file system is
   // mounted, and no CD-ROM drive otherwise; the mount table is read only
   // if a run needs to know.

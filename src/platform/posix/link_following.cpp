@@ -14,8 +14,6 @@ namespace zobrix::posix {
 
 namespace {
 
-using posix::Operation;
-
 constexpr int SymbolicLinkLimit = 40;
 
 std::string JoinHostPath(const std::string& directory, const std::string& name) {

@@ -50,9 +50,7 @@ DosError DosErrorFor(int error_number, Operation operation, const std::string& h
       // Writing to a file opened for reading only is refused as on DOS.
       return operation == Operation::Write ? DosError::AccessDenied : DosError::FileNotOpen;
     case EIO:
-      return operation == Operation::Read || operation == Operation::Open
-                 ? DosError::DiskReadError
-                 : DosError::DiskWriteError;
+      return DeviceFaultErrorFor(operation);
     default:
       return DefaultErrorFor(operation);
   }
@@ -118,9 +116,13 @@ Attributes AttributesOf(const struct stat& st, const std::string& name) {
   return attributes;
 }
 
-std::string ParentDirectory(const std::string& host_path) {
-  std::string path = host_path;
+std::string WithoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string ParentDirectory(const std::string& host_path) {
+  const std::string path = WithoutTrailingSlashes(host_path);
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
@@ -128,8 +130,7 @@ std::string ParentDirectory(const std::string& host_path) {
 }
 
 std::string LastComponent(const std::string& host_path) {
-  std::string path = host_path;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = WithoutTrailingSlashes(host_path);
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }

@@ -54,6 +54,8 @@ FileStamp StampOfStatus(const struct stat& st);
 // True when nobody may write the file: the read-only attribute.
 bool IsReadOnlyMode(mode_t mode);
 
+// The path without trailing slashes; the root stays "/".
+std::string WithoutTrailingSlashes(std::string path);
 // The directory part of a host path ("." when it has none, "/" for a file
 // in the root).
 std::string ParentDirectory(const std::string& host_path);

@@ -5,9 +5,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "platform/windows/drives.h"
 #include "platform/windows/wide_text.h"
 
 namespace zobrix::windows {
@@ -27,21 +29,6 @@ bool IsAsciiLetter(wchar_t c) {
   return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
 }
 
-// The full path as the system makes it; empty when it makes none.
-std::wstring FullPathName(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return {};
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length + 1);
-  }
-}
-
 bool IsInDeviceNamespace(std::wstring_view full) {
   return full.size() >= 4 && IsSeparator(full[0]) && IsSeparator(full[1]) &&
          (full[2] == L'.' || full[2] == L'?') && IsSeparator(full[3]);
@@ -55,16 +42,15 @@ bool LeadsToAFolder(std::wstring_view rest) {
   for (wchar_t& c : lower) {
     if (c == L'/') c = L'\\';
   }
-  for (const std::wstring_view prefix : FolderPrefixes) {
-    if (std::wstring_view(lower).starts_with(prefix)) return true;
-  }
-  return false;
+  return std::ranges::any_of(FolderPrefixes, [&lower](std::wstring_view prefix) {
+    return std::wstring_view(lower).starts_with(prefix);
+  });
 }
 
 }  // namespace
 
 bool NamesDevice(const std::wstring& path) {
-  const std::wstring full = FullPathName(path);
+  const std::wstring full = FullPathOf(path);
   return IsInDeviceNamespace(full) && !LeadsToAFolder(std::wstring_view(full).substr(4));
 }
 

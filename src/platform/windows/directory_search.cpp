@@ -13,6 +13,7 @@
 #include "platform/dos/dos_pattern.h"
 #include "platform/windows/drives.h"
 #include "platform/windows/file_info.h"
+#include "platform/windows/scoped_handle.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 
@@ -20,48 +21,21 @@ namespace zobrix::windows {
 
 namespace {
 
-// Where the last component of a pattern starts: after its last separator,
-// else after its drive.
-std::size_t NameStart(const std::string& pattern) {
-  const std::size_t start = IsDosPath(pattern) ? 2 : 0;
-  for (std::size_t i = pattern.size(); i > start; --i) {
-    if (pattern[i - 1] == '/' || pattern[i - 1] == '\\') return i;
-  }
-  return start;
-}
-
-bool IsEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != "..";
-}
-
 // Bytes the system takes as wildcards in a name it searches for; no file
 // has them in its name.
 bool HasSystemWildcards(const std::string& name) {
   return name.find_first_of("*?<>\"") != std::string::npos;
 }
 
-// DOS reports hidden and system files and folders only to a search whose
-// mask asks for them.
 bool PassesMask(DWORD win32_attributes, std::uint8_t mask) {
-  const std::uint8_t byte = DosAttributeByte(win32_attributes);
-  const std::uint8_t asked = attribute::Hidden | attribute::System | attribute::Directory;
-  return (byte & asked & ~mask) == 0;
+  return PassesSearchMask(DosAttributeByte(win32_attributes), mask);
 }
 
-// Closes a search handle when it goes out of scope.
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE handle) : handle_(handle) {}
-  ~FindHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::FindClose(handle_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
+struct FindClose {
+  void operator()(HANDLE handle) const { ::FindClose(handle); }
 };
+// A search handle, closed when it goes out of scope.
+using FindHandle = std::unique_ptr<void, FindClose>;
 
 // What a handle on the entry tells: the attributes, size and identity of
 // what the name stands for (a link's target). Nothing when it cannot be
@@ -73,33 +47,17 @@ struct EntryLook {
 };
 
 std::optional<EntryLook> LookAt(const std::wstring& path) {
-  const HANDLE handle = ::CreateFileW(SystemPathOf(path).c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  EntryLook look;
+  const ScopedHandle handle(::CreateFileW(SystemPathOf(path).c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                          nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
-  if (known) {
-    look.attributes = info.dwFileAttributes;
-    look.stamp = StampOfHandle(handle);
-    look.size = look.stamp.size;
-  }
-  ::CloseHandle(handle);
-  if (!known) return std::nullopt;
+  if (!handle.valid() || !::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
+  EntryLook look;
+  look.attributes = info.dwFileAttributes;
+  look.stamp = StampOfHandle(handle.get());
+  look.size = look.stamp.size;
   return look;
-}
-
-std::uint32_t EntrySize(DWORD attributes, std::int64_t size) {
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
-  // A file over 4 GiB reports the largest 32-bit size.
-  return static_cast<std::uint32_t>(
-      std::clamp<std::int64_t>(size, 0, std::numeric_limits<std::uint32_t>::max()));
-}
-
-std::int64_t FoundSize(const WIN32_FIND_DATAW& found) {
-  return static_cast<std::int64_t>((static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
-                                   found.nFileSizeLow);
 }
 
 // The entry of a name found, with the stamp of a look at it. A link counts
@@ -116,7 +74,13 @@ std::optional<DirEntry> MakeEntry(const std::wstring& path, std::string&& name,
   DirEntry entry;
   entry.name = std::move(name);
   entry.attributes = AttributesOfWin32(attributes);
-  entry.size = EntrySize(attributes, look ? look->size : FoundSize(found));
+  const std::uint64_t found_size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+  const std::int64_t size = look ? look->size : static_cast<std::int64_t>(found_size);
+  // A file over 4 GiB reports the largest 32-bit size.
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    entry.size = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(size, 0, std::numeric_limits<std::uint32_t>::max()));
+  }
   if (look) entry.stamp = look->stamp;
   return entry;
 }
@@ -135,7 +99,7 @@ class WindowsSearchedDirectory : public SearchedDirectory {
  public:
   WindowsSearchedDirectory(const std::string& pattern, std::uint8_t mask, NameMatch match,
                            WindowsFileOpener open)
-      : prefix_(pattern.substr(0, NameStart(pattern))),
+      : prefix_(pattern.substr(0, NameStart(pattern, "/\\"))),
         name_(pattern.substr(prefix_.size())),
         wide_prefix_(WideFromUtf8(prefix_)),
         mask_(mask),
@@ -181,10 +145,10 @@ void WindowsSearchedDirectory::ReadFolder(
   const std::wstring search =
       SystemPathOf(wide_prefix_ + (single_ ? WideFromUtf8(name_) : std::wstring(L"*")));
   WIN32_FIND_DATAW data;
-  const FindHandle handle(::FindFirstFileExW(search.c_str(), FindExInfoBasic, &data,
-                                             FindExSearchNameMatch, nullptr,
-                                             FIND_FIRST_EX_LARGE_FETCH));
-  if (handle.get() == INVALID_HANDLE_VALUE) {
+  const HANDLE first =
+      ::FindFirstFileExW(search.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                         FIND_FIRST_EX_LARGE_FETCH);
+  if (first == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // Out of handles, a search cannot tell whether the files are there.
     if (error == ERROR_TOO_MANY_OPEN_FILES) {
@@ -192,6 +156,7 @@ void WindowsSearchedDirectory::ReadFolder(
     }
     return;  // no folder, no match
   }
+  const FindHandle handle(first);
   do {
     std::string name = Utf8FromWide(data.cFileName);
     if (!IsEntryName(name)) continue;

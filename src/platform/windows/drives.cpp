@@ -16,6 +16,8 @@ namespace zobrix::windows {
 namespace {
 
 constexpr int DriveLetters = 26;
+// The prefix that lifts the MAX_PATH limit.
+constexpr std::wstring_view Long = L"\\\\?\\";
 
 // Calls fill(buffer, size) as GetCurrentDirectoryW and GetFullPathNameW
 // answer: the length written, or the size needed when the buffer is too
@@ -36,7 +38,6 @@ std::wstring ReadSystemText(const Fill& fill) {
 
 // "\\?\C:\X" is "C:\X" and "\\?\UNC\SERVER\X" is "\\SERVER\X".
 std::wstring WithoutLongPrefix(std::wstring path) {
-  constexpr std::wstring_view Long = L"\\\\?\\";
   constexpr std::wstring_view Unc = L"UNC\\";
   if (path.compare(0, Long.size(), Long) != 0) return path;
   if (path.compare(Long.size(), Unc.size(), Unc) == 0) {
@@ -45,13 +46,13 @@ std::wstring WithoutLongPrefix(std::wstring path) {
   return path.substr(Long.size());
 }
 
+}  // namespace
+
 std::wstring FullPathOf(const std::wstring& path) {
   return ReadSystemText([&path](wchar_t* buffer, DWORD size) {
     return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
   });
 }
-
-}  // namespace
 
 CdromDrives QueryWindowsCdromDrives() {
   CdromDrives drives;
@@ -84,7 +85,6 @@ std::string ExpandWindowsPath(const std::string& path) {
 }
 
 std::wstring SystemPathOf(std::wstring_view path) {
-  constexpr std::wstring_view Long = L"\\\\?\\";
   if (path.size() < MAX_PATH || path.substr(0, Long.size()) == Long) return std::wstring(path);
   const std::wstring full = FullPathOf(std::wstring(path));
   if (full.empty()) return full;

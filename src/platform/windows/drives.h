@@ -25,6 +25,10 @@ std::string WindowsCurrentDirectory();
 // prefix of a long path is left out. Empty when the system cannot expand it.
 std::string ExpandWindowsPath(const std::string& path);
 
+// The full path as the system makes it (GetFullPathNameW); empty when it
+// makes none (the error code set).
+std::wstring FullPathOf(const std::wstring& path);
+
 // A path as the system's file calls take it: as it is while it is shorter
 // than MAX_PATH, else its full form with the "\\?\" prefix that lifts the
 // limit ("\\?\UNC\" for a network path). Empty when the system cannot

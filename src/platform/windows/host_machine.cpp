@@ -53,17 +53,6 @@ bool IsMissing(HANDLE handle) {
   return ::GetFileType(handle) == FILE_TYPE_UNKNOWN && ::GetLastError() == ERROR_INVALID_HANDLE;
 }
 
-// A console takes 24-bit colour; a non-empty NO_COLOR turns colours off.
-ColourMode ChooseConsoleColourMode() {
-  return ChooseColourMode("truecolor", std::getenv("NO_COLOR"));
-}
-
-std::vector<std::string> CollectArguments() {
-  std::vector<std::string> arguments = windows::ProgramArguments();
-  if (!arguments.empty()) arguments.erase(arguments.begin());
-  return arguments;
-}
-
 }  // namespace
 
 void OpenClosedStandardDescriptors() {
@@ -80,7 +69,8 @@ void OpenClosedStandardDescriptors() {
 std::unique_ptr<Machine> MakeHostMachine(int, char**) {
   // The arguments come from the wide command line: the narrow ones are in
   // the code page of the system and lose every other character.
-  std::vector<std::string> arguments = CollectArguments();
+  std::vector<std::string> arguments = windows::ProgramArguments();
+  if (!arguments.empty()) arguments.erase(arguments.begin());
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   const bool output_is_console = IsConsole(output);
@@ -89,7 +79,9 @@ std::unique_ptr<Machine> MakeHostMachine(int, char**) {
   std::unique_ptr<Display> display;
   std::function<void()> redraw_if_needed;
   if (output_is_console) {
-    auto console = std::make_unique<ConsoleDisplay>(input, output, ChooseConsoleColourMode());
+    // A console takes 24-bit colour; a non-empty NO_COLOR turns colours off.
+    const ColourMode colours = ChooseColourMode("truecolor", std::getenv("NO_COLOR"));
+    auto console = std::make_unique<ConsoleDisplay>(input, output, colours);
     // The display lives in the machine as long as the keyboard does.
     ConsoleDisplay* shown = console.get();
     redraw_if_needed = [shown] { shown->RedrawIfNeeded(); };

@@ -1,7 +1,6 @@
 // The full form of a destination's path and its folder.
 #include "platform/windows/system_paths.h"
 
-#include <windows.h>
 
 #include "platform/windows/drives.h"
 
@@ -16,17 +15,8 @@ bool IsSeparator(wchar_t c) {
 }  // namespace
 
 std::wstring FullSystemPath(const std::wstring& path) {
-  DWORD size = MAX_PATH;
-  for (;;) {
-    std::wstring full(size, L'\0');
-    const DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    if (length == 0) return {};
-    if (length < size) {
-      full.resize(length);
-      return SystemPathOf(full);
-    }
-    size = length + 1;
-  }
+  const std::wstring full = FullPathOf(path);
+  return full.empty() ? full : SystemPathOf(full);
 }
 
 std::wstring FolderOf(const std::wstring& full_path) {

@@ -3,7 +3,6 @@
 #include "platform/windows/wide_text.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace zobrix::windows {
 
@@ -13,12 +12,20 @@ static_assert(sizeof(wchar_t) == 2, "the system's wide characters are UTF-16 cod
 
 constexpr char32_t EscapeBase = 0xDC00;  // plus the byte: DC80h-DCFFh
 
-bool IsContinuation(std::uint8_t byte) {
-  return (byte & 0xC0) == 0x80;
+bool IsHighSurrogate(char32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+bool IsEscapedByte(char32_t unit) {
+  return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF;
 }
 
-// The well-formed sequence at the start of bytes: its code point and
-// length, or length 0 when the first byte does not begin one.
+// The well-formed sequence at the start of bytes (not empty): its code
+// point and length, or length 0 when the first byte does not begin one. A
+// surrogate written in three bytes counts, as Utf8FromWide writes a lone
+// one.
 struct DecodedCharacter {
   char32_t code_point = 0;
   std::size_t length = 0;
@@ -42,11 +49,10 @@ DecodedCharacter DecodeCharacter(std::string_view bytes) {
   }
   if (bytes.size() < length) return {};
   for (std::size_t i = 1; i < length; ++i) {
-    if (!IsContinuation(byte(i))) return {};
+    if ((byte(i) & 0xC0) != 0x80) return {};
     code_point = (code_point << 6) | (byte(i) & 0x3F);
   }
-  const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-  if (code_point < lowest || code_point > 0x10FFFF || surrogate) return {};
+  if (code_point < lowest || code_point > 0x10FFFF) return {};
   return {code_point, length};
 }
 
@@ -61,75 +67,42 @@ void AppendWide(std::wstring& wide, char32_t code_point) {
 }
 
 void AppendUtf8(std::string& utf8, char32_t code_point) {
-  const auto put = [&](char32_t value) { utf8.push_back(static_cast<char>(value)); };
   if (code_point < 0x80) {
-    put(code_point);
-  } else if (code_point < 0x800) {
-    put(0xC0 | (code_point >> 6));
-    put(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    put(0xE0 | (code_point >> 12));
-    put(0x80 | ((code_point >> 6) & 0x3F));
-    put(0x80 | (code_point & 0x3F));
-  } else {
-    put(0xF0 | (code_point >> 18));
-    put(0x80 | ((code_point >> 12) & 0x3F));
-    put(0x80 | ((code_point >> 6) & 0x3F));
-    put(0x80 | (code_point & 0x3F));
+    utf8.push_back(static_cast<char>(code_point));
+    return;
   }
-}
-
-bool IsHighSurrogate(char32_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char32_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-bool IsEscapedByte(char32_t unit) {
-  return unit >= EscapeBase + 0x80 && unit <= EscapeBase + 0xFF;
+  constexpr std::uint8_t LeadBits[] = {0, 0xC0, 0xE0, 0xF0};
+  const int tail = code_point < 0x800 ? 1 : code_point < 0x10000 ? 2 : 3;
+  utf8.push_back(static_cast<char>(LeadBits[tail] | (code_point >> (6 * tail))));
+  for (int shift = 6 * (tail - 1); shift >= 0; shift -= 6) {
+    utf8.push_back(static_cast<char>(0x80 | ((code_point >> shift) & 0x3F)));
+  }
 }
 
 void AppendEscapes(std::wstring& wide, std::string_view bytes) {
   for (const char byte : bytes) AppendWide(wide, EscapeBase + static_cast<std::uint8_t>(byte));
 }
 
-// A surrogate written in three bytes (ED A0-BF 80-BF), the way a lone
-// surrogate of a wide name is written; nothing when bytes begin otherwise.
-std::optional<char32_t> DecodeSurrogate(std::string_view bytes) {
-  if (bytes.size() < 3) return std::nullopt;
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-  if (byte(0) != 0xED || byte(1) < 0xA0 || byte(1) > 0xBF || !IsContinuation(byte(2))) {
-    return std::nullopt;
-  }
-  return 0xD000 | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-}
-
-// The surrogates written at the start of bytes (there is one), appended
-// as themselves where they are lone in the wide text, else as escaped
-// bytes: a low surrogate of the escapes' range stays bytes, and high
-// surrogates are lone only when the end or a character follows them.
+// The high surrogates written at the start of bytes (there is one),
+// appended as themselves where they stay lone in the wide text: the end or
+// a character other than a low surrogate follows them. Else they are
+// escaped bytes, which are low surrogates themselves, so the whole run is.
 // Gives the number of bytes used.
-std::size_t AppendSurrogates(std::wstring& wide, std::string_view bytes) {
-  const char32_t first = *DecodeSurrogate(bytes);
-  if (IsEscapedByte(first)) {
-    AppendEscapes(wide, bytes.substr(0, 1));
-    return 1;
-  }
-  if (IsLowSurrogate(first)) {
-    AppendWide(wide, first);
-    return 3;
-  }
+std::size_t AppendHighSurrogates(std::wstring& wide, std::string_view bytes) {
   std::size_t end = 0;
-  for (std::optional<char32_t> unit = first; unit && IsHighSurrogate(*unit);
-       unit = DecodeSurrogate(bytes.substr(end))) {
+  while (end < bytes.size() && IsHighSurrogate(DecodeCharacter(bytes.substr(end)).code_point)) {
     end += 3;
   }
-  const std::string_view after = bytes.substr(end);
-  if (!after.empty() && DecodeCharacter(after).length == 0) {
-    AppendEscapes(wide, bytes.substr(0, end));
-    return end;
+  if (end < bytes.size()) {
+    const DecodedCharacter after = DecodeCharacter(bytes.substr(end));
+    if (after.length == 0 || IsLowSurrogate(after.code_point)) {
+      AppendEscapes(wide, bytes.substr(0, end));
+      return end;
+    }
   }
-  for (std::size_t i = 0; i < end; i += 3) AppendWide(wide, *DecodeSurrogate(bytes.substr(i)));
+  for (std::size_t i = 0; i < end; i += 3) {
+    AppendWide(wide, DecodeCharacter(bytes.substr(i)).code_point);
+  }
   return end;
 }
 
@@ -141,12 +114,11 @@ std::wstring WideFromUtf8(std::string_view utf8) {
   std::size_t position = 0;
   while (position < utf8.size()) {
     const std::string_view rest = utf8.substr(position);
-    if (DecodeSurrogate(rest)) {
-      position += AppendSurrogates(wide, rest);
-      continue;
-    }
     const DecodedCharacter character = DecodeCharacter(rest);
-    if (character.length == 0) {
+    if (IsHighSurrogate(character.code_point)) {
+      position += AppendHighSurrogates(wide, rest);
+    } else if (character.length == 0 || IsEscapedByte(character.code_point)) {
+      // A low surrogate of the escapes' range stays bytes.
       AppendEscapes(wide, rest.substr(0, 1));
       ++position;
     } else {

@@ -29,17 +29,7 @@ std::wstring ProcessUserSid() {
   return text;
 }
 
-// FileRenameInfoEx (Windows 10 1607), which the MinGW-w64 headers declare
-// only for a newer target: the class after FileDispositionInfoEx.
-constexpr auto RenameInfoEx =
-    static_cast<FILE_INFO_BY_HANDLE_CLASS>(FileIdExtdDirectoryRestartInfo + 2);
-
 }  // namespace
-
-HANDLE Win32Calls::CreateFileW(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
-                               DWORD flags) {
-  return ::CreateFileW(path, access, share, nullptr, disposition, flags, nullptr);
-}
 
 HANDLE Win32Calls::CreatePrivateFileW(const wchar_t* path) {
   const std::wstring sid = ProcessUserSid();
@@ -61,14 +51,6 @@ HANDLE Win32Calls::CreatePrivateFileW(const wchar_t* path) {
   return file;
 }
 
-BOOL Win32Calls::ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read) {
-  return ::ReadFile(file, buffer, count, read, nullptr);
-}
-
-BOOL Win32Calls::WriteFile(HANDLE file, const void* data, DWORD count, DWORD* written) {
-  return ::WriteFile(file, data, count, written, nullptr);
-}
-
 BOOL Win32Calls::SetFilePointerEx(HANDLE file, LONGLONG distance, LONGLONG* new_position,
                                   DWORD method) {
   LARGE_INTEGER move;
@@ -79,10 +61,6 @@ BOOL Win32Calls::SetFilePointerEx(HANDLE file, LONGLONG distance, LONGLONG* new_
   return done;
 }
 
-BOOL Win32Calls::SetEndOfFile(HANDLE file) {
-  return ::SetEndOfFile(file);
-}
-
 BOOL Win32Calls::GetFileSizeEx(HANDLE file, LONGLONG* size) {
   LARGE_INTEGER value;
   const BOOL done = ::GetFileSizeEx(file, &value);
@@ -90,64 +68,11 @@ BOOL Win32Calls::GetFileSizeEx(HANDLE file, LONGLONG* size) {
   return done;
 }
 
-BOOL Win32Calls::FlushFileBuffers(HANDLE file) {
-  return ::FlushFileBuffers(file);
-}
-
-BOOL Win32Calls::CloseHandle(HANDLE file) {
-  return ::CloseHandle(file);
-}
-
 BOOL Win32Calls::LockFileEx(HANDLE file, DWORD flags, ULONGLONG offset, DWORD length) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return ::LockFileEx(file, flags, 0, length, 0, &at);
-}
-
-DWORD Win32Calls::GetFileAttributesW(const wchar_t* path) {
-  return ::GetFileAttributesW(path);
-}
-
-BOOL Win32Calls::SetFileAttributesW(const wchar_t* path, DWORD attributes) {
-  return ::SetFileAttributesW(path, attributes);
-}
-
-BOOL Win32Calls::GetFileBasicInfo(HANDLE file, FILE_BASIC_INFO* info) {
-  return ::GetFileInformationByHandleEx(file, FileBasicInfo, info, sizeof(*info));
-}
-
-BOOL Win32Calls::SetFileBasicInfo(HANDLE file, FILE_BASIC_INFO* info) {
-  return ::SetFileInformationByHandle(file, FileBasicInfo, info, sizeof(*info));
-}
-
-BOOL Win32Calls::GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
-  return ::GetFileInformationByHandle(file, info);
-}
-
-DWORD Win32Calls::GetFinalPathNameByHandleW(HANDLE file, wchar_t* buffer, DWORD size, DWORD flags) {
-  return ::GetFinalPathNameByHandleW(file, buffer, size, flags);
-}
-
-DWORD Win32Calls::GetFileType(HANDLE file) {
-  return ::GetFileType(file);
-}
-
-BOOL Win32Calls::RenameByHandle(HANDLE file, FILE_RENAME_INFO* info, DWORD size) {
-  return ::SetFileInformationByHandle(file, RenameInfoEx, info, size);
-}
-
-BOOL Win32Calls::MoveFileExW(const wchar_t* from, const wchar_t* to, DWORD flags) {
-  return ::MoveFileExW(from, to, flags);
-}
-
-BOOL Win32Calls::ReplaceFileW(const wchar_t* replaced, const wchar_t* replacement) {
-  return ::ReplaceFileW(replaced, replacement, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                        nullptr);
-}
-
-BOOL Win32Calls::DeleteFileW(const wchar_t* path) {
-  return ::DeleteFileW(path);
 }
 
 Win32Calls& Win32Calls::System() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_pattern.h"
+#include "platform/posix/work_directory.h"
 #include "support/file_mode.h"
 #include "support/temp_dir.h"
 
@@ -87,7 +89,7 @@ TEST(DriveTableTest, RecognisesDosPaths) {
                                    {"/c:/x", false}, {"game.gb", false}, {"::", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(DriveTable::IsDosPath(c.path), c.dos);
+    EXPECT_EQ(IsDosPath(c.path), c.dos);
   }
 }
 
@@ -213,13 +215,13 @@ TEST(DriveTableTest, WorkDirectoryIsCreatedPrivateWithItsParents) {
   TempDir dir;
   const std::string work = dir.File("state/zobrix");
   DriveTable drives(work);
-  drives.EnsureWorkDirectory();
+  EnsureWorkDirectory(drives.WorkDirectory());
   EXPECT_EQ(testing::FileMode(work), 0700u);
   EXPECT_EQ(testing::FileMode(dir.File("state")), 0700u);
-  drives.EnsureWorkDirectory();  // a second time finds it there
+  EnsureWorkDirectory(drives.WorkDirectory());  // a second time finds it there
   testing::WriteFile(dir.File("plain"), "x");
   DriveTable blocked(dir.File("plain/zobrix"));
-  EXPECT_THROW(blocked.EnsureWorkDirectory(), IoError);
+  EXPECT_THROW(EnsureWorkDirectory(blocked.WorkDirectory()), IoError);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/gathered_writer.h"
 #include "support/failing_sys_calls.h"
 #include "support/file_mode.h"
 #include "support/temp_dir.h"
@@ -742,9 +743,11 @@ TEST_F(FileSystemTest, FifoWithAWriterIsNotReadEither) {
 TEST_F(FileSystemTest, TextLinesEndInCarriageReturnAndLineFeed) {
   {
     File file = files_.Create(In("ZOBLIST.DOC"));
-    file.WriteTextLine("first");
-    file.WriteTextLine("");
-    file.WriteTextLine("\xFF last");
+    GatheredWriter lines(file);
+    lines.WriteTextLine("first");
+    lines.WriteTextLine("");
+    lines.WriteTextLine("\xFF last");
+    lines.Flush();
     file.Close();
   }
   EXPECT_EQ(ReadFile(In("ZOBLIST.DOC")), "first\r\n\r\n\xFF last\r\n");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/host_machine.h"
+#include "platform/host_machine.h"
 #include "support/temp_dir.h"
 
 namespace zobrix::posix {
