@@ -1,0 +1,134 @@
+// The cases beyond one run against the reference: Stop during a long copy,
+// the upload and download path of a browser without file handles, and the
+// screenshots of the page.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+
+const session = require('./page_session');
+
+function say(name, problems) {
+  if (problems.length === 0) {
+    console.log(`same: ${name}`);
+    return true;
+  }
+  console.log(`DIFFERENT: ${name}`);
+  for (const problem of problems) console.log(`  ${problem}`);
+  return false;
+}
+
+// Waits in the page until the progress meter stands between 1 and 99
+// percent, then stops the run at once, in the same turn of the page.
+async function stopDuringTheCopy(page) {
+  return page.evaluate(async () => {
+    const percentShown = () => {
+      const cells = window.zobrix.screen().cells;
+      for (let i = 3; i < cells.length; i++) {
+        if (cells[i][0] !== 0x25) continue;
+        let digits = '';
+        for (let j = i - 1; j >= 0 && cells[j][0] >= 0x30 && cells[j][0] <= 0x39; j--) {
+          digits = String.fromCharCode(cells[j][0]) + digits;
+        }
+        if (digits !== '') return Number(digits);
+      }
+      return null;
+    };
+    let ended = false;
+    window.zobrixTestRun.then(() => { ended = true; });
+    for (;;) {
+      const percent = percentShown();
+      if (percent !== null && percent > 0 && percent < 100) break;
+      if (ended) return {stoppedAt: null};
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    }
+    const stoppedAt = percentShown();
+    await window.zobrix.stop();
+    const ending = await window.zobrixTestRun;
+    return {stoppedAt, ending};
+  });
+}
+
+// Stop during the copy of a 32 MiB image: the image as it was, no work
+// file left in the private storage, the run's report saying it was stopped.
+async function stop(context) {
+  const name = 'stop.a_during_copy_of_32_mib';
+  const folders = context.prepareCase(context.options, name,
+      (s) => s.large('rom_8Mb.gb', 'big.gb', 32 << 20));
+  const page = await session.openPage(context.browser, context.url);
+  const before = context.snapshotFolder(folders.input);
+  await session.putCaseFolder(page, name, before, []);
+  const storageBefore = await session.storageFilesOutsideCases(page);
+  await page.evaluate(() => {
+    window.zobrixTestRun = window.zobrix.run('a big.gb');
+  });
+  const result = await stopDuringTheCopy(page);
+  const problems = [];
+  if (result.stoppedAt === null) {
+    problems.push('the run ended before the meter showed a part of the copy');
+  } else {
+    console.log(`  stopped at ${result.stoppedAt} %: exit ${result.ending.exitCode}, ` +
+        `report '${result.ending.report}'`);
+    if (!result.ending.report) problems.push('no report line says the run was stopped');
+    if (result.ending.exitCode === 0) problems.push('a stopped run ended with exit code 0');
+  }
+  context.compareFiles(before, await session.readCaseFolder(page, name, 0), problems);
+  const storageAfter = await session.storageFilesOutsideCases(page);
+  if (JSON.stringify(storageAfter) !== JSON.stringify(storageBefore)) {
+    problems.push(`the private storage holds ${storageAfter.join(', ')} after the stop, ` +
+        `${storageBefore.join(', ') || 'nothing'} before the run`);
+  }
+  problems.push(...page.zobrixProblems.splice(0));
+  await session.removeCaseFolder(page, name);
+  await page.close();
+  return say(name, problems);
+}
+
+// PNG pictures of #screen: the usage screen, the information form and the
+// title editor, written into the screens folder of the build.
+async function screenshots(context) {
+  const screens = context.options.screens || path.join(context.options.work, 'screens');
+  fs.mkdirSync(screens, {recursive: true});
+  const name = 'screenshots';
+  const folders = context.prepareCase(context.options, name, (s) => {
+    fs.copyFileSync(path.join(context.options.data, '..', '..', 'samples', 'zobrix-sample.gb'),
+        path.join(s.folder, 'zobrix-sample.gb'));
+  });
+  const page = await session.openPage(context.browser, context.url);
+  await page.setViewport({width: 1024, height: 768});
+  const screen = await page.$('#screen');
+  const shoot = async (file) => {
+    await screen.screenshot({path: path.join(screens, file)});
+    console.log(`wrote ${path.join(screens, file)}`);
+  };
+  await shoot('usage.png');
+  await session.putCaseFolder(page, name, context.snapshotFolder(folders.input), []);
+  const information = await session.runCommand(page, ['i', 'zobrix-sample.gb'], []);
+  await shoot('information.png');
+  await page.evaluate(() => {
+    window.zobrixTestRun = window.zobrix.run('e zobrix-sample.gb');
+  });
+  for (const key of ['N', 'E', 'W', ' ', 'T', 'I', 'T', 'L', 'E']) {
+    await page.evaluate(() => window.zobrix.waitingForKey());
+    await screen.press(key);
+  }
+  await page.evaluate(() => window.zobrix.waitingForKey());
+  await shoot('editor.png');
+  await screen.press('Escape');
+  const editor = await page.evaluate(() => window.zobrixTestRun);
+  const problems = page.zobrixProblems.splice(0);
+  if (information.exitCode !== 0 || editor.exitCode !== 0) {
+    problems.push(`exit codes ${information.exitCode} and ${editor.exitCode}, not 0`);
+  }
+  for (const file of ['usage.png', 'information.png', 'editor.png']) {
+    const bytes = fs.readFileSync(path.join(screens, file));
+    if (bytes.length < 1000 || bytes.toString('latin1', 1, 4) !== 'PNG') {
+      problems.push(`${file} is no picture`);
+    }
+  }
+  await session.removeCaseFolder(page, name);
+  await page.close();
+  return say(name, problems);
+}
+
+module.exports = {stop, screenshots};
