@@ -181,18 +181,28 @@ function editor() {
   ];
 }
 
-// Files the user opened without write permission.
+// Files the user opened without write permission: every run that would
+// write one ends on run-time error 5 with the file as it was. Where the
+// Linux build may write the file (a read-only attribute that r, a and c
+// keep over their commit), the page has no such choice: the case then
+// names the file whose write fails, and only the ending and the files are
+// compared.
+const deniedWrite = (entry, name) => Object.assign(entry, {deniedWrite: name});
+
 function readOnly() {
   return [
     ['read_only.e', [...letters('AB'), 'Enter'], (s) => { s.rom('tobu.gb'); s.readOnlyFile('tobu.gb'); },
       'e', 'tobu.gb'],
-    ['read_only.c_input', [], (s) => { s.badChecksum('libbet.gb', 'x.gb'); s.readOnlyFile('x.gb'); },
-      'c', 'x.gb'],
     ['read_only.c_output', [],
       (s) => { s.badChecksum('libbet.gb', 'x.gb'); s.rom('tobu.gb', 'y.gb'); s.readOnlyFile('y.gb'); },
       'c', 'x.gb', 'y.gb'],
-    ['read_only.p', [], (s) => { s.ips('patch.ips'); s.rom('libbet.gb'); s.readOnlyFile('libbet.gb'); },
-      'p', 'patch.ips', 'libbet.gb'],
+    deniedWrite(['read_only.c_input', [],
+      (s) => { s.badChecksum('libbet.gb', 'x.gb'); s.readOnlyFile('x.gb'); }, 'c', 'x.gb'], 'x.gb'),
+    deniedWrite(['read_only.r', [],
+      (s) => { s.headered('libbet.gb', 'x.smc'); s.readOnlyFile('x.smc'); }, 'r', 'x.smc'], 'x.smc'),
+    deniedWrite(['read_only.p', [],
+      (s) => { s.ips('patch.ips'); s.rom('libbet.gb'); s.readOnlyFile('libbet.gb'); },
+      'p', 'patch.ips', 'libbet.gb'], 'libbet.gb'),
   ];
 }
 

@@ -72,7 +72,7 @@ function compareFiles(expected, actual, problems) {
 
 // The problems of a browser run against the reference; none when the same.
 function compareRun(reference, expectedFiles, run, actualFiles) {
-  const problems = [];
+  const problems = run.keysProblem ? [run.keysProblem] : [];
   if (run.exitCode !== reference.exitCode) {
     problems.push(`exit code ${run.exitCode} in the page, ${reference.exitCode} on Linux`);
   }
@@ -84,4 +84,17 @@ function compareRun(reference, expectedFiles, run, actualFiles) {
   return problems;
 }
 
-module.exports = {compareRun, compareFiles, reportCore, sha256};
+// A run that could not write a file without write permission: error 5 on
+// that file, every file as it was.
+function compareDeniedWrite(file, inputFiles, run, actualFiles) {
+  const problems = run.keysProblem ? [run.keysProblem] : [];
+  const expected = `zobrix: run-time error 5 (access denied) on ${file}`;
+  if (run.exitCode !== 5 || reportCore(run.report || '') !== expected) {
+    problems.push(`exit code ${run.exitCode} and report '${run.report}' in the page, ` +
+        `not exit code 5 and '${expected}'`);
+  }
+  compareFiles(inputFiles, actualFiles, problems);
+  return problems;
+}
+
+module.exports = {compareRun, compareDeniedWrite, compareFiles, reportCore, sha256};

@@ -12,6 +12,7 @@ async function launchBrowser(chromium) {
   return puppeteer.launch({
     executablePath: chromium,
     headless: true,
+    dumpio: Boolean(process.env.ZOBRIX_PAGE_TESTS_BROWSER_OUTPUT),
     args: ['--headless=new', '--no-sandbox', '--no-first-run', '--no-default-browser-check',
       '--disable-gpu', '--disable-dev-shm-usage'],
   });
@@ -22,12 +23,26 @@ async function openPage(browser, url) {
   const page = await browser.newPage();
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+  page.on('error', (error) => console.log(`  the page crashed: ${error.message}`));
+  // A browser asks for /favicon.ico on its own; the site has none.
+  page.on('response', (response) => {
+    if (response.status() >= 400 && !response.url().endsWith('/favicon.ico')) {
+      problems.push(`HTTP ${response.status()} for ${response.url()}`);
+    }
   });
-  await page.goto(url, {waitUntil: 'load'});
-  await page.waitForFunction(() => window.zobrix && window.zobrix.ready);
-  await page.evaluate(() => window.zobrix.ready);
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
+      problems.push(`console: ${message.text()}`);
+    }
+  });
+  try {
+    await page.goto(url, {waitUntil: 'load'});
+    await page.waitForFunction(() => Boolean(window.zobrix && window.zobrix.ready));
+    await page.evaluate(() => window.zobrix.ready);
+  } catch (error) {
+    throw new Error(`the page did not show its usage screen: ${error.message}\n  ` +
+        problems.join('\n  '));
+  }
   page.zobrixProblems = problems;
   return page;
 }
@@ -87,7 +102,7 @@ async function putCaseFolder(page, name, entries, readOnly) {
       for await (const handle of folder.values()) yield [handle.name, handle];
     };
     await window.zobrix.useFolder(folder);
-  }, CasesFolder, name, entries, readOnly);
+  }, CasesFolder, name, entries.map(({path, kind}) => ({path, kind})), readOnly);
 }
 
 // The command line as the page takes it: words with a blank or none at
@@ -97,20 +112,28 @@ function commandLine(words) {
 }
 
 // Runs the command, typing each key on #screen once the program waits for
-// one; resolves to {exitCode, report, screen}.
+// one; resolves to {exitCode, report, screen, keysProblem}.
 async function runCommand(page, words, keys) {
   await page.evaluate((line) => {
     window.zobrixTestRun = window.zobrix.run(line);
     window.zobrixTestRun.then(() => {}, () => {});
   }, commandLine(words));
   const screen = await page.$('#screen');
-  for (const key of keys) {
-    await page.evaluate(() => window.zobrix.waitingForKey());
+  let keysProblem = null;
+  for (const [index, key] of keys.entries()) {
+    const now = await page.evaluate(() => Promise.race([
+      window.zobrix.waitingForKey().then(() => 'waiting'),
+      window.zobrixTestRun.then(() => 'ended'),
+    ]));
+    if (now === 'ended') {
+      keysProblem = `the run ended before it read key ${index + 1} of ${keys.length} (${key})`;
+      break;
+    }
     await screen.press(key);
   }
   const ending = await page.evaluate(() => window.zobrixTestRun);
   const shown = await page.evaluate(() => window.zobrix.screen());
-  return {exitCode: ending.exitCode, report: ending.report, screen: shown};
+  return {exitCode: ending.exitCode, report: ending.report, screen: shown, keysProblem};
 }
 
 // Every file and folder of the case's folder: [{path, kind, size, bytes}];

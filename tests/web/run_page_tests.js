@@ -16,7 +16,7 @@ const path = require('path');
 
 const {caseGroups} = require('./cases');
 const {makeSetup, snapshotFolder, copyFolder, removeFolder} = require('./case_files');
-const {compareRun, compareFiles} = require('./compare');
+const {compareRun, compareFiles, compareDeniedWrite} = require('./compare');
 const session = require('./page_session');
 const {startServer} = require('./static_server');
 const special = require('./special_cases');
@@ -60,7 +60,8 @@ function prepareCase(options, name, setup) {
   return {input, linux, readOnly: words.readOnly};
 }
 
-async function runCase(options, page, [name, keys, setup, ...words]) {
+async function runCase(options, page, entry) {
+  const [name, keys, setup, ...words] = entry;
   const folders = prepareCase(options, name, setup);
   const reference = runReference(options.reference, folders.linux, keys, words);
   const expectedFiles = snapshotFolder(folders.linux);
@@ -68,7 +69,12 @@ async function runCase(options, page, [name, keys, setup, ...words]) {
   const run = await session.runCommand(page, words, keys);
   const actualFiles = await session.readCaseFolder(page, name);
   await session.removeCaseFolder(page, name);
-  const problems = compareRun(reference, expectedFiles, run, actualFiles);
+  let problems;
+  if (entry.deniedWrite && reference.exitCode !== 5) {
+    problems = compareDeniedWrite(entry.deniedWrite, snapshotFolder(folders.input), run, actualFiles);
+  } else {
+    problems = compareRun(reference, expectedFiles, run, actualFiles);
+  }
   problems.push(...page.zobrixProblems.splice(0));
   return problems;
 }

@@ -58,6 +58,7 @@ async function stop(context) {
   const page = await session.openPage(context.browser, context.url);
   const before = context.snapshotFolder(folders.input);
   await session.putCaseFolder(page, name, before, []);
+  console.log('  the image stands in the private storage');
   const storageBefore = await session.storageFilesOutsideCases(page);
   await page.evaluate(() => {
     window.zobrixTestRun = window.zobrix.run('a big.gb');
