@@ -18,9 +18,21 @@ async function launchBrowser(chromium) {
   });
 }
 
-// A fresh tab on the site, once the usage screen stands.
-async function openPage(browser, url) {
+// A fresh tab on the site, once the usage screen stands; the names in
+// missing are taken from window before the page's scripts run.
+async function openPageWithout(browser, url, missing) {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument((names) => {
+    for (const name of names) delete window[name];
+  }, missing);
+  return showUsage(page, url);
+}
+
+async function openPage(browser, url) {
+  return showUsage(await browser.newPage(), url);
+}
+
+async function showUsage(page, url) {
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('error', (error) => console.log(`  the page crashed: ${error.message}`));
@@ -198,6 +210,6 @@ async function removeCaseFolder(page, name) {
 }
 
 module.exports = {
-  launchBrowser, openPage, putCaseFolder, runCommand, readCaseFolder, storageFilesOutsideCases,
+  launchBrowser, openPage, openPageWithout, putCaseFolder, runCommand, readCaseFolder, storageFilesOutsideCases,
   removeCaseFolder, commandLine,
 };

@@ -6,6 +6,7 @@
 const fs = require('fs');
 const path = require('path');
 
+const {compareRun, sha256} = require('./compare');
 const session = require('./page_session');
 
 function say(name, problems) {
@@ -132,4 +133,112 @@ async function screenshots(context) {
   return say(name, problems);
 }
 
-module.exports = {stop, screenshots};
+// A browser without file handles (no pickers, as Firefox and Safari): on
+// the page's second load the user uploads the files, runs the command, and
+// downloads every file the run created or changed; the downloads are the
+// Linux build's files, byte for byte, and the screen its screen.
+async function uploadCase(context, page, [name, keys, setup, ...words]) {
+  const folders = context.prepareCase(context.options, name, setup);
+  const reference = context.runReference(context.options.reference, folders.linux, keys, words);
+  const inputs = context.snapshotFolder(folders.input);
+  const expected = context.snapshotFolder(folders.linux).filter((entry) => {
+    const input = inputs.find((before) => before.path === entry.path);
+    return !input || !input.bytes.equals(entry.bytes);
+  });
+  await page.evaluate(() => window.zobrix.clearStorage());
+  const upload = await page.$('#upload');
+  await upload.uploadFile(...inputs.map((entry) => path.join(folders.input, entry.path)));
+  // The page copies the chosen files into its storage on the input's change event.
+  await page.waitForFunction(async (names) => {
+    try {
+      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('uploads');
+      const held = [];
+      for await (const handle of folder.values()) held.push(handle.name);
+      return names.every((name) => held.includes(name));
+    } catch (error) {
+      return false;
+    }
+  }, {}, inputs.map((entry) => entry.path));
+  const run = await session.runCommand(page, words, keys);
+  const downloads = await downloadOffered(context, page, name);
+  const problems = compareRun(reference, expected, run, downloads);
+  problems.push(...page.zobrixProblems.splice(0));
+  return say(`upload.${name}`, problems);
+}
+
+// Clicks every download link of the page, as the user would, and reads
+// each file from the download folder once the browser says it is complete.
+async function downloadOffered(context, page, name) {
+  const folder = path.join(context.options.work, 'downloads', name);
+  fs.rmSync(folder, {recursive: true, force: true});
+  fs.mkdirSync(folder, {recursive: true});
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior',
+      {behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true});
+  const links = await page.$$('#downloads a[download]');
+  const downloads = [];
+  for (const link of links) {
+    const fileName = await link.evaluate((element) => element.download);
+    const done = new Promise((resolve) => {
+      const started = new Map();
+      cdp.on('Browser.downloadWillBegin', (event) => started.set(event.guid, event));
+      cdp.on('Browser.downloadProgress', (event) => {
+        if (event.state === 'completed' || event.state === 'canceled') resolve(event);
+      });
+    });
+    await link.click();
+    const event = await done;
+    cdp.removeAllListeners('Browser.downloadProgress');
+    cdp.removeAllListeners('Browser.downloadWillBegin');
+    if (event.state !== 'completed') throw new Error(`the download of ${fileName} was cancelled`);
+    // allowAndName keeps the file under its download's id.
+    const bytes = fs.readFileSync(path.join(folder, event.guid));
+    downloads.push({path: fileName, kind: 'file', size: bytes.length, sha256: sha256(bytes),
+      bytes: bytes.toString('base64')});
+  }
+  await cdp.detach();
+  return downloads.sort((a, b) => (a.path < b.path ? -1 : 1));
+}
+
+async function upload(context) {
+  const page = await context.browser.newPage();
+  // What a browser without the File System Access API lacks.
+  await page.evaluateOnNewDocument(() => {
+    delete window.showOpenFilePicker;
+    delete window.showDirectoryPicker;
+    delete window.showSaveFilePicker;
+  });
+  await page.goto(context.url, {waitUntil: 'load'});
+  await page.waitForFunction(() => Boolean(window.zobrix && window.zobrix.ready));
+  await page.evaluate(() => window.zobrix.ready);
+  await page.close();
+  // The second load.
+  const second = await session.openPageWithout(context.browser, context.url,
+      ['showOpenFilePicker', 'showDirectoryPicker', 'showSaveFilePicker']);
+  const problems = [];
+  const buttons = await second.evaluate(() => ({
+    folder: !document.getElementById('open-folder').hidden,
+    files: !document.getElementById('open-files').hidden,
+  }));
+  if (buttons.folder || buttons.files) {
+    problems.push('the page offers to open files or a folder where the browser has no file handles');
+  }
+  let passed = say('upload.only_upload_offered', problems);
+  const cases = [
+    ['p_to_output', [], (s) => { s.ips('patch.ips'); s.rom('tobu.gb'); }, 'p', 'patch.ips', 'tobu.gb',
+      'out.gb'],
+    ['c_in_place', [], (s) => s.badChecksum('libbet.gb', 'x.gb'), 'c', 'x.gb'],
+    ['e_in_place', ['N', 'E', 'W', 'Enter'], (s) => s.rom('tobu.gb'), 'e', 'tobu.gb'],
+  ];
+  for (const entry of cases) {
+    try {
+      passed = (await uploadCase(context, second, entry)) && passed;
+    } catch (error) {
+      passed = say(`upload.${entry[0]}`, [`the case could not run: ${error.stack || error}`]) && false;
+    }
+  }
+  await second.close();
+  return passed;
+}
+
+module.exports = {stop, screenshots, upload};
