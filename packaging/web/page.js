@@ -251,7 +251,10 @@
   async function useFolder(handle) {
     state.folder = handle;
     state.folderInStorage = false;
-    if (state.storage) {
+    // A folder the page made up (files opened one by one) is no handle of
+    // the storage's.
+    if (state.storage && typeof FileSystemHandle !== 'undefined' &&
+        handle instanceof FileSystemHandle) {
       for await (const entry of state.storage.values()) {
         if (entry.kind === 'directory' && (await entry.isSameEntry(handle))) {
           state.folderInStorage = true;

@@ -19,7 +19,7 @@ self.addEventListener('activate', function (event) {
 self.addEventListener('fetch', function (event) {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(fetch(request).then(function (response) {
+  event.respondWith(fetch(request, {cache: 'no-cache'}).then(function (response) {
     if (response.ok) {
       const copy = response.clone();
       caches.open(CacheName).then(function (cache) { cache.put(request, copy); });
