@@ -2,8 +2,10 @@
 # zobrix.wasm, and the site in build-web/site/ with the page's own files,
 # the font and its licence; `cpack` zips the site.
 
-# Small over fast: the site's files other than the font stay below 1 MiB.
-add_compile_options(-Oz)
+# Small over fast: the site's files other than the font stay below 1 MiB
+# (with -Oz 432 KiB, the module 366 KiB; -O2 makes the module 8 KiB larger).
+set(ZOBRIX_WEB_OPTIMIZE -Oz CACHE STRING "The optimisation of the page's program")
+add_compile_options(${ZOBRIX_WEB_OPTIMIZE})
 zobrix_make_floors(web)
 
 set(ZOBRIX_SITE_DIR ${CMAKE_BINARY_DIR}/site)
@@ -22,7 +24,7 @@ set_target_properties(zobrix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZOBRIX_SITE_D
 # run's words (ccall, which awaits its Asyncify waits and gives main's
 # return). Asyncify instruments only what can reach the host's waits, the
 # EM_ASYNC_JS calls of host_calls.cpp, which it takes as its imports.
-target_link_options(zobrix PRIVATE -Oz -sMODULARIZE=1 -sEXPORT_NAME=ZobrixModule
+target_link_options(zobrix PRIVATE ${ZOBRIX_WEB_OPTIMIZE} -sMODULARIZE=1 -sEXPORT_NAME=ZobrixModule
                     -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_IMPORTS=[] -sINVOKE_RUN=0
                     -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0
                     -sEXPORTED_FUNCTIONS=_main,_malloc,_free

@@ -49,10 +49,23 @@ std::string UpperCaseText(const std::string& joined, char separator) {
   return text;
 }
 
+// A path in the folder: relative to it, or absolute below "/<its name>",
+// the current directory as the program sees it.
+std::string FolderPathOf(const std::string& path) {
+  const std::string joined = JoinedComponents(path, false);
+  if (path.empty() || path.front() != '/') return joined;
+  const std::string folder = FolderName();
+  if (folder.empty()) return joined;
+  if (joined == folder) return {};
+  if (joined.compare(0, folder.size() + 1, folder + "/") == 0)
+    return joined.substr(folder.size() + 1);
+  throw IoError(DosError::PathNotFound, path, "the page holds no such folder");
+}
+
 }  // namespace
 
 WebFilePlace WebFileSystem::PlaceOf(const std::string& path) {
-  if (!IsDosPath(path)) return WebFilePlace{Root::Folder, JoinedComponents(path, false)};
+  if (!IsDosPath(path)) return WebFilePlace{Root::Folder, FolderPathOf(path)};
   if (UpperCaseLetter(path[0]) != 'C') {
     throw IoError(DosError::PathNotFound, path, "the page has no such drive");
   }

@@ -217,6 +217,7 @@ Module.zobrixHost = (function () {
       const folder = await folderOf(root, path);
       if (typeof folder === 'number') return folder;
       try {
+        await releaseStreams(folder, lastName(path));
         await folder.removeEntry(lastName(path));
         return 0;
       } catch (error) {
@@ -311,6 +312,26 @@ Module.zobrixHost = (function () {
     stopGuard: stopGuard,
   };
 
+  // A file is removed while the run still has it open, as POSIX allows:
+  // its stream closes (the browser removes no file it writes), what was
+  // written stays readable from the copy kept here.
+  async function releaseStreams(folder, name) {
+    let handle;
+    try {
+      handle = await folder.getFileHandle(name);
+    } catch (error) {
+      return;
+    }
+    for (const entry of open.values()) {
+      if (!entry.stream || !(await entry.handle.isSameEntry(handle))) continue;
+      try {
+        await entry.stream.close();
+      } catch (error) {
+        // Closed already.
+      }
+      entry.stream = null;
+    }
+  }
   async function entryOf(folder, name) {
     if (name === '') return null;
     try {
