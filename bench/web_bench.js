@@ -19,6 +19,7 @@ const session = require('../tests/web/page_session');
 const {startServer} = require('../tests/web/static_server');
 
 const Cases = [
+  {name: 'the usage screen (a run\'s start and end alone)', words: [], files: [], success: 'Usage'},
   {name: 'c, 8 MiB, checksum repaired in place', words: ['c', 'bad_big.gb'], files: ['bad_big.gb'],
     success: 'Checksum'},
   {name: 'p, 8 MiB, 5,000 records, in place', words: ['p', 'patch_big.ips', 'plain_big.gb'],
