@@ -19,6 +19,8 @@ const session = require('../tests/web/page_session');
 const {startServer} = require('../tests/web/static_server');
 
 const Cases = [
+  {name: 'floor: one plain copy of the 8 MiB image (cp; a script in the page)', floor: true,
+    files: ['bad_big.gb']},
   {name: 'the usage screen (a run\'s start and end alone)', words: [], files: [], success: 'Usage'},
   {name: 'c, 8 MiB, checksum repaired in place', words: ['c', 'bad_big.gb'], files: ['bad_big.gb'],
     success: 'Checksum'},
@@ -76,6 +78,40 @@ async function timePage(page, entry, index) {
   return timed.seconds;
 }
 
+// The floor: one plain copy of the image by a script, through the same
+// file interfaces as the program's, in blocks as large as the program's
+// reads (76 KiB), timed in the page.
+async function timeFloorCopy(page, index) {
+  const name = `bench-${index}`;
+  await session.putCaseFolder(page, name, [{path: 'bad_big.gb', kind: 'file'}], []);
+  const seconds = await page.evaluate(async (casesFolder, name) => {
+    const root = await navigator.storage.getDirectory();
+    const folder = await (await root.getDirectoryHandle(casesFolder)).getDirectoryHandle(name);
+    const start = performance.now();
+    const file = await (await folder.getFileHandle('bad_big.gb')).getFile();
+    const stream = await (await folder.getFileHandle('copy.gb', {create: true})).createWritable();
+    for (let at = 0; at < file.size; at += 77824) {
+      const bytes = new Uint8Array(await file.slice(at, at + 77824).arrayBuffer());
+      await stream.write({type: 'write', position: at, data: bytes});
+    }
+    await stream.close();
+    return (performance.now() - start) / 1000;
+  }, 'web-tests', name);
+  await session.removeCaseFolder(page, name);
+  return seconds;
+}
+
+// The Linux floor: cp of the same image.
+function timeLinuxCopy(inputs) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zobrix-bench-linux-'));
+  const start = process.hrtime.bigint();
+  const result = spawnSync('cp', [path.join(inputs, 'bad_big.gb'), path.join(folder, 'copy.gb')]);
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  fs.rmSync(folder, {recursive: true, force: true});
+  if (result.status !== 0) throw new Error('cp failed');
+  return seconds;
+}
+
 async function main() {
   const options = readOptions(process.argv.slice(2));
   const inputs = fs.mkdtempSync(path.join(os.tmpdir(), 'zobrix-bench-inputs-'));
@@ -97,7 +133,13 @@ async function main() {
       }
       const linux = [];
       const web = [];
-      for (let run = 0; run < options.runs; run++) {
+      if (entry.floor) {
+        for (let run = 0; run < options.runs; run++) {
+          linux.push(timeLinuxCopy(inputs));
+          web.push(await timeFloorCopy(page, index));
+        }
+      }
+      for (let run = 0; run < options.runs && !entry.floor; run++) {
         linux.push(timeLinux(options, inputs, entry));
         web.push(await timePage(page, entry, index));
       }

@@ -11,14 +11,23 @@ option(ZOBRIX_PAGE_TESTS "Test the page in headless Chromium" ON)
 if(NOT ZOBRIX_PAGE_TESTS)
   return()
 endif()
+enable_testing()
+# The page builds without them; the tests then fail, each saying what is
+# missing, rather than being left out unseen.
+set(page_tests_missing "")
 foreach(needed ZOBRIX_PAGE_REFERENCE ZOBRIX_CHROMIUM ZOBRIX_NODE ZOBRIX_NPM)
   if(NOT EXISTS "${${needed}}")
-    message(FATAL_ERROR
-      "The page tests need ${needed}, and '${${needed}}' does not exist. The reference comes "
-      "from the Linux build (cmake --preset default && cmake --build --preset default); "
-      "chromium, nodejs and npm from Debian. -DZOBRIX_PAGE_TESTS=OFF builds the page alone.")
+    list(APPEND page_tests_missing "${needed} ('${${needed}}')")
   endif()
 endforeach()
+if(page_tests_missing)
+  string(JOIN ", " missing_text ${page_tests_missing})
+  set(why "The page tests cannot run: missing ${missing_text}. The reference comes from the Linux build (cmake --preset default && cmake --build --preset default), chromium, nodejs and npm from Debian.")
+  message(WARNING "${why}")
+  add_test(NAME web_page.cannot_run COMMAND ${CMAKE_COMMAND} -E echo "${why}")
+  set_tests_properties(web_page.cannot_run PROPERTIES WILL_FAIL ON)
+  return()
+endif()
 
 set(driver_dir ${CMAKE_SOURCE_DIR}/tests/web)
 set(modules_dir ${CMAKE_BINARY_DIR}/page-tests-driver)
@@ -34,7 +43,6 @@ add_custom_command(
 add_custom_target(zobrix_page_tests_driver ALL
                   DEPENDS ${modules_dir}/node_modules/.package-lock.json)
 
-enable_testing()
 set(ZOBRIX_PAGE_TEST_GROUPS usage_and_help information error_screens listing rewrites patch
                             editor read_only stop upload screenshots)
 foreach(group IN LISTS ZOBRIX_PAGE_TEST_GROUPS)
