@@ -171,6 +171,15 @@
     const stopPromise = new Promise(function (resolve) { stopped = resolve; });
     state.run = {host: {waitingForKey: function () { return false; }}, stop: null};
     setRunning(true);
+    try {
+      return await runInstance(words, reportLines, stopped, stopPromise);
+    } finally {
+      state.run = null;
+      setRunning(false);
+    }
+  }
+
+  async function runInstance(words, reportLines, stopped, stopPromise) {
     const before = state.folderInStorage ? await folderSnapshot(state.folder) : null;
     const compiled = await compiledModule();
     const instance = await ZobrixModule({
@@ -202,7 +211,6 @@
               function (error) { return {exitCode: 70, report: String(error)}; });
     const result = await Promise.race([ended, stopPromise]);
     state.run = null;
-    setRunning(false);
     showOutcome(result);
     await offerDownloads(before);
     return result;

@@ -124,7 +124,8 @@ ReplacementFile WebFileSystem::CreateReplacement(const std::string& path,
                                                  ReadOnlyDestination read_only, LinkRule) {
   const WebFilePlace place = PlaceOf(path);
   EntryInfo found;
-  if (StatHostPath(place.root, place.host_path, found) == 0) {
+  const bool there = StatHostPath(place.root, place.host_path, found) == 0;
+  if (there) {
     // A folder cannot be replaced, and the browser writes no file that the
     // page has no permission for, whatever the command would allow.
     if (found.kind != EntryKind::File || !found.writable) ThrowWebError(-5, path);
@@ -133,7 +134,10 @@ ReplacementFile WebFileSystem::CreateReplacement(const std::string& path,
   EntryInfo info;
   const int id = OpenHostFile(place.root, place.host_path, OpenKind::Replace, info);
   if (id < 0) ThrowWebError(id == -2 ? -5 : id, path);
-  return ReplacementFile(path, std::make_unique<WebReplacement>(id, path, place, info));
+  EntryInfo made;
+  if (!there) StatHostPath(place.root, place.host_path, made);
+  return ReplacementFile(
+      path, std::make_unique<WebReplacement>(id, path, place, info, StampOf(place, made)));
 }
 
 void WebFileSystem::Delete(const std::string& path) {

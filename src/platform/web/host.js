@@ -94,6 +94,7 @@ Module.zobrixHost = (function () {
     // it closes). out (f64[3]): size, modified (ms), writable.
     openFile: async function (root, path, kind, out) {
       if (stopped) return never;
+      const existed = kind !== 2 || typeof (await fileHandle(root, path, false)) !== 'number';
       const handle = await fileHandle(root, path, kind !== 0);
       if (typeof handle === 'number') return handle;
       let file;
@@ -104,6 +105,9 @@ Module.zobrixHost = (function () {
       }
       const writable = await mayWrite(handle);
       const entry = {handle: handle, kind: kind, file: file, size: file.size, path: path};
+      // A replacement of a file that was not there makes it now: it goes
+      // again unless the replacement is committed.
+      if (!existed) entry.made = {folder: await folderOf(root, path), name: lastName(path)};
       if (kind !== 0) {
         if (!writable) return AccessDenied;
         try {
@@ -188,7 +192,7 @@ Module.zobrixHost = (function () {
         if (commit || entry.kind === 1) {
           await entry.stream.close();
         } else {
-          await entry.stream.abort();
+          await discard(entry);
         }
       } catch (error) {
         return errorCode(error, WriteFault);
@@ -291,13 +295,7 @@ Module.zobrixHost = (function () {
       stopped = true;
       if (keyWaiter) keyWaiter();
       for (const entry of open.values()) {
-        if (entry.stream) {
-          try {
-            await entry.stream.abort();
-          } catch (error) {
-            // Already closed or failed: nothing of it stays.
-          }
-        }
+        if (entry.stream) await discard(entry);
       }
       open.clear();
       for (const made of created) {
@@ -312,6 +310,20 @@ Module.zobrixHost = (function () {
     stopGuard: stopGuard,
   };
 
+  // A replacement's content goes, and the file it made if there was none.
+  async function discard(entry) {
+    try {
+      await entry.stream.abort();
+    } catch (error) {
+      // Already closed or failed: nothing of it stays.
+    }
+    if (!entry.made) return;
+    try {
+      await entry.made.folder.removeEntry(entry.made.name);
+    } catch (error) {
+      // Gone already.
+    }
+  }
   // A file is removed while the run still has it open, as POSIX allows:
   // its stream closes (the browser removes no file it writes), what was
   // written stays readable from the copy kept here.

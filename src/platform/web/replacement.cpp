@@ -7,8 +7,11 @@
 
 namespace zobrix::web {
 
-WebReplacement::WebReplacement(int id, std::string path, WebFilePlace place, const EntryInfo& info)
-    : file_(id, path, std::move(place), info, OpenKind::Replace), path_(std::move(path)) {}
+WebReplacement::WebReplacement(int id, std::string path, WebFilePlace place, const EntryInfo& info,
+                               FileStamp made)
+    : file_(id, path, std::move(place), info, OpenKind::Replace),
+      path_(std::move(path)),
+      made_(made) {}
 
 void WebReplacement::Commit(const std::optional<Attributes>&, const CommitCheck& check) {
   // The browser keeps no attributes to give; the check is what matters.
@@ -16,8 +19,9 @@ void WebReplacement::Commit(const std::optional<Attributes>&, const CommitCheck&
     EntryInfo now;
     StatHostPath(file_.place().root, file_.place().host_path, now);
     const FileStamp current = StampOf(file_.place(), now);
-    const bool same =
-        check.destination->known() ? current.SameContentAs(*check.destination) : !current.known();
+    // Where there was no file, the one the stream made stands for none.
+    const bool same = check.destination->known() ? current.SameContentAs(*check.destination)
+                                                 : !current.known() || current.SameContentAs(made_);
     if (!same) {
       file_.Close();
       throw IoError(DosError::DiskReadError, path_, FileChangedReason);

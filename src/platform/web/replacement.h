@@ -14,7 +14,11 @@ namespace zobrix::web {
 
 class WebReplacement : public OpenReplacement {
  public:
-  WebReplacement(int id, std::string path, WebFilePlace place, const EntryInfo& info);
+  // made: the stamp of the empty file that the stream made where there was
+  // none (unknown when the destination was there), which the browser
+  // removes again unless the replacement is committed.
+  WebReplacement(int id, std::string path, WebFilePlace place, const EntryInfo& info,
+                 FileStamp made);
 
   std::uint32_t Read(void* buffer, std::uint32_t count) override {
     return file_.Read(buffer, count);
@@ -46,6 +50,7 @@ class WebReplacement : public OpenReplacement {
 
   CommittingFile file_;
   std::string path_;
+  FileStamp made_;
 };
 
 }  // namespace zobrix::web
