@@ -145,20 +145,15 @@ async function uploadCase(context, page, [name, keys, setup, ...words]) {
     const input = inputs.find((before) => before.path === entry.path);
     return !input || !input.bytes.equals(entry.bytes);
   });
-  await page.evaluate(() => window.zobrix.clearStorage());
+  await page.evaluate(() => window.zobrix.clearStorage()).catch((error) => {
+    throw new Error(`zobrix.clearStorage() failed: ${error.message}`);
+  });
+  // The page names the current folder once it has taken the uploaded files
+  // as that folder; the name is blanked first to see it written anew.
+  await page.evaluate(() => { document.getElementById('folder-name').textContent = ''; });
   const upload = await page.$('#upload');
   await upload.uploadFile(...inputs.map((entry) => path.join(folders.input, entry.path)));
-  // The page copies the chosen files into its storage on the input's change event.
-  await page.waitForFunction(async (names) => {
-    try {
-      const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('uploads');
-      const held = [];
-      for await (const handle of folder.values()) held.push(handle.name);
-      return names.every((name) => held.includes(name));
-    } catch (error) {
-      return false;
-    }
-  }, {}, inputs.map((entry) => entry.path));
+  await page.waitForFunction(() => document.getElementById('folder-name').textContent !== '');
   const run = await session.runCommand(page, words, keys);
   const downloads = await downloadOffered(context, page, name);
   const problems = compareRun(reference, expected, run, downloads);
