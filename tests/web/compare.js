@@ -41,31 +41,31 @@ function compareScreens(expected, actual, problems) {
 
 const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
-function firstDifference(expected, actual) {
+function firstDifference(expected, actual, where) {
   const length = Math.min(expected.length, actual.length);
   for (let i = 0; i < length; i++) {
     if (expected[i] !== actual[i]) {
-      return `first at byte ${i}: ${expected[i]} on Linux, ${actual[i]} in the page`;
+      return `first at byte ${i}: ${expected[i]} ${where}, ${actual[i]} in the page`;
     }
   }
-  return `${expected.length} bytes on Linux, ${actual.length} in the page`;
+  return `${expected.length} bytes ${where}, ${actual.length} in the page`;
 }
 
 // expected: snapshotFolder entries (bytes as Buffers); actual: the page's
-// (sha256, bytes as base64 when small).
-function compareFiles(expected, actual, problems) {
+// (sha256, bytes as base64 when small). where: whose the expected files are.
+function compareFiles(expected, actual, problems, where = 'on Linux') {
   const listed = (entries) => entries.map((e) => `${e.path} (${e.kind})`).join(', ');
   if (listed(expected) !== listed(actual)) {
     problems.push(`the folder holds ${listed(actual) || 'nothing'} in the page, ` +
-        `${listed(expected) || 'nothing'} on Linux`);
+        `${listed(expected) || 'nothing'} ${where}`);
   }
   for (const want of expected) {
     const got = actual.find((entry) => entry.path === want.path);
     if (!got || want.kind !== 'file' || got.kind !== 'file') continue;
     if (got.size === want.bytes.length && got.sha256 === sha256(want.bytes)) continue;
     const detail = got.bytes !== null ?
-      firstDifference(want.bytes, Buffer.from(got.bytes, 'base64')) :
-      `${want.bytes.length} bytes on Linux, ${got.size} in the page`;
+      firstDifference(want.bytes, Buffer.from(got.bytes, 'base64'), where) :
+      `${want.bytes.length} bytes ${where}, ${got.size} in the page`;
     problems.push(`file ${want.path} differs: ${detail}`);
   }
 }
@@ -93,7 +93,7 @@ function compareDeniedWrite(file, inputFiles, run, actualFiles) {
     problems.push(`exit code ${run.exitCode} and report '${run.report}' in the page, ` +
         `not exit code 5 and '${expected}'`);
   }
-  compareFiles(inputFiles, actualFiles, problems);
+  compareFiles(inputFiles, actualFiles, problems, 'before the run');
   return problems;
 }
 

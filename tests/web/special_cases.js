@@ -20,9 +20,10 @@ function say(name, problems) {
 }
 
 // Waits in the page until the progress meter stands between 1 and 99
-// percent, then stops the run at once, in the same turn of the page.
-async function stopDuringTheCopy(page) {
-  return page.evaluate(async () => {
+// percent (from percent on), then stops the run at once, in the same turn of the page: by
+// zobrix.stop(), by a click on the Stop button, or by Ctrl+C on the screen.
+async function stopDuringTheCopy(page, how, from) {
+  return page.evaluate(async (how, from) => {
     const percentShown = () => {
       const cells = window.zobrix.screen().cells;
       for (let i = 3; i < cells.length; i++) {
@@ -39,32 +40,39 @@ async function stopDuringTheCopy(page) {
     window.zobrixTestRun.then(() => { ended = true; });
     for (;;) {
       const percent = percentShown();
-      if (percent !== null && percent > 0 && percent < 100) break;
+      if (percent !== null && percent >= from && percent < 100) break;
       if (ended) return {stoppedAt: null};
       await new Promise((resolve) => requestAnimationFrame(resolve));
     }
     const stoppedAt = percentShown();
-    await window.zobrix.stop();
+    if (how === 'button') {
+      document.getElementById('stop').click();
+    } else if (how === 'ctrl_c') {
+      window.getSelection().removeAllRanges();
+      document.getElementById('screen').dispatchEvent(new KeyboardEvent('keydown',
+          {key: 'c', code: 'KeyC', ctrlKey: true, bubbles: true, cancelable: true}));
+    } else {
+      await window.zobrix.stop();
+    }
     const ending = await window.zobrixTestRun;
     return {stoppedAt, ending};
-  });
+  }, how, from);
 }
 
 // Stop during the copy of a 32 MiB image: the image as it was, no work
 // file left in the private storage, the run's report saying it was stopped.
-async function stop(context) {
-  const name = 'stop.a_during_copy_of_32_mib';
+async function stopOnce(context, how, from) {
+  const name = `stop.${how}_from_${from}_percent_of_32_mib`;
   const folders = context.prepareCase(context.options, name,
       (s) => s.large('rom_8Mb.gb', 'big.gb', 32 << 20));
   const page = await session.openPage(context.browser, context.url);
   const before = context.snapshotFolder(folders.input);
   await session.putCaseFolder(page, name, before, []);
-  console.log('  the image stands in the private storage');
   const storageBefore = await session.storageFilesOutsideCases(page);
   await page.evaluate(() => {
     window.zobrixTestRun = window.zobrix.run('a big.gb');
   });
-  const result = await stopDuringTheCopy(page);
+  const result = await stopDuringTheCopy(page, how, from);
   const problems = [];
   if (result.stoppedAt === null) {
     problems.push('the run ended before the meter showed a part of the copy');
@@ -74,7 +82,8 @@ async function stop(context) {
     if (!result.ending.report) problems.push('no report line says the run was stopped');
     if (result.ending.exitCode === 0) problems.push('a stopped run ended with exit code 0');
   }
-  context.compareFiles(before, await session.readCaseFolder(page, name, 0), problems);
+  context.compareFiles(before, await session.readCaseFolder(page, name, 0), problems,
+      'before the run');
   const storageAfter = await session.storageFilesOutsideCases(page);
   if (JSON.stringify(storageAfter) !== JSON.stringify(storageBefore)) {
     problems.push(`the private storage holds ${storageAfter.join(', ')} after the stop, ` +
@@ -84,6 +93,16 @@ async function stop(context) {
   await session.removeCaseFolder(page, name);
   await page.close();
   return say(name, problems);
+}
+
+async function stop(context) {
+  let passed = true;
+  for (const how of ['zobrix_stop', 'button', 'ctrl_c']) {
+    passed = (await stopOnce(context, how, 1)) && passed;
+  }
+  // Late in the run, while the image itself is being written anew.
+  passed = (await stopOnce(context, 'zobrix_stop', 90)) && passed;
+  return passed;
 }
 
 // PNG pictures of #screen: the usage screen, the information form and the
