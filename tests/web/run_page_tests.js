@@ -79,9 +79,24 @@ async function runCase(options, page, entry) {
   return problems;
 }
 
+// The screen the page shows once it has loaded: the usage screen of a run
+// without arguments.
+async function checkLoadedScreen(options, page) {
+  const folders = prepareCase(options, 'on_load', () => {});
+  const reference = runReference(options.reference, folders.linux, [], []);
+  const screen = await page.evaluate(() => window.zobrix.screen());
+  const problems = compareRun(reference, [], {exitCode: 0, report: '', screen}, []);
+  problems.push(...page.zobrixProblems.splice(0));
+  return problems;
+}
+
 async function runGroup(options, browser, url, cases) {
   let failures = 0;
   const page = await session.openPage(browser, url);
+  const onLoad = await checkLoadedScreen(options, page);
+  console.log(onLoad.length === 0 ? 'same: page.on_load' : 'DIFFERENT: page.on_load');
+  for (const problem of onLoad) console.log(`  ${problem}`);
+  if (onLoad.length > 0) failures++;
   for (const entry of cases) {
     const name = entry[0];
     let problems;
@@ -99,7 +114,7 @@ async function runGroup(options, browser, url, cases) {
     }
   }
   await page.close();
-  console.log(`${cases.length} cases, ${failures} failing`);
+  console.log(`${cases.length + 1} cases, ${failures} failing`);
   return cases.length > 0 && failures === 0;
 }
 
