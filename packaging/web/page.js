@@ -50,8 +50,8 @@
   };
 
   function blankCells() {
-    const cells = [];
-    for (let i = 0; i < Columns * Rows; ++i) cells.push([0x20, 0x07]);
+    const cells = new Uint8Array(2 * Columns * Rows);
+    for (let i = 0; i < Columns * Rows; ++i) cells.set([0x20, 0x07], 2 * i);
     return cells;
   }
 
@@ -78,7 +78,7 @@
   // The page's cells drawn once a frame, however often the program changes
   // them.
   function receiveCells(bytes, row, column, visible) {
-    for (let i = 0; i < Columns * Rows; ++i) state.cells[i] = [bytes[2 * i], bytes[2 * i + 1]];
+    state.cells = bytes;  // character and attribute bytes, cell by cell
     state.cursor = {row: row, column: column, visible: visible};
     if (state.drawPending) return;
     state.drawPending = true;
@@ -94,7 +94,8 @@
       let run = null;
       let runClass = '';
       for (let column = 0; column < Columns; ++column) {
-        const [byte, attribute] = state.cells[row * Columns + column];
+        const byte = state.cells[2 * (row * Columns + column)];
+        const attribute = state.cells[2 * (row * Columns + column) + 1];
         const atCursor = state.cursor.visible && row + 1 === state.cursor.row &&
                          column + 1 === state.cursor.column;
         const cellClass = 'c' + (attribute & 0x0f) + ' b' + ((attribute >> 4) & 0x07) +
@@ -375,8 +376,9 @@
     run: run,
     waitingForKey: waitingForKey,
     screen: function () {
-      return {cells: state.cells.map(function (cell) { return cell.slice(); }),
-              cursor: Object.assign({}, state.cursor)};
+      const cells = [];
+      for (let i = 0; i < Columns * Rows; ++i) cells.push([state.cells[2 * i], state.cells[2 * i + 1]]);
+      return {cells: cells, cursor: Object.assign({}, state.cursor)};
     },
     stop: stop,
     clearStorage: clearStorage,

@@ -111,4 +111,19 @@ std::optional<File> WebSearchedDirectory::TryOpenRead(const std::string& name) {
   return files_.TryOpenRead(directory_ + name);
 }
 
+std::optional<FileHead> WebSearchedDirectory::ReadHead(const std::string& name,
+                                                       std::span<std::uint8_t> buffer,
+                                                       WantedSize wanted) {
+  const std::string path = directory_ + name;
+  const WebFilePlace place = WebFileSystem::PlaceOf(path);
+  FileHead head;
+  const int result = ReadHostFileHead(place.root, place.host_path, buffer.data(),
+                                      static_cast<std::uint32_t>(buffer.size()), head.size);
+  if (result == -2 || result == -3) return std::nullopt;
+  if (result < 0) ThrowWebError(result, path);
+  // The bytes come with the size; they count only where the size is wanted.
+  if (wanted(head.size)) head.length = static_cast<std::uint32_t>(result);
+  return head;
+}
+
 }  // namespace zobrix::web

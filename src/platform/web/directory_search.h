@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class WebSearchedDirectory : public SearchedDirectory {
   void VisitNames(const std::function<void(std::string&& name)>& visit) override;
   std::vector<DirEntry> ReadEntries() override;
   std::optional<File> TryOpenRead(const std::string& name) override;
+  // One call to the browser for each file, not an open, a read and a close.
+  std::optional<FileHead> ReadHead(const std::string& name, std::span<std::uint8_t> buffer,
+                                   WantedSize wanted) override;
 
  private:
   bool Matches(const std::string& name) const;

@@ -9,6 +9,7 @@ Module.zobrixHost = (function () {
   let stopped = false;
   let keyWaiter = null;
   let listing = [];
+  let listedHandles = new Map();
   const keyQueue = [];
   const created = [];  // the files a run made in the private storage
   const never = new Promise(function () {});
@@ -125,6 +126,29 @@ Module.zobrixHost = (function () {
       HEAPF64[(out >> 3) + 1] = file.lastModified;
       HEAPF64[(out >> 3) + 2] = writable ? 1 : 0;
       return remember(entry);
+    },
+    // A file's size and first bytes in one call, without keeping it open:
+    // the listing's look at each of many files. out (f64[1]): the size.
+    readHead: async function (root, path, pointer, capacity, out) {
+      if (stopped) return never;
+      const listed = listedHandles.get(root + ':' + path);
+      const handle = listed || (await fileHandle(root, path, false));
+      if (typeof handle === 'number') return handle === AccessDenied ? NotFound : handle;
+      let file;
+      try {
+        file = await handle.getFile();
+      } catch (error) {
+        return NotFound;
+      }
+      try {
+        const bytes = new Uint8Array(await file.slice(0, capacity).arrayBuffer());
+        if (stopped) return never;
+        HEAPU8.set(bytes, pointer);
+        HEAPF64[out >> 3] = file.size;
+        return bytes.length;
+      } catch (error) {
+        return ReadFault;
+      }
     },
     read: async function (id, position, pointer, count) {
       if (stopped) return never;
@@ -249,6 +273,14 @@ Module.zobrixHost = (function () {
       }
       if (stopped) return never;
       listing = entries;
+      // The listing's handles, for the look at each file that follows.
+      listedHandles = new Map();
+      const prefix = root + ':' + parts(path).join('/');
+      for (const entry of entries) {
+        if (entry.handle.kind === 'file') {
+          listedHandles.set(prefix + (prefix.endsWith(':') ? '' : '/') + entry.name, entry.handle);
+        }
+      }
       return entries.length;
     },
     listedName: function (index) {

@@ -15,6 +15,9 @@ EM_ASYNC_JS(int, zobrix_open, (int root, const char* path, int kind, double* out
 EM_ASYNC_JS(int, zobrix_read, (int id, double position, void* buffer, int count), {
   return await Module.zobrixHost.read(id, position, buffer, count);
 });
+EM_ASYNC_JS(int, zobrix_read_head, (int root, const char* path, void* buffer, int capacity, double* out), {
+  return await Module.zobrixHost.readHead(root, UTF8ToString(path), buffer, capacity, out);
+});
 EM_ASYNC_JS(int, zobrix_write, (int id, double position, const void* data, int count), {
   return await Module.zobrixHost.write(id, position, data, count);
 });
@@ -89,6 +92,15 @@ int OpenHostFile(Root root, const std::string& path, OpenKind kind, EntryInfo& i
 
 int ReadHostFile(int id, std::uint32_t position, void* buffer, std::uint32_t count) {
   return zobrix_read(id, position, buffer, static_cast<int>(count));
+}
+
+int ReadHostFileHead(Root root, const std::string& path, void* buffer, std::uint32_t capacity,
+                     std::uint64_t& size) {
+  double values[1] = {};
+  const int result = zobrix_read_head(static_cast<int>(root), path.c_str(), buffer,
+                                      static_cast<int>(capacity), values);
+  size = static_cast<std::uint64_t>(values[0]);
+  return result;
 }
 
 int WriteHostFile(int id, std::uint32_t position, const void* data, std::uint32_t count) {

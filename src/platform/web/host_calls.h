@@ -30,6 +30,10 @@ struct EntryInfo {
 int OpenHostFile(Root root, const std::string& path, OpenKind kind, EntryInfo& info);
 // Bytes read or written, or a negated error.
 int ReadHostFile(int id, std::uint32_t position, void* buffer, std::uint32_t count);
+// A file's size and up to capacity of its first bytes, in one call: the
+// bytes read, or a negated error (2 for anything but a file).
+int ReadHostFileHead(Root root, const std::string& path, void* buffer, std::uint32_t capacity,
+                     std::uint64_t& size);
 int WriteHostFile(int id, std::uint32_t position, const void* data, std::uint32_t count);
 std::uint32_t HostFileSize(int id);
 int TruncateHostFile(int id, std::uint32_t size);
