@@ -206,6 +206,29 @@ function readOnly() {
   ];
 }
 
+// Names beyond ASCII, in the folder and on the command line, as the
+// browser gives them (UTF-8 in the program's words).
+function unicodeNames() {
+  const cases = [];
+  for (const [tag, name] of [['latin', 'café.gb'], ['japanese', 'ポケット.gb']]) {
+    cases.push(
+        [`names.${tag}.i`, [], (s) => s.rom('tobu.gb', name), 'i', name],
+        [`names.${tag}.r`, [], (s) => s.headered('libbet.gb', name), 'r', name],
+        [`names.${tag}.a`, [], (s) => s.rom('libbet.gb', name), 'a', name],
+        [`names.${tag}.c`, [], (s) => s.badChecksum('libbet.gb', name), 'c', name],
+        [`names.${tag}.c_to_output`, [], (s) => s.badChecksum('libbet.gb', 'x.gb'), 'c', 'x.gb', name],
+        [`names.${tag}.e`, [...letters('ETE'), 'Enter'], (s) => s.rom('libbet.gb', name), 'e', name],
+        [`names.${tag}.p`, [], (s) => { s.ips('patch.ips'); s.rom('libbet.gb', name); },
+          'p', 'patch.ips', name],
+        [`names.${tag}.p_to_output`, [], (s) => { s.ips('patch.ips'); s.rom('libbet.gb'); },
+          'p', 'patch.ips', 'libbet.gb', name],
+        [`names.${tag}.listing`, ['F'], (s) => { s.mkdir('roms'); s.rom('libbet.gb', `roms/${name}`); },
+          'l', 'roms'],
+        [`names.${tag}.not_found`, [], () => {}, 'i', name]);
+  }
+  return cases;
+}
+
 function caseGroups(dataDir) {
   return {
     usage_and_help: usageAndHelp(),
@@ -216,6 +239,7 @@ function caseGroups(dataDir) {
     patch: patch(),
     editor: editor(),
     read_only: readOnly(),
+    unicode_names: unicodeNames(),
   };
 }
 
