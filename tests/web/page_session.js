@@ -3,14 +3,22 @@
 // #screen, and what the run left read back.
 'use strict';
 
+const fs = require('fs');
 const puppeteer = require('puppeteer-core');
 
 // The folder of the private storage that holds the cases' folders.
 const CasesFolder = 'web-tests';
 
-async function launchBrowser(chromium) {
+// profile: a fresh folder for the browser's profile (its private storage
+// among it), made anew here; none given, puppeteer makes and removes one.
+async function launchBrowser(chromium, profile) {
+  if (profile) {
+    fs.rmSync(profile, {recursive: true, force: true});
+    fs.mkdirSync(profile, {recursive: true});
+  }
   return puppeteer.launch({
     executablePath: chromium,
+    userDataDir: profile,
     headless: true,
     dumpio: Boolean(process.env.ZOBRIX_PAGE_TESTS_BROWSER_OUTPUT),
     args: ['--headless=new', '--no-sandbox', '--no-first-run', '--no-default-browser-check',

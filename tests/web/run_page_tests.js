@@ -122,7 +122,7 @@ async function main() {
   const options = readOptions(process.argv.slice(2));
   fs.mkdirSync(options.work, {recursive: true});
   const server = await startServer(options.site, path.join(options.work, 'input'));
-  const browser = await session.launchBrowser(options.chromium);
+  const browser = await session.launchBrowser(options.chromium, path.join(options.work, 'profile'));
   let passed = false;
   try {
     const groups = caseGroups(options.data);
