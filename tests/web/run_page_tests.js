@@ -8,6 +8,7 @@
 //        --data TESTS_DATA --work DIR [--chromium PATH]
 //
 // GROUP: a group of cases.js, or stop, upload or screenshots.
+// ZOBRIX_PAGE_TESTS_BROWSER_OUTPUT=1 shows the browser's own output.
 'use strict';
 
 const {spawnSync} = require('child_process');
