@@ -336,6 +336,7 @@
   }
 
   async function clearStorage() {
+    if (state.run) throw new Error('a run is going on: its work file is in the storage');
     const names = [];
     for await (const entry of state.storage.values()) names.push(entry.name);
     for (const name of names) await state.storage.removeEntry(name, {recursive: true});
