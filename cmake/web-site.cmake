@@ -23,10 +23,11 @@ set_target_properties(zobrix PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZOBRIX_SITE_D
 # One fresh instance per run (MODULARIZE), main called by the page with the
 # run's words (ccall, which awaits its Asyncify waits and gives main's
 # return). Asyncify instruments only what can reach the host's waits, the
-# EM_ASYNC_JS calls of host_calls.cpp, which it takes as its imports.
+# EM_ASYNC_JS calls of host_calls.cpp, which it takes as its imports; the
+# stack it saves during a wait has room for the deepest screens' calls.
 target_link_options(zobrix PRIVATE ${ZOBRIX_WEB_OPTIMIZE} -sMODULARIZE=1 -sEXPORT_NAME=ZobrixModule
                     -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_IMPORTS=[] -sINVOKE_RUN=0
-                    -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0
+                    -sEXIT_RUNTIME=0 -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sASYNCIFY_STACK_SIZE=65536
                     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
                     -sEXPORTED_RUNTIME_METHODS=ccall,allocateUTF8
                     --pre-js ${host_js})
