@@ -3,7 +3,7 @@
 # the font and its licence; `cpack` zips the site.
 
 # Small over fast: the site's files other than the font stay below 1 MiB
-# (with -Oz 432 KiB, the module 366 KiB; -O2 makes the module 8 KiB larger).
+# (with -Oz 436 KiB, the module 368 KiB; -O2 makes the module 8 KiB larger).
 set(ZOBRIX_WEB_OPTIMIZE -Oz CACHE STRING "The optimisation of the page's program")
 add_compile_options(${ZOBRIX_WEB_OPTIMIZE})
 zobrix_make_floors(web)
