@@ -146,12 +146,21 @@
     return snapshot;
   }
 
-  async function offerDownloads(before) {
-    if (!before) return;
-    const after = await folderSnapshot(state.folder);
+  // The folder whose new and changed files the page offers: the current
+  // one where it lies in the private storage, or where new files of files
+  // opened one by one go.
+  async function downloadFolder() {
+    if (state.folderInStorage) return state.folder;
+    if (state.folder && state.folder.madeUp) return storageFolder(OutputFolderName);
+    return null;
+  }
+
+  async function offerDownloads(folder, before) {
+    if (!folder) return;
+    const after = await folderSnapshot(folder);
     for (const [name, stamp] of after) {
       if (before.get(name) === stamp) continue;
-      const file = await (await state.folder.getFileHandle(name)).getFile();
+      const file = await (await folder.getFileHandle(name)).getFile();
       const item = document.createElement('li');
       const link = document.createElement('a');
       link.href = URL.createObjectURL(file);
@@ -181,7 +190,8 @@
   }
 
   async function runInstance(words, reportLines, stopped, stopPromise) {
-    const before = state.folderInStorage ? await folderSnapshot(state.folder) : null;
+    const offered = await downloadFolder();
+    const before = offered ? await folderSnapshot(offered) : null;
     const compiled = await compiledModule();
     const instance = await ZobrixModule({
       noInitialRun: true,
@@ -213,7 +223,7 @@
     const result = await Promise.race([ended, stopPromise]);
     state.run = null;
     showOutcome(result);
-    await offerDownloads(before);
+    await offerDownloads(offered, before);
     return result;
   }
 
@@ -284,6 +294,7 @@
     return {
       kind: 'directory',
       name: 'opened files',
+      madeUp: true,
       values: async function* () { for (const handle of byName.values()) yield handle; },
       getFileHandle: async function (name, options) {
         if (byName.has(name)) return byName.get(name);
@@ -325,6 +336,7 @@
   }
 
   async function clearStorage() {
+    if (state.run) throw new Error('a run is going on: its work file is in the storage');
     const names = [];
     for await (const entry of state.storage.values()) names.push(entry.name);
     for (const name of names) await state.storage.removeEntry(name, {recursive: true});

@@ -1,4 +1,4 @@
-// The calls into the page's side of the host (host.js): the waits are
+// The calls into the page's side of the host (host_files.js, host.js): the waits are
 // EM_ASYNC_JS functions, which Asyncify suspends while the browser works.
 #include "platform/web/host_calls.h"
 

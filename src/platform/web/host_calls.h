@@ -1,5 +1,5 @@
 // The browser's services as the web host calls them: each one a call into
-// the page's side of the host (host.js), the file operations and the key
+// the page's side of the host (host_files.js, host.js), the file operations and the key
 // wait awaited through Asyncify, so that the page goes on while they wait.
 // A negative result is a DOS error number, negated.
 #pragma once
