@@ -217,7 +217,18 @@ async function removeCaseFolder(page, name) {
   }, CasesFolder, name);
 }
 
+// Prints a case's outcome; true when it has no problems.
+function say(name, problems) {
+  if (problems.length === 0) {
+    console.log(`same: ${name}`);
+    return true;
+  }
+  console.log(`DIFFERENT: ${name}`);
+  for (const problem of problems) console.log(`  ${problem}`);
+  return false;
+}
+
 module.exports = {
-  launchBrowser, openPage, openPageWithout, putCaseFolder, runCommand, readCaseFolder, storageFilesOutsideCases,
+  say, launchBrowser, openPage, openPageWithout, putCaseFolder, runCommand, readCaseFolder, storageFilesOutsideCases,
   removeCaseFolder, commandLine,
 };

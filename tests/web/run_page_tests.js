@@ -7,7 +7,7 @@
 //   node run_page_tests.js GROUP --site DIR --reference PAGE_REFERENCE
 //        --data TESTS_DATA --work DIR [--chromium PATH]
 //
-// GROUP: a group of cases.js, or stop, upload or screenshots.
+// GROUP: a group of cases.js, or stop, upload, screenshots or layout.
 // ZOBRIX_PAGE_TESTS_BROWSER_OUTPUT=1 shows the browser's own output.
 'use strict';
 
@@ -20,7 +20,7 @@ const {makeSetup, snapshotFolder, copyFolder, removeFolder} = require('./case_fi
 const {compareRun, compareFiles, compareDeniedWrite} = require('./compare');
 const session = require('./page_session');
 const {startServer} = require('./static_server');
-const special = require('./special_cases');
+const special = Object.assign({}, require('./special_cases'), require('./screen_layout'));
 
 function readOptions(argv) {
   const options = {group: argv[0], chromium: '/usr/bin/chromium'};

@@ -9,15 +9,7 @@ const path = require('path');
 const {compareRun, sha256} = require('./compare');
 const session = require('./page_session');
 
-function say(name, problems) {
-  if (problems.length === 0) {
-    console.log(`same: ${name}`);
-    return true;
-  }
-  console.log(`DIFFERENT: ${name}`);
-  for (const problem of problems) console.log(`  ${problem}`);
-  return false;
-}
+const {say} = session;
 
 // Waits in the page until the progress meter stands between 1 and 99
 // percent (from percent on), then stops the run at once, in the same turn of the page: by
