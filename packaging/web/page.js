@@ -32,7 +32,8 @@
 
   const elements = {};
   for (const id of ['screen', 'command', 'command-line', 'run', 'stop', 'exit-code', 'report',
-                    'folder-name', 'open-folder', 'open-files', 'upload', 'clear-storage',
+                    'folder-name', 'open-folder', 'open-files', 'upload', 'upload-label',
+                    'clear-storage',
                     'downloads']) {
     elements[id] = document.getElementById(id);
   }
@@ -47,6 +48,7 @@
     cursor: {row: 1, column: 1, visible: false},
     drawPending: false,
     keyWaiters: [],
+    uploading: Promise.resolve(null),  // the last upload: its folder and names
   };
 
   function blankCells() {
@@ -333,6 +335,14 @@
       await writable.close();
     }
     await useFolder(folder);
+    return {folder: folder.name, names: files.map(function (file) { return file.name; })};
+  }
+
+  // The Upload button and zobrix.upload alike: the promise of the upload
+  // is kept, so that its end can be awaited by whoever started it.
+  function upload(files) {
+    state.uploading = uploadFiles(Array.from(files));
+    return state.uploading;
   }
 
   async function clearStorage() {
@@ -359,6 +369,8 @@
       elements.screen.focus();
     });
     elements.stop.addEventListener('click', function () { stop(); });
+    // Upload and download where the browser gives no file handles.
+    elements['upload-label'].hidden = Boolean(window.showOpenFilePicker);
     if (window.showDirectoryPicker) {
       elements['open-folder'].hidden = false;
       elements['open-folder'].addEventListener('click', function () { openFolder().catch(reportFailure); });
@@ -368,16 +380,27 @@
       elements['open-files'].addEventListener('click', function () { openFiles().catch(reportFailure); });
     }
     elements.upload.addEventListener('change', function () {
-      uploadFiles(Array.from(elements.upload.files)).catch(reportFailure);
+      upload(elements.upload.files).catch(reportFailure);
+      elements.upload.value = '';  // the same files can be chosen again
     });
     elements['clear-storage'].addEventListener('click', function () { clearStorage().catch(reportFailure); });
   }
 
+  // True once the service worker is active (its install has cached the
+  // site's files: the page then loads offline), false where it cannot be.
+  async function keepForOffline() {
+    if (!('serviceWorker' in navigator)) return false;
+    try {
+      await navigator.serviceWorker.register('service-worker.js');
+      return Boolean((await navigator.serviceWorker.ready).active);
+    } catch (error) {
+      return false;
+    }
+  }
+
   async function start() {
     wireControls();
-    if ('serviceWorker' in navigator) {
-      navigator.serviceWorker.register('service-worker.js').catch(function () {});
-    }
+    window.zobrix.offline = keepForOffline();
     state.storage = await navigator.storage.getDirectory();
     await useFolder(await storageFolder(UploadFolderName));
     await run('');
@@ -394,6 +417,8 @@
     },
     stop: stop,
     clearStorage: clearStorage,
+    upload: upload,
+    uploaded: function () { return state.uploading; },
   };
   window.zobrix.ready = start();
 })();

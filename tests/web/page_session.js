@@ -229,6 +229,6 @@ function say(name, problems) {
 }
 
 module.exports = {
-  say, launchBrowser, openPage, openPageWithout, putCaseFolder, runCommand, readCaseFolder, storageFilesOutsideCases,
+  CasesFolder, say, launchBrowser, openPage, openPageWithout, putCaseFolder, runCommand, readCaseFolder, storageFilesOutsideCases,
   removeCaseFolder, commandLine,
 };

@@ -44,7 +44,8 @@ add_custom_target(zobrix_page_tests_driver ALL
                   DEPENDS ${modules_dir}/node_modules/.package-lock.json)
 
 set(ZOBRIX_PAGE_TEST_GROUPS usage_and_help information error_screens listing rewrites patch
-                            editor read_only unicode_names stop upload screenshots layout)
+                            editor read_only unicode_names stop upload screenshots layout
+                            offline listing_reads)
 foreach(group IN LISTS ZOBRIX_PAGE_TEST_GROUPS)
   add_test(NAME web_page.${group}
            COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${modules_dir}/node_modules

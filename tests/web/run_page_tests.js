@@ -7,7 +7,8 @@
 //   node run_page_tests.js GROUP --site DIR --reference PAGE_REFERENCE
 //        --data TESTS_DATA --work DIR [--chromium PATH]
 //
-// GROUP: a group of cases.js, or stop, upload, screenshots or layout.
+// GROUP: a group of cases.js, or stop, upload, screenshots, layout, offline
+// or listing_reads.
 // ZOBRIX_PAGE_TESTS_BROWSER_OUTPUT=1 shows the browser's own output.
 'use strict';
 
@@ -20,7 +21,8 @@ const {makeSetup, snapshotFolder, copyFolder, removeFolder} = require('./case_fi
 const {compareRun, compareFiles, compareDeniedWrite} = require('./compare');
 const session = require('./page_session');
 const {startServer} = require('./static_server');
-const special = Object.assign({}, require('./special_cases'), require('./screen_layout'));
+const special = Object.assign({}, require('./special_cases'), require('./screen_layout'),
+    require('./offline'), require('./listing_reads'));
 
 function readOptions(argv) {
   const options = {group: argv[0], chromium: '/usr/bin/chromium'};
@@ -130,8 +132,8 @@ async function main() {
     if (groups[options.group]) {
       passed = await runGroup(options, browser, server.url, groups[options.group]);
     } else if (special[options.group]) {
-      const context = {options, browser, url: server.url, prepareCase, runReference, compareFiles,
-        snapshotFolder};
+      const context = {options, browser, server, url: server.url, prepareCase, runReference,
+        compareFiles, snapshotFolder};
       passed = await special[options.group](context);
     } else {
       throw new Error(`no group '${options.group}'`);

@@ -159,12 +159,16 @@ async function uploadCase(context, page, [name, keys, setup, ...words]) {
   await page.evaluate(() => window.zobrix.clearStorage()).catch((error) => {
     throw new Error(`zobrix.clearStorage() failed: ${error.message}`);
   });
-  // The page names the current folder once it has taken the uploaded files
-  // as that folder; the name is blanked first to see it written anew.
-  await page.evaluate(() => { document.getElementById('folder-name').textContent = ''; });
+  // The file input's change starts the upload; zobrix.uploaded() is its
+  // promise, which names the files once they are the current folder.
   const upload = await page.$('#upload');
   await upload.uploadFile(...inputs.map((entry) => path.join(folders.input, entry.path)));
-  await page.waitForFunction(() => document.getElementById('folder-name').textContent !== '');
+  const uploaded = await page.evaluate(() => window.zobrix.uploaded());
+  const names = inputs.map((entry) => entry.path).sort();
+  if (!uploaded || JSON.stringify([...uploaded.names].sort()) !== JSON.stringify(names)) {
+    throw new Error(`zobrix.uploaded() gave ${JSON.stringify(uploaded)}, not the upload of ` +
+        names.join(', '));
+  }
   const run = await session.runCommand(page, words, keys);
   const downloads = await downloadOffered(context, page, name);
   const problems = compareRun(reference, expected, run, downloads);
@@ -206,30 +210,36 @@ async function downloadOffered(context, page, name) {
   return downloads.sort((a, b) => (a.path < b.path ? -1 : 1));
 }
 
-async function upload(context) {
-  const page = await context.browser.newPage();
-  // What a browser without the File System Access API lacks.
-  await page.evaluateOnNewDocument(() => {
-    delete window.showOpenFilePicker;
-    delete window.showDirectoryPicker;
-    delete window.showSaveFilePicker;
+// Which of the buttons that bring files in the page shows.
+async function shownButtons(page) {
+  return page.evaluate(() => {
+    const shown = (id) => document.getElementById(id).getClientRects().length > 0;
+    return {folder: shown('open-folder'), files: shown('open-files'), upload: shown('upload-label')};
   });
-  await page.goto(context.url, {waitUntil: 'load'});
-  await page.waitForFunction(() => Boolean(window.zobrix && window.zobrix.ready));
-  await page.evaluate(() => window.zobrix.ready);
-  await page.close();
-  // The second load.
+}
+
+async function upload(context) {
+  // The first load, in Chromium as it is: the files opened through their
+  // handles, nothing to upload.
+  const first = await session.openPage(context.browser, context.url);
+  const withHandles = await shownButtons(first);
+  const firstProblems = first.zobrixProblems.splice(0);
+  if (!withHandles.folder || !withHandles.files) {
+    firstProblems.push('the page offers no button to open files or a folder where the browser has file handles');
+  }
+  if (withHandles.upload) firstProblems.push('the page offers to upload files where the browser has file handles');
+  let passed = say('upload.only_open_offered_with_file_handles', firstProblems);
+  await first.close();
+  // The second load, as a browser without the File System Access API has it.
   const second = await session.openPageWithout(context.browser, context.url,
       ['showOpenFilePicker', 'showDirectoryPicker', 'showSaveFilePicker']);
   const problems = [];
-  const buttons = await second.evaluate(() => ({
-    folder: !document.getElementById('open-folder').hidden,
-    files: !document.getElementById('open-files').hidden,
-  }));
+  const buttons = await shownButtons(second);
   if (buttons.folder || buttons.files) {
     problems.push('the page offers to open files or a folder where the browser has no file handles');
   }
-  let passed = say('upload.only_upload_offered', problems);
+  if (!buttons.upload) problems.push('the page offers no upload where the browser has no file handles');
+  passed = say('upload.only_upload_offered_without_file_handles', problems) && passed;
   const cases = [
     ['p_to_output', [], (s) => { s.ips('patch.ips'); s.rom('tobu.gb'); }, 'p', 'patch.ips', 'tobu.gb',
       'out.gb'],
