@@ -83,12 +83,12 @@ async function putCaseFolder(page, name, entries, readOnly) {
       for (const part of names) dir = await dir.getDirectoryHandle(part, {create: true});
       return dir;
     };
-    for (const entry of entries) {
+    const putEntry = async (entry) => {
       const last = entry.path.split('/').pop();
       const dir = await folderOf(entry.path);
       if (entry.kind === 'directory') {
         await dir.getDirectoryHandle(last, {create: true});
-        continue;
+        return;
       }
       const response = await fetch(`/case-input/${encodeURIComponent(name)}/${entry.path
           .split('/').map(encodeURIComponent).join('/')}`);
@@ -96,6 +96,14 @@ async function putCaseFolder(page, name, entries, readOnly) {
       const stream = await (await dir.getFileHandle(last, {create: true})).createWritable();
       await stream.write(await response.arrayBuffer());
       await stream.close();
+    };
+    // The folders first, then the files, sixteen at a time.
+    for (const entry of entries) {
+      if (entry.kind === 'directory') await putEntry(entry);
+    }
+    const files = entries.filter((entry) => entry.kind !== 'directory');
+    for (let i = 0; i < files.length; i += 16) {
+      await Promise.all(files.slice(i, i + 16).map(putEntry));
     }
     // A file opened without write permission: its handle has no
     // readwrite permission and no writable stream, as a picked file's

@@ -103,8 +103,24 @@ async function checkUnderscores(page, rows, problems) {
   });
 }
 
+// The screen's text selected whole and copied: 25 lines of 80 characters.
+async function checkSelection(page, problems) {
+  const lines = await page.evaluate(() => {
+    const selection = window.getSelection();
+    selection.selectAllChildren(document.getElementById('screen'));
+    const text = selection.toString();
+    selection.removeAllRanges();
+    return text.replace(/\n$/, '').split('\n').map((line) => [...line].length);
+  });
+  if (lines.length !== 25 || lines.some((length) => length !== 80)) {
+    problems.push(`the selected screen gives lines of ${lines.join(', ')} characters, not 25 of 80`);
+  }
+}
+
 async function layout(context) {
   const page = await session.openPage(context.browser, context.url);
+  // A tab in the background draws no frames: the screen is drawn once a frame.
+  await page.bringToFront();
   const problems = [];
   for (const [width, height] of [[1024, 768], [1600, 900], [640, 480]]) {
     await page.setViewport({width, height});
@@ -112,6 +128,7 @@ async function layout(context) {
     const found = [];
     checkRows(rows, found);
     await checkUnderscores(page, rows, found);
+    await checkSelection(page, found);
     problems.push(...found.map((problem) => `${width}x${height}: ${problem}`));
   }
   problems.push(...page.zobrixProblems.splice(0));
