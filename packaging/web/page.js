@@ -33,8 +33,7 @@
   const elements = {};
   for (const id of ['screen', 'command', 'command-line', 'run', 'stop', 'exit-code', 'report',
                     'folder-name', 'open-folder', 'open-files', 'upload', 'upload-label',
-                    'clear-storage',
-                    'downloads']) {
+                    'clear-storage', 'downloads']) {
     elements[id] = document.getElementById(id);
   }
 
