@@ -5,7 +5,7 @@
 #                     [EXCLUDE file...] [HOST_HEADERS file...])
 # DIRS: the folders below src/ that make the floor. USES: the floors its
 # code may include besides its own. HOST: the floor belongs to one host
-# (posix or windows); it is built only for that host, and only the floors
+# (posix, windows or web); it is built only for that host, and only the floors
 # of a host include that host's system headers. EXCLUDE: sources built
 # apart. HOST_HEADERS: files of a portable floor that pick a host's header
 # under that host's #if.
@@ -28,6 +28,8 @@ zobrix_list_floor(platform DIRS platform platform/files platform/screen platform
 zobrix_list_floor(posix_host DIRS platform/posix USES platform HOST posix)
 # The Windows host: files, drives, work files, the console.
 zobrix_list_floor(windows_host DIRS platform/windows USES platform HOST windows)
+# The web host: the browser's file handles, the page's screen and keys.
+zobrix_list_floor(web_host DIRS platform/web USES platform HOST web)
 zobrix_list_floor(text DIRS text USES platform)
 # The ROM image model and the screens stand side by side: neither includes
 # the other.

@@ -1,5 +1,6 @@
-# The WebAssembly build (Emscripten, the web-tests preset): the floors of the
-# program and the tests of the portable parts, run under Node. The tests'
+# The WebAssembly build (Emscripten): with the web preset the page and its
+# program (cmake/web-site.cmake); with the web-tests preset the floors of
+# the program and the tests of the portable parts, run under Node. The tests'
 # machine runs on the POSIX host's file layer, which reaches the real files
 # through Node (NODERAWFS), as the Windows build's runs on the Windows one.
 
@@ -13,6 +14,13 @@ add_link_options(-fexceptions)
 # looks for their modules (acorn) in Debian's folder only when told.
 set(ZOBRIX_NODE_PATH /usr/share/nodejs CACHE PATH "Where em++'s JavaScript tools find their modules")
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${ZOBRIX_NODE_PATH})
+
+# The page (the web preset): the program on the web host, and the site.
+option(ZOBRIX_WEB_SITE "Build the page and its program instead of the tests" OFF)
+if(ZOBRIX_WEB_SITE)
+  include(cmake/web-site.cmake)
+  return()
+endif()
 
 # The floors of the program (cmake/floors-list.cmake) on the POSIX host, as
 # on Linux.

@@ -56,4 +56,5 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/rewrite/rewrite_commands_posix_test.cpp: a host folder as a drive of the POSIX drive table"
     "tests/rewrite/rewrite_processes_test.cpp: starts Linux processes (fork)"
     "tests/rewrite/rewrite_safety_posix_test.cpp: fakes POSIX system calls"
-    "tests/shell/command_frame_posix_test.cpp: a host directory as the CD-ROM drive (the POSIX drive table)")
+    "tests/shell/command_frame_posix_test.cpp: a host directory as the CD-ROM drive (the POSIX drive table)"
+    "tests/tools/page_reference_test.cpp: starts the Linux page reference of the browser tests")

@@ -21,8 +21,10 @@ set(MaxLines 400)
 set(HostHeaders_posix
     "unistd\\.h|sys/[a-z_/]+\\.h|linux/[a-z_/]+\\.h|fcntl\\.h|dirent\\.h|termios\\.h|signal\\.h|pwd\\.h|poll\\.h|pthread\\.h")
 set(HostHeaders_windows "windows\\.h|win[a-z0-9]*\\.h|bcrypt\\.h|shellapi\\.h|shlobj\\.h|sddl\\.h|io\\.h")
+set(HostHeaders_web "emscripten\\.h|emscripten/[a-z_/]+\\.h")
 set(HostName_posix POSIX)
 set(HostName_windows Windows)
+set(HostName_web web)
 
 # The floor of each folder, as Floor_<folder>.
 foreach(floor IN LISTS ZOBRIX_FLOOR_NAMES)
@@ -59,7 +61,7 @@ endfunction()
 # The fault of a system header, if any: a host's header outside the floors
 # of that host, unless the floor names the file among its HOST_HEADERS.
 function(check_host_include source from header)
-  foreach(host posix windows)
+  foreach(host posix windows web)
     if(header MATCHES "^(${HostHeaders_${host}})$" AND
        NOT ZOBRIX_FLOOR_${from}_HOST STREQUAL host AND
        NOT source IN_LIST ZOBRIX_FLOOR_${from}_HOST_HEADERS)

@@ -41,7 +41,7 @@ struct ExecPlan {
       const passwd* entry = getpwuid(*options.run_as_user);
       group = entry != nullptr ? entry->pw_gid : static_cast<gid_t>(*options.run_as_user);
     }
-    strings.push_back(ZOBRIX_BINARY);
+    strings.push_back(options.program.empty() ? std::string(ZOBRIX_BINARY) : options.program);
     strings.insert(strings.end(), options.arguments.begin(), options.arguments.end());
     for (std::string& text : strings) argv.push_back(text.data());
     argv.push_back(nullptr);

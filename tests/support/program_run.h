@@ -17,6 +17,7 @@
 namespace zobrix::testing {
 
 struct ProgramOptions {
+  std::string program;                 // empty: the zobrix of this build
   std::vector<std::string> arguments;  // after the program's name
   std::string state_home;              // XDG_STATE_HOME (the work drive's parent)
   std::string working_directory;       // empty: the test's own
