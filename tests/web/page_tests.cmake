@@ -54,5 +54,7 @@ foreach(group IN LISTS ZOBRIX_PAGE_TEST_GROUPS)
                    --data ${CMAKE_SOURCE_DIR}/tests/data --chromium ${ZOBRIX_CHROMIUM}
                    --work ${CMAKE_BINARY_DIR}/page-tests/${group}
                    --screens ${CMAKE_BINARY_DIR}/screens)
-  set_tests_properties(web_page.${group} PROPERTIES TIMEOUT 600)
+  # A group takes seconds (the slowest, the stop cases, about 10 s on two
+  # processors): a page that hangs fails within two minutes.
+  set_tests_properties(web_page.${group} PROPERTIES TIMEOUT 120)
 endforeach()
