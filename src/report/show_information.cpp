@@ -90,7 +90,7 @@ void DrawHeaderFields(Machine& machine, File& file, RomKind kind) {
   WriteValue(machine, info_row::RomType, CartridgeTypeText(read_byte(rom_offset::CartridgeType)));
   WriteValue(machine, info_row::SramSize, SramSizeText(read_byte(rom_offset::SramSize)));
   WriteValue(machine, info_row::Licensee, LicenseeName(licensee_code));
-  WriteValue(machine, info_row::Version, "1." + IntToStr(read_byte(rom_offset::Version)));
+  WriteValue(machine, info_row::Version, "1." + std::to_string(read_byte(rom_offset::Version)));
   WriteValue(machine, info_row::Header,
              kind == RomKind::WithCopierHeader ? "Smart Card Header" : "No Header");
   WriteValue(machine, info_row::HeaderChecksum,

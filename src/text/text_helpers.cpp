@@ -1,5 +1,4 @@
-// Upper-casing, base names, decimal numbers and percentages for messages
-// and labels.
+// Upper-casing, base names and percentages for messages and labels.
 #include "text/text_helpers.h"
 
 namespace zobrix {
@@ -17,10 +16,6 @@ std::string BaseName(std::string_view path) {
   }
   const std::size_t split = path.find_last_of(Separators);
   return std::string(split == std::string_view::npos ? path : path.substr(split + 1));
-}
-
-std::string IntToStr(std::int32_t value) {
-  return std::to_string(value);
 }
 
 // Counted in whole tenths, so an exact half rounds away from zero and no

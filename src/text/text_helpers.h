@@ -14,8 +14,6 @@ std::string UpperCase(std::string_view text);
 // The part after the last backslash ('/' counts as one); a trailing
 // separator is skipped first.
 std::string BaseName(std::string_view path);
-// Decimal, leading minus for negatives, no padding.
-std::string IntToStr(std::int32_t value);
 // position / size * 100 with one decimal, halves away from zero,
 // right-aligned in six characters (" 100.0"): a progress report.
 std::string FormatPercent(std::uint32_t position, std::uint32_t size);
