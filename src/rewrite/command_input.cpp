@@ -45,8 +45,9 @@ std::optional<DirEntry> FindEntry(Machine& machine, const std::string& path) {
       .FirstEntry();
 }
 
-CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
+CommandOutput OpenCommandTarget(Machine& machine, const std::string& path,
                                 const CommandInput& input) {
+  if (path.empty()) return CommandOutput{input.path, std::nullopt, input.file.StampAtOpen(), true};
   CommandOutput output{path, machine.TryOpenLocked(path, LockWait::Wait), std::nullopt, false};
   if (output.file) {
     const FileStamp& stamp = output.file->StampAtOpen();
@@ -71,12 +72,6 @@ CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
     output.expected = entry->stamp;
   }
   return output;
-}
-
-CommandOutput OpenCommandTarget(Machine& machine, const std::string& output_path,
-                                const CommandInput& input) {
-  if (!output_path.empty()) return OpenCommandOutput(machine, output_path, input);
-  return CommandOutput{input.path, std::nullopt, input.file.StampAtOpen(), true};
 }
 
 RomKind ClassifyImageInput(Session& session, CommandInput& input) {
