@@ -32,18 +32,11 @@ struct CodedName {
   std::string_view name;
 };
 
-constexpr std::size_t LanguageMaximum = 29;
 constexpr std::size_t CartridgeTypeMaximum = 32;
 constexpr std::size_t RomSizeMaximum = 18;
 constexpr std::size_t SramSizeMaximum = 17;
 constexpr std::size_t LicenseeMaximum = 26;
 constexpr std::size_t LicenseeFieldWidth = 28;
-
-// Indexed by the destination code; every code above 1 takes the last entry.
-constexpr std::array<BoundedText<LanguageMaximum>, 2> LanguageNames = {
-    CutToMaximum<LanguageMaximum>("Japanese"),
-    CutToMaximum<LanguageMaximum>("English/International"),
-};
 
 // Codes 00h-03h are the classic entries (the fourth one is cut at the
 // table's maximum); the others name the controllers of later cartridges,
@@ -285,23 +278,20 @@ static_assert(LaterCartridgeTypesFitTheFrame());
 constexpr auto RomSizeTexts = BuildCodeTexts<RomSizeMaximum>(RomSizeNames, "Unknown size $");
 constexpr auto SramSizeTexts = BuildCodeTexts<SramSizeMaximum>(SramSizeNames, "Unknown size $");
 
-// The licensee's name as its field shows it.
-std::string LicenseeField(std::string_view name) {
-  return std::string(FixedText<LicenseeFieldWidth>(name).view());
-}
-
 }  // namespace
 
 std::string LicenseeName(std::string_view code_text) {
   // Every code of the table is two upper-case hexadecimal digits; any
   // other text has no entry.
   const int value = CodeValue(code_text);
-  return LicenseeField(value < 0 ? UnknownLicensee
-                                 : LicenseeOfCode[static_cast<std::size_t>(value)]);
+  const std::string_view name =
+      value < 0 ? UnknownLicensee : LicenseeOfCode[static_cast<std::size_t>(value)];
+  return std::string(FixedText<LicenseeFieldWidth>(name).view());
 }
 
 std::string_view LanguageText(std::uint8_t destination_code) {
-  return LanguageNames[destination_code == 0 ? 0 : 1].View();
+  // Every code above 0 is the export destination.
+  return destination_code == 0 ? "Japanese" : "English/International";
 }
 
 std::string_view CartridgeTypeText(std::uint8_t cartridge_type) {
