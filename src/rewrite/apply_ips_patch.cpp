@@ -88,13 +88,6 @@ std::string ReportedName(Machine& machine, const std::string& path) {
   EndProgram(session);
 }
 
-// A truncation size that cuts into the cartridge header can only destroy
-// the image: what is left of it is no ROM image at all. Only plain images
-// are patched, so the header ends at 0150h.
-bool CutsIntoTheHeader(const IpsPatch& patch) {
-  return patch.truncation && *patch.truncation < rom_offset::HeaderEnd;
-}
-
 // Reads bytes from the patch's position on up to its size.
 void ReadPatchUpTo(File& patch_file, const std::string& patch_path,
                    std::vector<std::uint8_t>& bytes, std::uint32_t size) {
@@ -119,7 +112,11 @@ CheckedPatch ReadCheckedPatch(Session& session, File& patch_file, const std::str
   }
   ReadPatchUpTo(patch_file, patch_path, checked.bytes, size);
   IpsCheck check = CheckIpsPatch(checked.bytes);
-  if (!check.ok() || CutsIntoTheHeader(check.patch)) {
+  // A truncation size that cuts into the cartridge header can only destroy
+  // the image: what is left of it is no ROM image at all. Only plain images
+  // are patched, so the header ends at 0150h.
+  const std::optional<std::uint32_t>& truncation = check.patch.truncation;
+  if (!check.ok() || (truncation && *truncation < rom_offset::HeaderEnd)) {
     RefusePatch(session, patch_name, DamagedPatchText);
   }
   checked.patch = std::move(check.patch);
