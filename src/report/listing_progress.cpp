@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "shell/progress_meter.h"
-#include "shell/progress_percent.h"
 
 namespace zobrix {
 

@@ -22,7 +22,6 @@
 #include "shell/help_pages.h"
 #include "shell/program_end.h"
 #include "shell/progress_meter.h"
-#include "shell/progress_percent.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
 

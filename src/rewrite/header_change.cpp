@@ -5,7 +5,6 @@
 #include "rewrite/work_file.h"
 #include "shell/program_end.h"
 #include "shell/progress_meter.h"
-#include "shell/progress_percent.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
 
