@@ -86,7 +86,7 @@ std::uint16_t ComputeGlobalChecksum(File& image, RomKind kind, const ChecksumPro
   // after a read error for exactly the blocks read before it.
   GlobalChecksum sum(kind);
   image.Seek(sum.position());
-  BlockReader blocks(image, ChecksumBlockSize, size);
+  BlockReader blocks(image, PlainBlockSize, size);
   while (const auto block = blocks.NextBlock()) {
     sum.Add(*block);
     if (progress) progress(sum.position(), size);

@@ -11,8 +11,6 @@
 
 namespace zobrix {
 
-constexpr std::uint32_t ChecksumBlockSize = 2048;
-
 // Called after each block with the file position after it and the file
 // size, both in file bytes.
 using ChecksumProgress = std::function<void(std::uint32_t position, std::uint32_t size)>;
