@@ -55,13 +55,6 @@ std::string TitleText(const std::array<std::uint8_t, TitleLength>& bytes) {
   return title;
 }
 
-void ShowNotRomMessage(Machine& machine, const std::string& argument) {
-  machine.SetColours(colour::LightGreen, colour::Black);
-  machine.WriteGlyphs("File not a Gameboy ROM: " + UpperCase(argument));
-  machine.SetForeground(colour::LightGrey);
-  machine.WriteLine();
-}
-
 // The header fields are read where the classification put them; a file
 // that ends inside them is a read error.
 void DrawHeaderFields(Machine& machine, File& file, RomKind kind) {
@@ -115,7 +108,10 @@ void ShowInformation(Session& session) {
 
   const RomKind kind = ClassifyRom(machine, argument);
   if (kind == RomKind::NotRom) {
-    ShowNotRomMessage(machine, argument);
+    machine.SetColours(colour::LightGreen, colour::Black);
+    machine.WriteGlyphs("File not a Gameboy ROM: " + UpperCase(argument));
+    machine.SetForeground(colour::LightGrey);
+    machine.WriteLine();
     EndProgram(session);
   }
 
