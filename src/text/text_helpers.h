@@ -9,6 +9,11 @@
 
 namespace zobrix {
 
+// The printable ASCII characters, 32 to 126.
+constexpr bool IsPrintableAscii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 32 && byte <= 126;
+}
 // UpperCaseLetter for each byte of the text.
 std::string UpperCase(std::string_view text);
 // The part after the last backslash ('/' counts as one); a trailing
