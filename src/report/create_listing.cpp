@@ -117,7 +117,7 @@ ReplacementFile CreateListingFile(Session& session) {
 void WriteListing(Machine& machine, File& listing, const RecordTable& table,
                   ListingProgress& progress) {
   GatheredWriter out(listing);
-  for (const std::string& line : ListingHeadLines()) out.WriteTextLine(line);
+  for (const std::string_view line : ListingHeadLines()) out.WriteTextLine(line);
   for (const ListingRecord* record : table) {
     const std::array<char, ListingRowWidth> row = ListingRowCharacters(*record);
     out.WriteTextLine({row.data(), row.size()});
