@@ -1,5 +1,6 @@
 #include "report/show_information.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -46,11 +47,8 @@ void WriteValue(Machine& machine, InfoRow row, std::string_view text, int column
 // else all 16 bytes; blanks fill it up to 16 characters. The zero shows as
 // an empty cell, so the title looks cut there.
 std::string TitleText(const std::array<std::uint8_t, TitleLength>& bytes) {
-  std::string title;
-  for (std::uint32_t i = 0; i < TitleLength; ++i) {
-    title.push_back(static_cast<char>(bytes[i]));
-    if (bytes[i] == 0 && i < TitleLength - 1) break;
-  }
+  const auto zero = std::find(bytes.begin(), bytes.end() - 1, 0);
+  std::string title(bytes.begin(), zero == bytes.end() - 1 ? bytes.end() : zero + 1);
   title.resize(TitleLength, ' ');
   return title;
 }
