@@ -1,5 +1,6 @@
 #include "rewrite/command_input.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -26,8 +27,8 @@ std::optional<CommandInput> OpenCommandInput(Machine& machine, const std::string
 }
 
 std::uint32_t InputSize32(const CommandInput& input) {
-  constexpr std::uint64_t Largest = std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(input.size < Largest ? input.size : Largest);
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(input.size, std::numeric_limits<std::uint32_t>::max()));
 }
 
 RomKind ClassifyInput(CommandInput& input) {
