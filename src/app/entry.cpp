@@ -23,15 +23,13 @@ namespace zobrix {
 
 namespace {
 
-using CommandProcedure = void (*)(Session&);
-
 // The exit code of a run that ends on an error nothing in the program
 // expects (sysexits' EX_SOFTWARE).
 constexpr int InternalErrorExitCode = 70;
 
 struct Command {
   std::string_view word;  // argument 1, upper-cased
-  CommandProcedure procedure;
+  void (*procedure)(Session&);
 };
 
 // The command words; a help switch in place of one shows the help index.

@@ -1,7 +1,9 @@
 #include "cartridge/header_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "text/fixed_text.h"
 #include "text/hex_digits.h"
@@ -10,40 +12,16 @@ namespace zobrix {
 
 namespace {
 
-// A table entry held in place, already cut to its table's maximum, so the
-// texts handed out stay valid for the whole run.
-template <std::size_t Max>
-struct BoundedText {
-  std::array<char, Max> chars{};
-  std::size_t length = 0;
-  constexpr std::string_view View() const { return {chars.data(), length}; }
-};
-
-template <std::size_t Max>
-constexpr BoundedText<Max> CutToMaximum(std::string_view text) {
-  BoundedText<Max> result;
-  result.length = text.size() < Max ? text.size() : Max;
-  for (std::size_t i = 0; i < result.length; ++i) result.chars[i] = text[i];
-  return result;
-}
-
 struct CodedName {
   std::uint8_t code;
   std::string_view name;
 };
 
-constexpr std::size_t LanguageMaximum = 29;
 constexpr std::size_t CartridgeTypeMaximum = 32;
 constexpr std::size_t RomSizeMaximum = 18;
 constexpr std::size_t SramSizeMaximum = 17;
 constexpr std::size_t LicenseeMaximum = 26;
 constexpr std::size_t LicenseeFieldWidth = 28;
-
-// Indexed by the destination code; every code above 1 takes the last entry.
-constexpr std::array<BoundedText<LanguageMaximum>, 2> LanguageNames = {
-    CutToMaximum<LanguageMaximum>("Japanese"),
-    CutToMaximum<LanguageMaximum>("English/International"),
-};
 
 // Codes 00h-03h are the classic entries (the fourth one is cut at the
 // table's maximum); the others name the controllers of later cartridges,
@@ -252,43 +230,24 @@ constexpr std::array<std::string_view, 256> LicenseeOfCode = [] {
 
 // Every one of the 256 codes gets a text: the table's entry cut to the
 // maximum, or the unknown text with the code in hexadecimal.
-template <std::size_t Max, std::size_t Count>
-constexpr std::array<BoundedText<Max>, 256> BuildCodeTexts(const CodedName (&table)[Count],
-                                                           std::string_view unknown_prefix) {
-  std::array<BoundedText<Max>, 256> texts{};
-  for (std::size_t code = 0; code < texts.size(); ++code) {
-    char unknown[Max] = {};
-    std::size_t length = 0;
-    for (char c : unknown_prefix) unknown[length++] = c;
-    unknown[length++] = HexDigits[code >> 4];
-    unknown[length++] = HexDigits[code & 0x0F];
-    texts[code] = CutToMaximum<Max>(std::string_view(unknown, length));
-  }
-  for (const CodedName& entry : table) texts[entry.code] = CutToMaximum<Max>(entry.name);
-  return texts;
+std::string CodeText(std::span<const CodedName> table, std::uint8_t code,
+                     std::string_view unknown_prefix, std::size_t maximum) {
+  const auto entry = std::find_if(table.begin(), table.end(),
+                                  [code](const CodedName& named) { return named.code == code; });
+  const std::string text =
+      entry != table.end() ? std::string(entry->name) : std::string(unknown_prefix) + HexByte(code);
+  return text.substr(0, maximum);
 }
 
-constexpr auto CartridgeTypeTexts =
-    BuildCodeTexts<CartridgeTypeMaximum>(CartridgeTypeNames, "Unknown type $");
-// The information screen's value field ends before the frame at column 64.
+// The information screen's value field ends before the frame at column 64;
+// an unknown type's text is shorter still.
 constexpr std::size_t InformationFieldWidth = 29;
 constexpr std::uint8_t LastClassicCartridgeType = 0x03;
-
-constexpr bool LaterCartridgeTypesFitTheFrame() {
-  for (std::size_t code = LastClassicCartridgeType + 1; code < CartridgeTypeTexts.size(); ++code) {
-    if (CartridgeTypeTexts[code].length > InformationFieldWidth) return false;
-  }
-  return true;
-}
-static_assert(LaterCartridgeTypesFitTheFrame());
-
-constexpr auto RomSizeTexts = BuildCodeTexts<RomSizeMaximum>(RomSizeNames, "Unknown size $");
-constexpr auto SramSizeTexts = BuildCodeTexts<SramSizeMaximum>(SramSizeNames, "Unknown size $");
-
-// The licensee's name as its field shows it.
-std::string LicenseeField(std::string_view name) {
-  return std::string(FixedText<LicenseeFieldWidth>(name).view());
-}
+static_assert(std::all_of(std::begin(CartridgeTypeNames), std::end(CartridgeTypeNames),
+                          [](const CodedName& named) {
+                            return named.code <= LastClassicCartridgeType ||
+                                   named.name.size() <= InformationFieldWidth;
+                          }));
 
 }  // namespace
 
@@ -296,24 +255,26 @@ std::string LicenseeName(std::string_view code_text) {
   // Every code of the table is two upper-case hexadecimal digits; any
   // other text has no entry.
   const int value = CodeValue(code_text);
-  return LicenseeField(value < 0 ? UnknownLicensee
-                                 : LicenseeOfCode[static_cast<std::size_t>(value)]);
+  const std::string_view name =
+      value < 0 ? UnknownLicensee : LicenseeOfCode[static_cast<std::size_t>(value)];
+  return std::string(FixedText<LicenseeFieldWidth>(name).view());
 }
 
 std::string_view LanguageText(std::uint8_t destination_code) {
-  return LanguageNames[destination_code == 0 ? 0 : 1].View();
+  // Every code above 0 is the export destination.
+  return destination_code == 0 ? "Japanese" : "English/International";
 }
 
-std::string_view CartridgeTypeText(std::uint8_t cartridge_type) {
-  return CartridgeTypeTexts[cartridge_type].View();
+std::string CartridgeTypeText(std::uint8_t cartridge_type) {
+  return CodeText(CartridgeTypeNames, cartridge_type, "Unknown type $", CartridgeTypeMaximum);
 }
 
-std::string_view RomSizeText(std::uint8_t rom_size_code) {
-  return RomSizeTexts[rom_size_code].View();
+std::string RomSizeText(std::uint8_t rom_size_code) {
+  return CodeText(RomSizeNames, rom_size_code, "Unknown size $", RomSizeMaximum);
 }
 
-std::string_view SramSizeText(std::uint8_t sram_size_code) {
-  return SramSizeTexts[sram_size_code].View();
+std::string SramSizeText(std::uint8_t sram_size_code) {
+  return CodeText(SramSizeNames, sram_size_code, "Unknown size $", SramSizeMaximum);
 }
 
 }  // namespace zobrix

@@ -16,8 +16,8 @@ std::string LicenseeName(std::string_view code_text);
 
 // The texts shown for each coded header byte; every code has a text.
 std::string_view LanguageText(std::uint8_t destination_code);
-std::string_view CartridgeTypeText(std::uint8_t cartridge_type);
-std::string_view RomSizeText(std::uint8_t rom_size_code);
-std::string_view SramSizeText(std::uint8_t sram_size_code);
+std::string CartridgeTypeText(std::uint8_t cartridge_type);
+std::string RomSizeText(std::uint8_t rom_size_code);
+std::string SramSizeText(std::uint8_t sram_size_code);
 
 }  // namespace zobrix

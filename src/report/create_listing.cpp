@@ -117,7 +117,7 @@ ReplacementFile CreateListingFile(Session& session) {
 void WriteListing(Machine& machine, File& listing, const RecordTable& table,
                   ListingProgress& progress) {
   GatheredWriter out(listing);
-  for (const std::string& line : ListingHeadLines()) out.WriteTextLine(line);
+  for (const std::string_view line : ListingHeadLines()) out.WriteTextLine(line);
   for (const ListingRecord* record : table) {
     const std::array<char, ListingRowWidth> row = ListingRowCharacters(*record);
     out.WriteTextLine({row.data(), row.size()});
@@ -130,21 +130,17 @@ void WriteListing(Machine& machine, File& listing, const RecordTable& table,
   out.Flush();
 }
 
-// Argument 2 as typed, or the current directory, with a separator
-// appended whatever it ends with.
-std::string DirectoryText(Session& session) {
-  std::string directory = session.Argument(2);
-  if (directory.empty()) directory = session.machine.files().CurrentDirectory();
-  return directory + "/";
-}
-
 }  // namespace
 
 void CreateListing(Session& session) {
   Machine& machine = session.machine;
   if (IsHelpSwitch(UpperCase(session.Argument(2)))) ShowHelpPage(session, HelpPage::Listing);
 
-  const std::string directory = DirectoryText(session);
+  // Argument 2 as typed, or the current directory, with a separator
+  // appended whatever it ends with.
+  std::string directory = session.Argument(2);
+  if (directory.empty()) directory = machine.files().CurrentDirectory();
+  directory += "/";
   const std::int64_t files_found = CountFiles(machine, directory);
   if (files_found == 0) {
     machine.WriteLine("No Gameboy files in directory!");

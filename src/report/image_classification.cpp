@@ -7,24 +7,6 @@
 
 namespace zobrix {
 
-namespace {
-
-// The classification of an open file from its size when it was opened (in
-// full where its stamp knows it) and its first bytes; a file that is too
-// short or too large is not read at all.
-RomKind ClassifyOpenedFile(File& file) {
-  const FileStamp& stamp = file.StampAtOpen();
-  const std::uint64_t size =
-      stamp.known() ? static_cast<std::uint64_t>(stamp.size) : file.SizeAtOpen();
-  if (!HasImageSize(size)) return RomKind::NotRom;
-  std::array<std::uint8_t, ClassifiedHeadSize> bytes;
-  file.Seek(0);
-  const std::uint32_t length = file.Read(bytes.data(), ClassifiedHeadSize);
-  return ClassifyImage(size, std::span<const std::uint8_t>(bytes.data(), length));
-}
-
-}  // namespace
-
 // The listing file that this program writes is never taken for an image,
 // whatever it holds. The file's own name is the last part of its path, so
 // no directory search is needed (and a name holding '*' or '?' is never
@@ -35,9 +17,16 @@ RomKind ClassifyRom(Machine& machine, const std::string& path) {
   // missing, unreadable or vanished file, or a directory, is no ROM.
   std::optional<File> file = machine.files().TryOpenRead(path);
   if (!file) return RomKind::NotRom;
-  const RomKind kind = ClassifyOpenedFile(*file);
+  // Its size when it was opened (in full where its stamp knows it) and its
+  // first bytes; a file that is too short or too large is not read at all.
+  const FileStamp& stamp = file->StampAtOpen();
+  const std::uint64_t size =
+      stamp.known() ? static_cast<std::uint64_t>(stamp.size) : file->SizeAtOpen();
+  std::array<std::uint8_t, ClassifiedHeadSize> bytes;
+  const std::uint32_t length =
+      HasImageSize(size) ? file->Read(bytes.data(), ClassifiedHeadSize) : 0;
   file->Close();
-  return kind;
+  return ClassifyImage(size, std::span<const std::uint8_t>(bytes.data(), length));
 }
 
 ClassifiedFile ClassifyFoundFile(DirectorySearch& search, const std::string& name,

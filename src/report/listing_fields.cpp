@@ -6,6 +6,7 @@
 
 #include "cartridge/header_tables.h"
 #include "report/listing_record.h"
+#include "text/text_helpers.h"
 
 namespace zobrix {
 
@@ -43,11 +44,6 @@ constexpr std::array<MegabitsBand, 17> MegabitsBands = {{
     {1073741824, "8.00 GBit"},
     {2147483648u, "16.0 GBit"},
 }};
-
-bool IsPrintableAscii(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 32 && byte <= 126;
-}
 
 // A host file name may hold control characters (a line end, say) that
 // would break the lines of the listing file; they show as '?'.

@@ -87,9 +87,6 @@ void BuildRecords(Machine& machine, const std::string& directory_text, ListingPr
                   ListingRecords& records, RecordTable& table) {
   DirectorySearch search = SearchFiles(machine, directory_text);
   for (const std::string& name : search.Names()) {
-    // The record the classification pass made under this name (nothing for
-    // a name it found no image under); a name that turned up since is
-    // classified now.
     const ListingRecord* record = nullptr;
     if (!records.FindClassified(name, record)) {
       if (std::optional<ListingRecord> image = ClassifyForListing(search, name)) {

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "shell/progress_meter.h"
-#include "shell/progress_percent.h"
 
 namespace zobrix {
 
@@ -24,12 +23,7 @@ void ShowListingProgress(Machine& machine, ListingProgress& progress, std::strin
   // Thousands of steps share each percentage; the meter's rows are drawn
   // by nothing else while the passes run.
   const std::uint16_t percent = ListingPercent(progress);
-  // The labels are the constants above: the same text is mostly the same
-  // pointer.
-  const bool same_label = (label.data() == progress.shown_label.data() &&
-                           label.size() == progress.shown_label.size()) ||
-                          label == progress.shown_label;
-  if (percent == progress.shown_percent && same_label) return;
+  if (percent == progress.shown_percent && label == progress.shown_label) return;
   ShowProgressMeter(machine, MeterColumn, MeterRow, percent, label);
   progress.shown_percent = percent;
   progress.shown_label = label;

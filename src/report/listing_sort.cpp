@@ -1,11 +1,9 @@
 #include "report/listing_sort.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <utility>
 
 #include "report/listing_fields.h"
@@ -13,14 +11,6 @@
 namespace zobrix {
 
 namespace {
-
-// Byte order of unsigned values without case folding; a text that is the
-// beginning of another is the lesser one.
-bool LessInByteOrder(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-  });
-}
 
 // Eight bytes of a field as one number, first byte highest: numbers
 // compare as their bytes do, taken as unsigned values.
@@ -31,8 +21,8 @@ std::uint64_t EightBytesAsNumber(const char* bytes) {
   return number;
 }
 
-// The same for two fields of one width (neither can be the beginning of
-// the other), eight bytes at a time: the sorts compare fields some
+// Byte order of unsigned values without case folding for two fields of one
+// width, eight bytes at a time: the sorts compare fields some
 // hundred thousand times, and a call of memcmp for each costs more than
 // the comparison itself.
 template <std::size_t Width>
@@ -58,7 +48,8 @@ bool LessByMegabits(const ListingRecord& a, const ListingRecord& b) {
   const std::size_t order_a = MegabitsSizeOrder(a.megabits.view());
   const std::size_t order_b = MegabitsSizeOrder(b.megabits.view());
   if (order_a != order_b) return order_a < order_b;
-  return LessInByteOrder(a.megabits.view(), b.megabits.view());
+  // Texts compare as their bytes do, taken as unsigned values.
+  return a.megabits.view() < b.megabits.view();
 }
 
 // The order of one key as a stateless object, so that the sort inlines it.

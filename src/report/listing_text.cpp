@@ -9,20 +9,20 @@ namespace zobrix {
 
 namespace {
 
-// The logo of the listing file: the program's name in block letters,
-// centred over the 77 columns of the table.
-constexpr std::array<std::string_view, 5> ListingLogoLines = {
+// The logo of the listing file (the program's name in block letters,
+// centred over the 77 columns of the table), the version line, an empty
+// line, the column header and its rule.
+constexpr std::array<std::string_view, 9> ListingHead = {
     "                     _____  ___  ____  ____    _ __  __",
     "                     |_  / / _ \\ | _ \\ | _ \\  | |\\ \\/ /",
     "                      / / | | | ||   / |   /  | | \\  /",
     "                     / /_ | |_| || _ \\ | |\\ \\ | | /  \\",
     "                     |___| \\___/ |___/ |_| \\_\\|_|/_/\\_\\",
+    "                                ZOBRIX v1.0",
+    "",
+    "  FILENAME      GAMEBOY ROM TITLE             LICENSEE             MEGABIT(S)",
+    "------------   -------------------   --------------------------   -----------",
 };
-constexpr std::string_view ListingVersionLine = "                                ZOBRIX v1.0";
-constexpr std::string_view ColumnHeaderLine =
-    "  FILENAME      GAMEBOY ROM TITLE             LICENSEE             MEGABIT(S)";
-constexpr std::string_view ColumnRuleLine =
-    "------------   -------------------   --------------------------   -----------";
 constexpr std::string_view FooterRuleLine =
     "-----------------------------------------------------------------------------";
 constexpr std::string_view FooterIndent = "                          ";
@@ -35,16 +35,8 @@ constexpr std::string_view GapBeforeMegabits = "   ";
 
 }  // namespace
 
-const std::vector<std::string>& ListingHeadLines() {
-  static const std::vector<std::string> lines = [] {
-    std::vector<std::string> made(ListingLogoLines.begin(), ListingLogoLines.end());
-    made.emplace_back(ListingVersionLine);
-    made.emplace_back();
-    made.emplace_back(ColumnHeaderLine);
-    made.emplace_back(ColumnRuleLine);
-    return made;
-  }();
-  return lines;
+std::span<const std::string_view> ListingHeadLines() {
+  return ListingHead;
 }
 
 std::array<char, ListingRowWidth> ListingRowCharacters(const ListingRecord& record) {

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/listing_record.h"
@@ -12,7 +14,7 @@ namespace zobrix {
 
 // The lines above the rows: the logo, the version line, an empty line,
 // the column header and its rule.
-const std::vector<std::string>& ListingHeadLines();
+std::span<const std::string_view> ListingHeadLines();
 constexpr std::size_t ListingRowWidth = 75;
 // One row of 75 characters: the four fields of the record with the gaps
 // that put them under their columns (made without a text on the heap: the

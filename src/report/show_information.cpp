@@ -1,5 +1,6 @@
 #include "report/show_information.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,43 +24,33 @@ namespace {
 constexpr int ValueColumn = 35;
 constexpr int ChecksumLowColumn = 38;
 
-// Screen rows of the values, one per label of the form.
-namespace info_row {
-constexpr int Filename = 11;
-constexpr int GameName = 12;
-constexpr int RomSize = 13;
-constexpr int RomType = 14;
-constexpr int SramSize = 15;
-constexpr int Licensee = 16;
-constexpr int Version = 17;
-constexpr int Header = 18;
-constexpr int HeaderChecksum = 19;
-constexpr int GlobalChecksum = 20;
-constexpr int Language = 21;
-}  // namespace info_row
+// Screen rows of the values, one per label of the form from row 11 down.
+enum class InfoRow {
+  Filename = 11,
+  GameName,
+  RomSize,
+  RomType,
+  SramSize,
+  Licensee,
+  Version,
+  Header,
+  HeaderChecksum,
+  GlobalChecksum,
+  Language
+};
 
-void WriteValue(Machine& machine, int row, std::string_view text) {
-  WriteAt(machine, ValueColumn, row, text, colour::LightGreen, colour::Black);
+void WriteValue(Machine& machine, InfoRow row, std::string_view text, int column = ValueColumn) {
+  WriteAt(machine, column, static_cast<int>(row), text, colour::LightGreen, colour::Black);
 }
 
 // The title up to and including its first zero byte among the first 15,
 // else all 16 bytes; blanks fill it up to 16 characters. The zero shows as
 // an empty cell, so the title looks cut there.
 std::string TitleText(const std::array<std::uint8_t, TitleLength>& bytes) {
-  std::string title;
-  for (std::uint32_t i = 0; i < TitleLength; ++i) {
-    title.push_back(static_cast<char>(bytes[i]));
-    if (bytes[i] == 0 && i < TitleLength - 1) break;
-  }
+  const auto zero = std::find(bytes.begin(), bytes.end() - 1, 0);
+  std::string title(bytes.begin(), zero == bytes.end() - 1 ? bytes.end() : zero + 1);
   title.resize(TitleLength, ' ');
   return title;
-}
-
-void ShowNotRomMessage(Machine& machine, const std::string& argument) {
-  machine.SetColours(colour::LightGreen, colour::Black);
-  machine.WriteGlyphs("File not a Gameboy ROM: " + UpperCase(argument));
-  machine.SetForeground(colour::LightGrey);
-  machine.WriteLine();
 }
 
 // The header fields are read where the classification put them; a file
@@ -84,25 +75,24 @@ void DrawHeaderFields(Machine& machine, File& file, RomKind kind) {
   read(rom_offset::Destination, destination_and_licensee.data(), 2);
   const std::uint8_t destination = destination_and_licensee[0];
   const std::string licensee_code = HexByte(destination_and_licensee[1]);
-  WriteValue(machine, info_row::GameName, TitleText(title));
+  WriteValue(machine, InfoRow::GameName, TitleText(title));
 
-  WriteValue(machine, info_row::RomSize, RomSizeText(read_byte(rom_offset::RomSize)));
-  WriteValue(machine, info_row::RomType, CartridgeTypeText(read_byte(rom_offset::CartridgeType)));
-  WriteValue(machine, info_row::SramSize, SramSizeText(read_byte(rom_offset::SramSize)));
-  WriteValue(machine, info_row::Licensee, LicenseeName(licensee_code));
-  WriteValue(machine, info_row::Version, "1." + IntToStr(read_byte(rom_offset::Version)));
-  WriteValue(machine, info_row::Header,
+  WriteValue(machine, InfoRow::RomSize, RomSizeText(read_byte(rom_offset::RomSize)));
+  WriteValue(machine, InfoRow::RomType, CartridgeTypeText(read_byte(rom_offset::CartridgeType)));
+  WriteValue(machine, InfoRow::SramSize, SramSizeText(read_byte(rom_offset::SramSize)));
+  WriteValue(machine, InfoRow::Licensee, LicenseeName(licensee_code));
+  WriteValue(machine, InfoRow::Version, "1." + std::to_string(read_byte(rom_offset::Version)));
+  WriteValue(machine, InfoRow::Header,
              kind == RomKind::WithCopierHeader ? "Smart Card Header" : "No Header");
-  WriteValue(machine, info_row::HeaderChecksum,
+  WriteValue(machine, InfoRow::HeaderChecksum,
              "$" + HexByte(read_byte(rom_offset::HeaderChecksum)));
 
   std::array<std::uint8_t, 2> global{};
   read(rom_offset::GlobalChecksum, global.data(), 2);
-  WriteValue(machine, info_row::GlobalChecksum, "$" + HexByte(global[0]));
-  WriteAt(machine, ChecksumLowColumn, info_row::GlobalChecksum, HexByte(global[1]),
-          colour::LightGreen, colour::Black);
+  WriteValue(machine, InfoRow::GlobalChecksum, "$" + HexByte(global[0]));
+  WriteValue(machine, InfoRow::GlobalChecksum, HexByte(global[1]), ChecksumLowColumn);
 
-  WriteValue(machine, info_row::Language, LanguageText(destination));
+  WriteValue(machine, InfoRow::Language, LanguageText(destination));
 }
 
 }  // namespace
@@ -116,14 +106,17 @@ void ShowInformation(Session& session) {
 
   const RomKind kind = ClassifyRom(machine, argument);
   if (kind == RomKind::NotRom) {
-    ShowNotRomMessage(machine, argument);
+    machine.SetColours(colour::LightGreen, colour::Black);
+    machine.WriteGlyphs("File not a Gameboy ROM: " + UpperCase(argument));
+    machine.SetForeground(colour::LightGrey);
+    machine.WriteLine();
     EndProgram(session);
   }
 
   machine.SetBackground(colour::Black);
   machine.ClearScreen();
   ShowScreenImage(machine, InfoScreenImage());
-  WriteValue(machine, info_row::Filename, UpperCase(BaseName(argument)));
+  WriteValue(machine, InfoRow::Filename, UpperCase(BaseName(argument)));
 
   File file = machine.files().OpenRead(argument);
   DrawHeaderFields(machine, file, kind);

@@ -38,7 +38,6 @@ static_assert(SizeIn8KBlockSteps.back().from_size == 0, "one step must hold for 
 }  // namespace
 
 std::uint8_t SizeIn8KBlocks(std::uint32_t image_size) {
-  // The last step starts at 0, so one step always holds.
   return std::find_if(SizeIn8KBlockSteps.begin(), SizeIn8KBlockSteps.end(),
                       [image_size](const SizeStep& step) { return image_size >= step.from_size; })
       ->blocks;

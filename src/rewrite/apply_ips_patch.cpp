@@ -22,7 +22,6 @@
 #include "shell/help_pages.h"
 #include "shell/program_end.h"
 #include "shell/progress_meter.h"
-#include "shell/progress_percent.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
 
@@ -88,13 +87,6 @@ std::string ReportedName(Machine& machine, const std::string& path) {
   EndProgram(session);
 }
 
-// A truncation size that cuts into the cartridge header can only destroy
-// the image: what is left of it is no ROM image at all. Only plain images
-// are patched, so the header ends at 0150h.
-bool CutsIntoTheHeader(const IpsPatch& patch) {
-  return patch.truncation && *patch.truncation < rom_offset::HeaderEnd;
-}
-
 // Reads bytes from the patch's position on up to its size.
 void ReadPatchUpTo(File& patch_file, const std::string& patch_path,
                    std::vector<std::uint8_t>& bytes, std::uint32_t size) {
@@ -119,7 +111,11 @@ CheckedPatch ReadCheckedPatch(Session& session, File& patch_file, const std::str
   }
   ReadPatchUpTo(patch_file, patch_path, checked.bytes, size);
   IpsCheck check = CheckIpsPatch(checked.bytes);
-  if (!check.ok() || CutsIntoTheHeader(check.patch)) {
+  // A truncation size that cuts into the cartridge header can only destroy
+  // the image: what is left of it is no ROM image at all. Only plain images
+  // are patched, so the header ends at 0150h.
+  const std::optional<std::uint32_t>& truncation = check.patch.truncation;
+  if (!check.ok() || (truncation && *truncation < rom_offset::HeaderEnd)) {
     RefusePatch(session, patch_name, DamagedPatchText);
   }
   checked.patch = std::move(check.patch);
@@ -227,18 +223,6 @@ void WritePatchedImage(const CheckedPatch& checked, File& patch_file, const std:
   }
 }
 
-// Pass 2 into the output file, or over the ROM without one. The target's
-// attributes are cleared at the commit, not before, so that a run cut
-// short leaves a read-only target read-only.
-void CommitPatchedImage(Session& session, File& rom_file, const CommandOutput& target, File& work,
-                        const CopyStep& copy_step) {
-  const bool target_exists = target.expected && target.expected->known();
-  WriteToTarget(session, target.path, work,
-                target_exists ? std::optional(Attributes{}) : std::nullopt,
-                ReadOnlyDestination::Replace, CommitCheck{target.expected, {&rom_file}},
-                MeterBlockSize, copy_step);
-}
-
 }  // namespace
 
 void ApplyIpsPatch(Session& session) {
@@ -262,10 +246,9 @@ void ApplyIpsPatch(Session& session) {
 
   // Patched in place, the ROM is locked from this one open to the commit;
   // with an output file the output is.
-  const bool in_place = output_path.empty();
   const std::string rom_name = ReportedName(machine, rom_path);
-  std::optional<CommandInput> rom =
-      OpenCommandInput(machine, rom_path, in_place ? std::optional(LockWait::Wait) : std::nullopt);
+  std::optional<CommandInput> rom = OpenCommandInput(
+      machine, rom_path, output_path.empty() ? std::optional(LockWait::Wait) : std::nullopt);
   if (!rom) ShowFileNotFound(session, rom_path);
   // Only a plain image: behind a copier header the offsets would be wrong.
   if (ClassifyInput(*rom) != RomKind::Plain) RefuseRom(session, rom_name);
@@ -278,9 +261,8 @@ void ApplyIpsPatch(Session& session) {
   rom_file.Seek(0);
   File work = CreateWorkFile(session);
 
-  PatchProgress progress{machine};
-  progress.total = 2 * static_cast<std::uint64_t>(rom_file.Size()) + patch_file.Size() - 8;
-  progress.done = 1;
+  PatchProgress progress{machine, 1,
+                         2 * static_cast<std::uint64_t>(rom_file.Size()) + patch_file.Size() - 8};
   const CopyStep copy_step = [&progress](std::uint32_t copied) {
     progress.done += copied;
     progress.Show(CopyLabel);
@@ -289,7 +271,14 @@ void ApplyIpsPatch(Session& session) {
   WritePatchedImage(patch, patch_file, patch_path, rom_file, work, progress, record_label,
                     copy_step);
 
-  CommitPatchedImage(session, rom_file, target, work, copy_step);
+  // Pass 2 into the output file, or over the ROM without one. The target's
+  // attributes are cleared at the commit, not before, so that a run cut
+  // short leaves a read-only target read-only.
+  const bool target_exists = target.expected && target.expected->known();
+  WriteToTarget(session, target.path, work,
+                target_exists ? std::optional(Attributes{}) : std::nullopt,
+                ReadOnlyDestination::Replace, CommitCheck{target.expected, {&rom_file}},
+                MeterBlockSize, copy_step);
   rom_file.Close();
 
   ShowProgressMeter(machine, MeterColumn, MeterRow, 100, SuccessLabel);

@@ -1,5 +1,6 @@
 #include "rewrite/command_input.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
@@ -26,8 +27,8 @@ std::optional<CommandInput> OpenCommandInput(Machine& machine, const std::string
 }
 
 std::uint32_t InputSize32(const CommandInput& input) {
-  constexpr std::uint64_t Largest = std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(input.size < Largest ? input.size : Largest);
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(input.size, std::numeric_limits<std::uint32_t>::max()));
 }
 
 RomKind ClassifyInput(CommandInput& input) {
@@ -45,8 +46,9 @@ std::optional<DirEntry> FindEntry(Machine& machine, const std::string& path) {
       .FirstEntry();
 }
 
-CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
+CommandOutput OpenCommandTarget(Machine& machine, const std::string& path,
                                 const CommandInput& input) {
+  if (path.empty()) return CommandOutput{input.path, std::nullopt, input.file.StampAtOpen(), true};
   CommandOutput output{path, machine.TryOpenLocked(path, LockWait::Wait), std::nullopt, false};
   if (output.file) {
     const FileStamp& stamp = output.file->StampAtOpen();
@@ -71,12 +73,6 @@ CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
     output.expected = entry->stamp;
   }
   return output;
-}
-
-CommandOutput OpenCommandTarget(Machine& machine, const std::string& output_path,
-                                const CommandInput& input) {
-  if (!output_path.empty()) return OpenCommandOutput(machine, output_path, input);
-  return CommandOutput{input.path, std::nullopt, input.file.StampAtOpen(), true};
 }
 
 RomKind ClassifyImageInput(Session& session, CommandInput& input) {

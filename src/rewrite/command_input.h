@@ -50,8 +50,6 @@ struct CommandOutput {
 // The directory entry that path names (no wildcards), if any.
 std::optional<DirEntry> FindEntry(Machine& machine, const std::string& path);
 
-CommandOutput OpenCommandOutput(Machine& machine, const std::string& path,
-                                const CommandInput& input);
 // Where a command's result goes: the output file when output_path names
 // one, else the input itself, as the run found it.
 CommandOutput OpenCommandTarget(Machine& machine, const std::string& output_path,

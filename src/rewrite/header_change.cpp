@@ -5,7 +5,6 @@
 #include "rewrite/work_file.h"
 #include "shell/program_end.h"
 #include "shell/progress_meter.h"
-#include "shell/progress_percent.h"
 #include "shell/screen.h"
 #include "text/text_helpers.h"
 
@@ -38,11 +37,11 @@ void ChangeCopierHeader(Session& session, CommandInput& input, const HeaderChang
   const std::string label = std::string(change.working_label) + UpperCase(BaseName(input.path));
   const std::uint64_t total = 2 * std::uint64_t{InputSize32(input)};
   std::uint64_t done = change.counted_at_start;
-  ShowProgressMeter(machine, MeterColumn, MeterRow, ProgressPercent(done, total), label);
   const CopyStep step = [&](std::uint32_t copied) {
     done += copied;
     ShowProgressMeter(machine, MeterColumn, MeterRow, ProgressPercent(done, total), label);
   };
+  step(0);
 
   File work = CreateWorkFile(session);
   // The header itself does not count towards the progress of pass 1.

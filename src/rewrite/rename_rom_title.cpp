@@ -72,13 +72,12 @@ EditorOutcome RunTitleEditor(Machine& machine, TitleEditor& editor) {
 // The new title on a green bar of 21 cells, and the box's new label. A
 // Color image's flag is shown as a blank, as while it was edited.
 void ShowRenamedTitle(Machine& machine, const TitleEditor& editor) {
+  constexpr std::size_t BarCells = 21;
   machine.SetColours(colour::LightGreen, colour::Black);
   const TitleBuffer& title = editor.buffer();
   std::string text(title.begin(), title.begin() + editor.last_cell());
-  text.resize(LastTitleCell, ' ');
+  text.resize(BarCells, ' ');
   WriteAt(machine, TitleFieldColumn, TitleFieldRow, text, colour::White, colour::Green);
-  WriteAt(machine, TitleFieldColumn + LastTitleCell, TitleFieldRow, std::string(5, ' '),
-          colour::White, colour::Green);
   WriteAt(machine, 5, BoxRow, RenamedMessage, colour::White, colour::Black);
   machine.MoveCursor(1, 12);
 }

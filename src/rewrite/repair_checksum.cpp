@@ -3,16 +3,19 @@
 #include "rewrite/repair_checksum.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "cartridge/checksums.h"
 #include "cartridge/rom_classification.h"
+#include "platform/files/block_reader.h"
 #include "platform/files/exact_read.h"
-#include "rewrite/checksum_reads.h"
 #include "rewrite/command_input.h"
 #include "rewrite/work_file.h"
 #include "shell/command_frame.h"
 #include "shell/help_pages.h"
+#include "shell/image_read_faults.h"
 #include "shell/program_end.h"
 #include "shell/screen.h"
 #include "text/hex_digits.h"
@@ -66,6 +69,30 @@ void WriteRepairedImage(CopyBuffers& buffers, File& input, File& work, RomKind k
 }
 
 }  // namespace
+
+std::uint16_t ReadStoredGlobalChecksum(File& image, RomKind kind) {
+  image.Seek(rom_offset::GlobalChecksum + HeaderShift(kind));
+  const std::vector<std::uint8_t> bytes = ReadExactly(image, 2, FileEndsInsideHeaderReason);
+  return StoredGlobalChecksum(std::span<const std::uint8_t, 2>(bytes.data(), 2));
+}
+
+std::uint16_t ComputeGlobalChecksum(File& image, RomKind kind, const ChecksumProgress& progress) {
+  // The size as measured now is the end: bytes appended meanwhile are not
+  // part of this sum.
+  const std::uint32_t size = image.Size();
+
+  // The file is read in large pieces (a system call costs more than
+  // summing a block); progress is still reported after every block, and
+  // after a read error for exactly the blocks read before it.
+  GlobalChecksum sum(kind);
+  image.Seek(sum.position());
+  BlockReader blocks(image, PlainBlockSize, size);
+  while (const auto block = blocks.NextBlock()) {
+    sum.Add(*block);
+    if (progress) progress(sum.position(), size);
+  }
+  return sum.Value();
+}
 
 void RepairChecksum(Session& session) {
   Machine& machine = session.machine;

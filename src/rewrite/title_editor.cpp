@@ -4,6 +4,7 @@
 
 #include "cartridge/rom_classification.h"
 #include "shell/screen.h"
+#include "text/text_helpers.h"
 
 namespace zobrix {
 
@@ -11,10 +12,6 @@ namespace {
 
 constexpr std::uint8_t Blank = 0x20;
 constexpr std::uint8_t LightShade = 0xB0;
-
-bool IsPrintable(std::uint8_t character) {
-  return character >= 0x20 && character <= 0x7E;
-}
 
 void DrawCell(Machine& machine, int cell, std::uint8_t byte, std::uint8_t foreground,
               std::uint8_t background) {
@@ -71,7 +68,7 @@ void TitleEditor::HandleCharacter(std::uint8_t character) {
   } else if (character == keys::CtrlBackspace) {
     ClearTitle();
     cursor_ = 1;
-  } else if (IsPrintable(character)) {
+  } else if (IsPrintableAscii(static_cast<char>(character))) {
     // The first key typed replaces the old title instead of editing it.
     if (fresh_) ClearTitle();
     if (cursor_ <= last_cell_) {

@@ -25,8 +25,6 @@ void CopyInBlocks(CopyBuffers& buffers, File& source, File& destination, std::ui
   // Read and written in large pieces; the step still runs once per block,
   // and only once the block is in the destination. After a failure the
   // blocks before the failing byte have been counted and no later one.
-  // File::Write throws on a short write, so an incomplete copy never
-  // reaches a commit.
   CopyFileBlocks(source, destination, block_size, buffers.Piece(), step);
   if (step) step(0);
 }

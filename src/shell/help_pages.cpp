@@ -16,19 +16,16 @@ void WriteExample(Machine& machine, const HelpPageText& text) {
   machine.SetForeground(colour::LightGreen);
   machine.Write(ExampleLabel);
   machine.SetForeground(colour::LightGrey);
-  switch (text.form) {
-    case ExampleForm::Block:
-      machine.WriteLine();
-      for (std::string_view line : text.example()) machine.WriteLine(line);
-      break;
-    case ExampleForm::SameLine:
-      for (std::string_view part : text.example()) machine.Write(part);
-      machine.WriteLine();
-      break;
-    case ExampleForm::SameLinePlaced:
-      for (std::string_view part : text.example()) machine.Write(part);
-      machine.MoveCursor(1, machine.CursorRow() + 1);
-      break;
+  if (text.form == ExampleForm::Block) {
+    machine.WriteLine();
+    for (std::string_view line : text.example()) machine.WriteLine(line);
+    return;
+  }
+  machine.Write(text.example().front());
+  if (text.form == ExampleForm::SameLine) {
+    machine.WriteLine();
+  } else {
+    machine.MoveCursor(1, machine.CursorRow() + 1);
   }
 }
 

@@ -7,9 +7,12 @@
 
 namespace zobrix {
 
-namespace {
+void ResetDisplay(Session& session) {
+  session.machine.SetTextMode3();
+  session.machine.SetColours(colour::LightGrey, colour::Black);
+}
 
-void ExitCleanup(Session& session) {
+void EndProgram(Session& session) {
   Machine& machine = session.machine;
   CursorOn(machine);
   const std::string work_file(WorkFilePath);
@@ -17,17 +20,6 @@ void ExitCleanup(Session& session) {
   if (machine.files().TryOpenRead(work_file).has_value()) machine.files().Delete(work_file);
   // Work files of runs that were cut short; a live run's file is kept.
   machine.files().DeleteAbandonedWorkFiles();
-}
-
-}  // namespace
-
-void ResetDisplay(Session& session) {
-  session.machine.SetTextMode3();
-  session.machine.SetColours(colour::LightGrey, colour::Black);
-}
-
-void EndProgram(Session& session) {
-  ExitCleanup(session);
   throw ProgramEnd{0};
 }
 

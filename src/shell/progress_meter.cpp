@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <limits>
 #include <string_view>
 
 #include "platform/screen/text_page.h"
@@ -62,33 +63,25 @@ class MeterRow {
         ++cell;
       }
     }
-    pieces_[piece_count_++] = Piece{offset, static_cast<int>(cell) - offset};
+    piece_starts_[piece_count_++] = offset;
   }
-  // Writes the row where WriteAt would. A row whose start lies before the
-  // page (a box placed above it) is written piece by piece, each piece
-  // dropped as WriteAt drops it.
+  // Writes the row where WriteAt would. WriteAt drops a piece that starts
+  // before the page (a box placed above it); the pieces from the first one
+  // that starts on the page cover the rest of the row, so it goes out in
+  // one write from there.
   void Draw() const {
     const std::uint16_t segment = machine_.VideoModeByte() == 7 ? MonoSegment : ColourSegment;
-    if (OffsetOf(column_) >= 0) {
-      machine_.PokeVideo(segment, static_cast<std::size_t>(OffsetOf(column_)), cells_.data(),
-                         cells_.size());
-      return;
-    }
     for (std::size_t i = 0; i < piece_count_; ++i) {
-      const long offset = OffsetOf(column_ + pieces_[i].offset);
-      if (offset < 0 || pieces_[i].length == 0) continue;
-      machine_.PokeVideo(segment, static_cast<std::size_t>(offset),
-                         cells_.data() + 2 * pieces_[i].offset,
-                         2 * static_cast<std::size_t>(pieces_[i].length));
+      const auto cell = static_cast<std::size_t>(piece_starts_[i]);
+      const long offset = OffsetOf(column_ + piece_starts_[i]);
+      if (offset < 0) continue;
+      machine_.PokeVideo(segment, static_cast<std::size_t>(offset), cells_.data() + 2 * cell,
+                         cells_.size() - 2 * cell);
+      return;
     }
   }
 
  private:
-  struct Piece {
-    int offset;
-    int length;
-  };
-
   // The byte offset of a cell in video memory, as WriteAt computes it.
   long OffsetOf(int column) const {
     return ((static_cast<long>(row_) - 1) * machine_.ColumnCount() +
@@ -102,7 +95,7 @@ class MeterRow {
   // Left unset: the pieces of every row cover all its cells, and the row
   // is built afresh for every redraw.
   std::array<std::uint8_t, 2 * BoxWidth> cells_;
-  std::array<Piece, 8> pieces_;
+  std::array<int, 8> piece_starts_;
   std::size_t piece_count_ = 0;
 };
 
@@ -138,6 +131,16 @@ void DrawBottomEdge(MeterRow& row, std::uint16_t percent) {
 }
 
 }  // namespace
+
+std::uint16_t ProgressPercent(std::uint64_t done, std::uint64_t total) {
+  constexpr std::uint16_t LargestPercent = std::numeric_limits<std::uint16_t>::max();
+  if (total == 0) return done == 0 ? 0 : LargestPercent;
+  // Rounding half up: floor(x + 1/2) = floor((floor(2x) + 1) / 2), the
+  // doubled percentage 2x in 128 bits so that nothing overflows.
+  const unsigned __int128 doubled = static_cast<unsigned __int128>(done) * 200 / total;
+  const unsigned __int128 percent = (doubled + 1) / 2;
+  return percent > LargestPercent ? LargestPercent : static_cast<std::uint16_t>(percent);
+}
 
 // Column and row go to WriteAt unchanged: there is no clipping, a box past
 // column 23 runs on into the next row, and cells beyond the end of the page

@@ -1,5 +1,4 @@
-// Upper-casing, base names, decimal numbers and percentages for messages
-// and labels.
+// Upper-casing, base names and percentages for messages and labels.
 #include "text/text_helpers.h"
 
 namespace zobrix {
@@ -19,18 +18,13 @@ std::string BaseName(std::string_view path) {
   return std::string(split == std::string_view::npos ? path : path.substr(split + 1));
 }
 
-std::string IntToStr(std::int32_t value) {
-  return std::to_string(value);
-}
-
 // Counted in whole tenths, so an exact half rounds away from zero and no
 // binary fraction lies just below a half.
 std::string FormatPercent(std::uint32_t position, std::uint32_t size) {
-  std::uint64_t tenths = 1000;  // an empty file is all done
-  if (size != 0) {
-    const std::uint64_t total = size;
-    tenths = (std::uint64_t{position} * 2000 + total) / (2 * total);
-  }
+  // An empty file is all done.
+  const std::uint64_t total = size;
+  const std::uint64_t tenths =
+      total == 0 ? 1000 : (std::uint64_t{position} * 2000 + total) / (2 * total);
   std::string text = std::to_string(tenths / 10) + '.' + static_cast<char>('0' + tenths % 10);
   if (text.size() < 6) text.insert(0, 6 - text.size(), ' ');
   return text;

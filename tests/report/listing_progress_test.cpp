@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "platform/testing/test_machine.h"
-#include "shell/progress_percent.h"
+#include "shell/progress_meter.h"
 
 namespace zobrix {
 namespace {

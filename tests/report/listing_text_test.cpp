@@ -5,7 +5,9 @@
 
 #include <array>
 #include <deque>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/listing_record.h"
@@ -30,7 +32,7 @@ std::string ListingRow(const ListingRecord& record) {
 
 // Every line of the listing of the table, in order, without line ends.
 std::vector<std::string> ListingLines(const RecordTable& table) {
-  std::vector<std::string> lines = ListingHeadLines();
+  std::vector<std::string> lines(ListingHeadLines().begin(), ListingHeadLines().end());
   for (const ListingRecord* record : table) lines.push_back(ListingRow(*record));
   for (const std::string& line : ListingFootLines(table.size())) lines.push_back(line);
   return lines;
@@ -77,7 +79,7 @@ TEST(ListingTextTest, RowPutsEachFieldUnderItsColumn) {
   const std::string row =
       ListingRow(Record("ABCDEFGH IJK", "0123456789ABCDEF", std::string(26, 'L'), "4.00 MBit"));
   EXPECT_EQ(row, "ABCDEFGH IJK   0123456789ABCDEF      LLLLLLLLLLLLLLLLLLLLLLLLLL   4.00 MBit");
-  const std::string rule = ListingHeadLines().back();
+  const std::string rule(ListingHeadLines().back());
   EXPECT_EQ(rule.find('-', 12), 15u);
   EXPECT_EQ(row.find('L'), rule.find('-', 34));
   EXPECT_EQ(row.find("4.00"), rule.find('-', 63));
@@ -91,10 +93,10 @@ TEST(ListingTextTest, FooterCountsInDecimalWithoutPadding) {
 // The logo: five lines of block letters in plain ASCII, indented by 21
 // spaces (the third by 22), none longer than 55 characters.
 TEST(ListingTextTest, LogoStaysInItsFrame) {
-  const std::vector<std::string>& head = ListingHeadLines();
+  const std::span<const std::string_view> head = ListingHeadLines();
   ASSERT_EQ(head.size(), 9u);
   for (std::size_t i = 0; i < 5; ++i) {
-    const std::string& line = head[i];
+    const std::string_view line = head[i];
     SCOPED_TRACE(line);
     const std::size_t indent = i == 2 ? 22 : 21;
     EXPECT_LE(line.size(), 55u);

@@ -12,7 +12,7 @@
 
 #include "platform/posix/drive_table.h"
 #include "platform/posix/file_system.h"
-#include "rewrite/checksum_reads.h"
+#include "rewrite/repair_checksum.h"
 #include "support/temp_dir.h"
 #include "support/unreadable_byte_sys_calls.h"
 

@@ -1,6 +1,6 @@
 // The stored and the computed global checksum of image files, read through
 // the file.
-#include "rewrite/checksum_reads.h"
+#include "rewrite/repair_checksum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of the meter's percentage of two 64-bit byte counts.
-#include "shell/progress_percent.h"
+#include "shell/progress_meter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// UpperCase, BaseName, IntToStr and FormatPercent.
+// UpperCase, BaseName and FormatPercent.
 #include "text/text_helpers.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +33,6 @@ TEST(BaseNameTest, TakesThePartAfterTheLastSeparator) {
       {"mixed\\dir/name.gb", "name.gb"},
   };
   for (const auto& c : cases) EXPECT_EQ(BaseName(c.path), c.base) << c.path;
-}
-
-TEST(IntToStrTest, DecimalWithoutPadding) {
-  EXPECT_EQ(IntToStr(0), "0");
-  EXPECT_EQ(IntToStr(100), "100");
-  EXPECT_EQ(IntToStr(-5), "-5");
-  EXPECT_EQ(IntToStr(2147483647), "2147483647");
-  EXPECT_EQ(IntToStr(-2147483647 - 1), "-2147483648");
 }
 
 struct PercentCase {
