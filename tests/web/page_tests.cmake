@@ -12,6 +12,10 @@ if(NOT ZOBRIX_PAGE_TESTS)
   return()
 endif()
 enable_testing()
+# The site's weight, font aside, is held to 1 MiB.
+add_test(NAME web_site.weighs_at_most_one_mebibyte_without_its_font
+         COMMAND ${CMAKE_COMMAND} -DSITE=${CMAKE_BINARY_DIR}/site -P
+                 ${CMAKE_SOURCE_DIR}/tests/web/site_size_check.cmake)
 # The page builds without them; the tests then fail, each saying what is
 # missing, rather than being left out unseen.
 set(page_tests_missing "")

@@ -1,0 +1,17 @@
+# Fails when the site's files other than the font weigh more than 1 MiB:
+# cmake -DSITE=build-web/site -P site_size_check.cmake
+file(GLOB site_files LIST_DIRECTORIES false "${SITE}/*")
+if(NOT site_files)
+  message(FATAL_ERROR "no site in ${SITE}")
+endif()
+set(total 0)
+foreach(path IN LISTS site_files)
+  if(NOT path MATCHES "\\.(ttf|woff2?)$")
+    file(SIZE "${path}" size)
+    math(EXPR total "${total} + ${size}")
+  endif()
+endforeach()
+message(STATUS "the site without its font: ${total} bytes")
+if(total GREATER 1048576)
+  message(FATAL_ERROR "the site without its font weighs ${total} bytes, more than 1 MiB")
+endif()
