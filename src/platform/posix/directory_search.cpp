@@ -72,11 +72,7 @@ bool KindPassesMask(unsigned char type, const std::string& name, std::uint8_t ma
 
 PosixSearchedDirectory::PosixSearchedDirectory(PosixFileSystem& files, std::string pattern,
                                                std::uint8_t mask, NameMatch match)
-    : files_(files),
-      pattern_(std::move(pattern)),
-      mask_(mask),
-      match_(match),
-      kept_(nullptr, DirectoryClose{&files.sys()}) {
+    : files_(files), pattern_(std::move(pattern)), mask_(mask), match_(match) {
   // Only '/' separates in a host name, which may hold a backslash.
   prefix_ = pattern_.substr(0, NameStart(pattern_, IsDosPath(pattern_) ? "/\\" : "/"));
 }
@@ -104,7 +100,7 @@ PosixSearchedDirectory::SplitPattern PosixSearchedDirectory::Split() const {
 template <typename Found>
 void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Found& found) {
   SysCalls& sys = files_.sys();
-  KeptDirectory stream(sys.OpenDir(parts.directory.c_str()), DirectoryClose{&sys});
+  KeptDirectory stream(sys.OpenDir(parts.directory.c_str()));
   DIR* dir = stream.get();
   if (dir == nullptr) {
     const int error = errno;
@@ -112,7 +108,7 @@ void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Foun
     posix::ThrowIfPathUnusable(error, parts.directory);
     return;  // no directory, no match
   }
-  while (const dirent* entry = sys.ReadDir(dir)) {
+  while (const dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (!MatchesDosPattern(parts.name, name)) continue;
     found(::dirfd(dir), std::move(name), entry->d_type);
