@@ -27,10 +27,14 @@ std::uint8_t KindBits(bool regular, bool directory) {
   return directory ? attribute::Directory : attribute::System;
 }
 
-// The entry for a name from the file's status; nothing when the mask
-// leaves it out.
-std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string& name,
-                                        std::uint8_t mask) {
+// The entry of a name found in the directory open as dir_fd (AT_FDCWD:
+// name is a host path); nothing when the mask leaves it out. A symbolic
+// link counts as what it points to; a dangling one is nothing.
+std::optional<DirEntry> MakeEntryAt(SysCalls& sys, int dir_fd, const std::string& host_path,
+                                    const std::string& name, std::uint8_t mask) {
+  if (!IsEntryName(name)) return std::nullopt;
+  struct stat st;
+  if (sys.FstatAt(dir_fd, host_path.c_str(), &st, 0) != 0) return std::nullopt;
   DirEntry entry;
   entry.name = name;
   entry.attributes = posix::AttributesOf(st, name);
@@ -42,17 +46,6 @@ std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string
   }
   entry.stamp = posix::StampOfStatus(st);
   return entry;
-}
-
-// The entry of a name found in the directory open as dir_fd (AT_FDCWD:
-// name is a host path). A symbolic link counts as what it points to; a
-// dangling one is nothing.
-std::optional<DirEntry> MakeEntryAt(SysCalls& sys, int dir_fd, const std::string& host_path,
-                                    const std::string& name, std::uint8_t mask) {
-  if (!IsEntryName(name)) return std::nullopt;
-  struct stat st;
-  if (sys.FstatAt(dir_fd, host_path.c_str(), &st, 0) != 0) return std::nullopt;
-  return EntryFromStatus(st, name, mask);
 }
 
 // Whether a names-only search must look at an entry to know whether it
