@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <optional>
 
 #include "platform/files/block_reader.h"
 
@@ -89,10 +88,7 @@ void KeepWholeBlocks(File& destination, const std::uint8_t* bytes, std::size_t f
 void CopyFileBlocks(File& source, File& destination, std::uint32_t block_size,
                     AlignedBuffer& buffer, const std::function<void(std::uint32_t copied)>& step) {
   block_size = std::max<std::uint32_t>(block_size, 1);
-  std::optional<AlignedBuffer> own;
-  if (buffer.size() == 0) own.emplace(block_size);
-  AlignedBuffer& piece = own ? *own : buffer;
-  const std::size_t piece_size = piece.size();
+  const std::size_t piece_size = buffer.size();
   CopyCount count;
   count.start = destination.Position();
   std::uint32_t read_at = source.Position();
@@ -101,14 +97,14 @@ void CopyFileBlocks(File& source, File& destination, std::uint32_t block_size,
     // write after the first begins on one: the system then fills whole
     // pages of the file, a good deal faster than pieces that straddle them.
     const std::size_t wanted = piece_size - (count.start + count.written) % piece_size;
-    const ReadPiece got = ReadInto(source, piece.data(), wanted, read_at);
+    const ReadPiece got = ReadInto(source, buffer.data(), wanted, read_at);
     read_at += static_cast<std::uint32_t>(got.filled);
     if (got.failure) {
-      KeepWholeBlocks(destination, piece.data(), got.filled, block_size, count, step);
+      KeepWholeBlocks(destination, buffer.data(), got.filled, block_size, count, step);
       std::rethrow_exception(got.failure);
     }
     if (got.filled == 0) break;  // a read that yields nothing ends the copy
-    WriteCounted(destination, piece.data(), got.filled, block_size, count, step);
+    WriteCounted(destination, buffer.data(), got.filled, block_size, count, step);
   }
   // A short last block ends where the file ends, as a block read ends it.
   if (count.written > count.counted && step) {

@@ -91,9 +91,6 @@ std::optional<FileHead> SearchedDirectory::ReadHead(const std::string& name,
   return head;
 }
 
-DirectorySearch::DirectorySearch(std::unique_ptr<SearchedDirectory> directory)
-    : directory_(std::move(directory)) {}
-
 std::vector<std::string> DirectorySearch::Names() {
   std::vector<std::string> names;
   directory_->VisitNames([&names](std::string&& name) { names.push_back(std::move(name)); });

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files/file.h"
@@ -62,7 +63,8 @@ class SearchedDirectory {
 
 class DirectorySearch {
  public:
-  explicit DirectorySearch(std::unique_ptr<SearchedDirectory> directory);
+  explicit DirectorySearch(std::unique_ptr<SearchedDirectory> directory)
+      : directory_(std::move(directory)) {}
 
   // The names of the matches, in byte order.
   std::vector<std::string> Names();

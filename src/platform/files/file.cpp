@@ -30,44 +30,14 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-void File::RequireOpen() const {
+OpenFile& File::open() const {
   if (!open_) throw IoError(DosError::FileNotOpen, path_, "the file is not open");
-}
-
-std::uint32_t File::Read(void* buffer, std::uint32_t count) {
-  RequireOpen();
-  return open_->Read(buffer, count);
-}
-
-void File::Write(const void* data, std::uint32_t count) {
-  RequireOpen();
-  open_->Write(data, count);
-}
-
-void File::Truncate() {
-  RequireOpen();
-  open_->Truncate();
-}
-
-void File::Seek(std::uint32_t position) {
-  RequireOpen();
-  open_->Seek(position);
-}
-
-std::uint32_t File::Position() {
-  RequireOpen();
-  return open_->Position();
-}
-
-std::uint32_t File::Size() {
-  RequireOpen();
-  return open_->Size();
+  return *open_;
 }
 
 std::uint32_t File::SizeAtOpen() {
-  RequireOpen();
   const std::int64_t size = stamp_at_open_.size;
-  if (open_->writable() || size < 0) return Size();
+  if (open().writable() || size < 0) return Size();
   if (size > LargestPosition) throw IoError(DosError::DiskReadError, path_, std::strerror(EFBIG));
   return static_cast<std::uint32_t>(size);
 }
@@ -76,22 +46,12 @@ FileStamp File::StampNow() const {
   return open_ ? open_->StampNow() : FileStamp{};
 }
 
-LockResult File::LockExclusive(LockWait wait) {
-  RequireOpen();
-  return open_->LockExclusive(wait);
-}
-
-Attributes File::CurrentAttributes() const {
-  RequireOpen();
-  return open_->CurrentAttributes();
-}
-
 bool File::ChangeAttributes(const Attributes& attributes) {
   return open_ && open_->ChangeAttributes(attributes);
 }
 
 void File::Close() {
-  RequireOpen();
+  open();  // IoError when not open
   // Closed whatever the close reports, the hold let go of first.
   const std::unique_ptr<OpenFile> closing = std::move(open_);
   hold_.reset();
@@ -110,7 +70,6 @@ const File* CommitCheck::ChangedSource() const {
 
 void ReplacementFile::Commit(const std::optional<Attributes>& attributes,
                              const CommitCheck& check) {
-  RequireOpen();
   try {
     static_cast<OpenReplacement&>(open()).Commit(attributes, check);
   } catch (...) {

@@ -39,19 +39,19 @@ class File {
   const std::string& path() const { return path_; }
 
   // Reads up to count bytes at the current position; 0 at the end.
-  std::uint32_t Read(void* buffer, std::uint32_t count);
+  std::uint32_t Read(void* buffer, std::uint32_t count) { return open().Read(buffer, count); }
   // Writes all bytes or throws IoError(DiskWriteError): a short write is
   // never silent.
-  void Write(const void* data, std::uint32_t count);
+  void Write(const void* data, std::uint32_t count) { open().Write(data, count); }
   void Write(std::string_view bytes) {
     Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   }
-  void Seek(std::uint32_t position);
+  void Seek(std::uint32_t position) { open().Seek(position); }
   // Ends the file at the current position, as a DOS write of no bytes
   // does; throws IoError(DiskWriteError) when the system refuses.
-  void Truncate();
-  std::uint32_t Position();
-  std::uint32_t Size();
+  void Truncate() { open().Truncate(); }
+  std::uint32_t Position() { return open().Position(); }
+  std::uint32_t Size() { return open().Size(); }
   // The size the file had when it was opened (read-only files), without
   // asking the system again; otherwise the same as Size().
   std::uint32_t SizeAtOpen();
@@ -62,9 +62,9 @@ class File {
   // True when the file is no longer as it was opened.
   bool ChangedSinceOpen() const { return !StampNow().SameAs(stamp_at_open_); }
   // The exclusive advisory lock on the file, released when it is closed.
-  LockResult LockExclusive(LockWait wait);
+  LockResult LockExclusive(LockWait wait) { return open().LockExclusive(wait); }
   // The attributes of the open file, under the name it was opened by.
-  Attributes CurrentAttributes() const;
+  Attributes CurrentAttributes() const { return open().CurrentAttributes(); }
   // Quiet: false on failure. As FileSystem::SetAttributes, on this file.
   bool ChangeAttributes(const Attributes& attributes);
   // Closes the file. For a replacement this discards the new content.
@@ -78,8 +78,8 @@ class File {
   void HoldUntilClosed(std::unique_ptr<FileHold> hold) { hold_ = std::move(hold); }
 
  protected:
-  void RequireOpen() const;
-  OpenFile& open() { return *open_; }
+  // The host's open file; IoError(FileNotOpen) when there is none.
+  OpenFile& open() const;
   // Closes quietly, whatever the file is.
   void Forget() noexcept { open_.reset(); }
 

@@ -12,9 +12,17 @@ enum class HostOperation : std::uint8_t { Open, Create, Read, Write, Delete, Ren
 
 // Reads and writes fail with the disk errors, everything else with
 // "access denied".
-DosError DefaultErrorFor(HostOperation operation);
+inline DosError DefaultErrorFor(HostOperation operation) {
+  if (operation == HostOperation::Read) return DosError::DiskReadError;
+  if (operation == HostOperation::Write) return DosError::DiskWriteError;
+  return DosError::AccessDenied;
+}
+
 // A fault of the device is a read error when reading or opening, else a
 // write error.
-DosError DeviceFaultErrorFor(HostOperation operation);
+inline DosError DeviceFaultErrorFor(HostOperation operation) {
+  const bool reading = operation == HostOperation::Read || operation == HostOperation::Open;
+  return reading ? DosError::DiskReadError : DosError::DiskWriteError;
+}
 
 }  // namespace zobrix

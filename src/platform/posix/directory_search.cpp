@@ -27,10 +27,14 @@ std::uint8_t KindBits(bool regular, bool directory) {
   return directory ? attribute::Directory : attribute::System;
 }
 
-// The entry for a name from the file's status; nothing when the mask
-// leaves it out.
-std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string& name,
-                                        std::uint8_t mask) {
+// The entry of a name found in the directory open as dir_fd (AT_FDCWD:
+// name is a host path); nothing when the mask leaves it out. A symbolic
+// link counts as what it points to; a dangling one is nothing.
+std::optional<DirEntry> MakeEntryAt(SysCalls& sys, int dir_fd, const std::string& host_path,
+                                    const std::string& name, std::uint8_t mask) {
+  if (!IsEntryName(name)) return std::nullopt;
+  struct stat st;
+  if (sys.FstatAt(dir_fd, host_path.c_str(), &st, 0) != 0) return std::nullopt;
   DirEntry entry;
   entry.name = name;
   entry.attributes = posix::AttributesOf(st, name);
@@ -42,17 +46,6 @@ std::optional<DirEntry> EntryFromStatus(const struct stat& st, const std::string
   }
   entry.stamp = posix::StampOfStatus(st);
   return entry;
-}
-
-// The entry of a name found in the directory open as dir_fd (AT_FDCWD:
-// name is a host path). A symbolic link counts as what it points to; a
-// dangling one is nothing.
-std::optional<DirEntry> MakeEntryAt(SysCalls& sys, int dir_fd, const std::string& host_path,
-                                    const std::string& name, std::uint8_t mask) {
-  if (!IsEntryName(name)) return std::nullopt;
-  struct stat st;
-  if (sys.FstatAt(dir_fd, host_path.c_str(), &st, 0) != 0) return std::nullopt;
-  return EntryFromStatus(st, name, mask);
 }
 
 // Whether a names-only search must look at an entry to know whether it
@@ -72,11 +65,7 @@ bool KindPassesMask(unsigned char type, const std::string& name, std::uint8_t ma
 
 PosixSearchedDirectory::PosixSearchedDirectory(PosixFileSystem& files, std::string pattern,
                                                std::uint8_t mask, NameMatch match)
-    : files_(files),
-      pattern_(std::move(pattern)),
-      mask_(mask),
-      match_(match),
-      kept_(nullptr, DirectoryClose{&files.sys()}) {
+    : files_(files), pattern_(std::move(pattern)), mask_(mask), match_(match) {
   // Only '/' separates in a host name, which may hold a backslash.
   prefix_ = pattern_.substr(0, NameStart(pattern_, IsDosPath(pattern_) ? "/\\" : "/"));
 }
@@ -104,7 +93,7 @@ PosixSearchedDirectory::SplitPattern PosixSearchedDirectory::Split() const {
 template <typename Found>
 void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Found& found) {
   SysCalls& sys = files_.sys();
-  KeptDirectory stream(sys.OpenDir(parts.directory.c_str()), DirectoryClose{&sys});
+  KeptDirectory stream(sys.OpenDir(parts.directory.c_str()));
   DIR* dir = stream.get();
   if (dir == nullptr) {
     const int error = errno;
@@ -112,7 +101,7 @@ void PosixSearchedDirectory::ReadDirectory(const SplitPattern& parts, const Foun
     posix::ThrowIfPathUnusable(error, parts.directory);
     return;  // no directory, no match
   }
-  while (const dirent* entry = sys.ReadDir(dir)) {
+  while (const dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
     if (!MatchesDosPattern(parts.name, name)) continue;
     found(::dirfd(dir), std::move(name), entry->d_type);

@@ -19,8 +19,7 @@ namespace zobrix::posix {
 class PosixFileSystem;
 
 struct DirectoryClose {
-  SysCalls* sys;
-  void operator()(DIR* dir) const { sys->CloseDir(dir); }
+  void operator()(DIR* dir) const { ::closedir(dir); }
 };
 using KeptDirectory = std::unique_ptr<DIR, DirectoryClose>;
 

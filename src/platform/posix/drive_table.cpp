@@ -2,6 +2,7 @@
 #include "platform/posix/drive_table.h"
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,20 +53,14 @@ std::string NormalizeAbsolute(std::string_view absolute) {
   return JoinComponents(NormalComponents(absolute, false));
 }
 
-std::string RealPath(SysCalls& sys, const std::string& path) {
-  char buffer[PATH_MAX];
-  if (sys.RealPath(path.c_str(), buffer) == nullptr) return {};
-  return buffer;
-}
-
 // The path with every symbolic link of its existing part resolved; the part
 // that does not exist yet is appended as written.
 std::string CanonicalPath(SysCalls& sys, const std::string& absolute) {
   std::string existing = absolute;
   std::vector<std::string> missing;
+  char resolved[PATH_MAX];
   for (;;) {
-    const std::string resolved = RealPath(sys, existing);
-    if (!resolved.empty()) {
+    if (sys.RealPath(existing.c_str(), resolved) != nullptr) {
       std::string path = resolved;
       for (auto part = missing.rbegin(); part != missing.rend(); ++part) path += "/" + *part;
       return NormalizeAbsolute(path);
@@ -78,11 +73,11 @@ std::string CanonicalPath(SysCalls& sys, const std::string& absolute) {
 
 // The nearest part of the path that exists decides the file system of a
 // file that is yet to be created.
-bool LiesOnOpticalFileSystem(SysCalls& sys, const std::string& canonical) {
+bool LiesOnOpticalFileSystem(const std::string& canonical) {
   std::string existing = canonical;
   for (;;) {
     struct statfs fs;
-    if (sys.Statfs(existing.c_str(), &fs) == 0) {
+    if (::statfs(existing.c_str(), &fs) == 0) {
       const auto magic = static_cast<unsigned long>(fs.f_type);
       return magic == Iso9660Magic || magic == UdfMagic;
     }
@@ -214,7 +209,7 @@ std::string DriveTable::ExpandPath(const std::string& path) const {
 }
 
 char DriveTable::UnassignedDriveOf(const std::string& canonical) const {
-  if (detection_ == Detection::OpticalFileSystems && LiesOnOpticalFileSystem(sys_, canonical)) {
+  if (detection_ == Detection::OpticalFileSystems && LiesOnOpticalFileSystem(canonical)) {
     const char cdrom = CdromDriveLetter();
     return cdrom != 0 ? cdrom : 'D';
   }

@@ -275,7 +275,7 @@ ReplacementFile PosixFileSystem::CreateReplacement(const std::string& path,
     if (!MayBeReplaced(st) && !(read_only_file && replace_read_only)) {
       ThrowAccessDenied(path, RefusalFor(st));
     }
-    if (LiesOnKernelFileSystem(sys_, destination)) ThrowAccessDenied(path, "not a regular file");
+    if (LiesOnKernelFileSystem(destination)) ThrowAccessDenied(path, "not a regular file");
     replaced = st;
   } else if (errno != ENOENT) {
     posix::ThrowHostError(errno, Operation::Create, path, destination);

@@ -135,10 +135,10 @@ void DeleteIdleInputLocks(SysCalls& sys, const std::string& work_directory) {
   std::vector<std::string> names;
   DIR* dir = sys.OpenDir(work_directory.c_str());
   if (dir == nullptr) return;
-  while (const dirent* entry = sys.ReadDir(dir)) {
+  while (const dirent* entry = ::readdir(dir)) {
     if (IsInputLockName(entry->d_name)) names.emplace_back(entry->d_name);
   }
-  sys.CloseDir(dir);
+  ::closedir(dir);
   for (const std::string& name : names) {
     const std::string lock_path = work_directory + "/" + name;
     const int fd = sys.Open(lock_path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);

@@ -26,9 +26,9 @@ constexpr std::array<unsigned long, 10> KernelFileSystemMagics = {
 
 }  // namespace
 
-bool LiesOnKernelFileSystem(SysCalls& sys, const std::string& host_path) {
+bool LiesOnKernelFileSystem(const std::string& host_path) {
   struct statfs fs;
-  if (sys.Statfs(host_path.c_str(), &fs) != 0) return false;
+  if (::statfs(host_path.c_str(), &fs) != 0) return false;
   const auto magic = static_cast<unsigned long>(fs.f_type);
   return std::find(KernelFileSystemMagics.begin(), KernelFileSystemMagics.end(), magic) !=
          KernelFileSystemMagics.end();

@@ -4,12 +4,10 @@
 
 #include <string>
 
-#include "platform/posix/sys_calls.h"
-
 namespace zobrix::posix {
 
 // True when host_path lies on one of them: such a "regular" file is no
 // file that a commit can replace (no new file can be made beside it).
-bool LiesOnKernelFileSystem(SysCalls& sys, const std::string& host_path);
+bool LiesOnKernelFileSystem(const std::string& host_path);
 
 }  // namespace zobrix::posix

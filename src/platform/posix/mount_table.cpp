@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -15,16 +16,13 @@ constexpr const char* MountTablePath = "/proc/mounts";
 
 // The third field of a mount table line: the file system type.
 std::string_view FileSystemTypeOf(std::string_view line) {
-  std::size_t start = 0;
-  for (int field = 0; field < 3; ++field) {
-    start = line.find_first_not_of(" \t", start);
-    if (start == std::string_view::npos) return {};
-    const std::size_t end = line.find_first_of(" \t", start);
-    if (field == 2) return line.substr(start, end == std::string_view::npos ? end : end - start);
-    if (end == std::string_view::npos) return {};
-    start = end;
+  constexpr std::string_view Blanks = " \t";
+  for (int field = 0; field < 2; ++field) {
+    line.remove_prefix(std::min(line.find_first_not_of(Blanks), line.size()));
+    line.remove_prefix(std::min(line.find_first_of(Blanks), line.size()));
   }
-  return {};
+  line.remove_prefix(std::min(line.find_first_not_of(Blanks), line.size()));
+  return line.substr(0, line.find_first_of(Blanks));
 }
 
 }  // namespace

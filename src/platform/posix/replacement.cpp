@@ -107,7 +107,7 @@ void ForgetTempName(WorkFiles* record) noexcept {
 int OpenUnnamedTempFile(SysCalls& sys, int dir_fd) {
   const int fd = sys.OpenAt(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  if (sys.Access(ProcFdPath(fd).c_str(), F_OK) != 0) {
+  if (::access(ProcFdPath(fd).c_str(), F_OK) != 0) {
     sys.Close(fd);
     return -1;
   }

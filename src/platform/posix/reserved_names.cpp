@@ -11,11 +11,6 @@ namespace zobrix::posix {
 
 namespace {
 
-std::string TrimTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 bool IsSameDirectory(SysCalls& sys, const std::string& a, const std::string& b) {
   struct stat first, second;
   return sys.Stat(a.c_str(), &first) == 0 && sys.Stat(b.c_str(), &second) == 0 &&
@@ -37,7 +32,7 @@ bool PosixFileSystem::IsReservedName(const std::string& path) {
   const std::string name = posix::LastComponent(file);
   if (!IsWorkFileDosName(name) && !IsRunFileName(name, WorkFileDosStem)) return false;
   const std::string directory = posix::ParentDirectory(file);
-  const std::string work_directory = TrimTrailingSlashes(drives_.WorkDirectory());
+  const std::string work_directory = WithoutTrailingSlashes(drives_.WorkDirectory());
   // A DOS path names the work directory before the run has made it.
   return directory == work_directory || IsSameDirectory(sys_, directory, work_directory);
 }

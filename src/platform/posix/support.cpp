@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace zobrix::posix {
@@ -140,17 +141,10 @@ bool IsHiddenName(const std::string& name) {
 }
 
 std::string WorkingDirectory() {
-  std::string buffer(4096, '\0');
-  for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
-      buffer.resize(std::strlen(buffer.c_str()));
-      return buffer;
-    }
-    if (errno != ERANGE) {
-      throw IoError(DosError::PathNotFound, ".", std::strerror(errno));
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+  std::error_code error;
+  std::string directory = std::filesystem::current_path(error).string();
+  if (error) throw IoError(DosError::PathNotFound, ".", error.message());
+  return directory;
 }
 
 std::string AbsoluteHostPath(const std::string& path) {

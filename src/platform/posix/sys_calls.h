@@ -9,7 +9,6 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -73,7 +72,6 @@ class SysCalls {
   }
   // realpath(3) into a buffer of PATH_MAX bytes.
   virtual char* RealPath(const char* path, char* resolved) { return ::realpath(path, resolved); }
-  virtual int Access(const char* path, int mode) { return ::access(path, mode); }
   // flock(2): the advisory lock of a run that changes the file. A wait for
   // the lock that a signal interrupts is taken up again.
   virtual int Flock(int fd, int operation) {
@@ -91,13 +89,9 @@ class SysCalls {
   virtual int Chmod(const char* path, mode_t mode) { return ::chmod(path, mode); }
   virtual int Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
   virtual int Fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
-  virtual int Statfs(const char* path, struct statfs* fs) { return ::statfs(path, fs); }
 
-  // Directory streams.
+  // A directory stream; read and closed with readdir and closedir.
   virtual DIR* OpenDir(const char* path) { return ::opendir(path); }
-  // The next entry, or nullptr at the end (errno unchanged) or on failure.
-  virtual dirent* ReadDir(DIR* dir) { return ::readdir(dir); }
-  virtual int CloseDir(DIR* dir) { return ::closedir(dir); }
 
   // Extended attributes.
   virtual ssize_t Flistxattr(int fd, char* list, size_t size);

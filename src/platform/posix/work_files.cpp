@@ -32,11 +32,11 @@ std::vector<std::string> ListNames(SysCalls& sys, const std::string& directory) 
   std::vector<std::string> names;
   DIR* dir = sys.OpenDir(directory.c_str());
   if (dir == nullptr) return names;
-  while (const dirent* entry = sys.ReadDir(dir)) {
+  while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
-  sys.CloseDir(dir);
+  ::closedir(dir);
   return names;
 }
 

@@ -37,12 +37,11 @@ struct FindClose {
 // A search handle, closed when it goes out of scope.
 using FindHandle = std::unique_ptr<void, FindClose>;
 
-// What a handle on the entry tells: the attributes, size and identity of
-// what the name stands for (a link's target). Nothing when it cannot be
-// opened.
+// What a handle on the entry tells: the attributes, and the size and
+// identity in the stamp, of what the name stands for (a link's target).
+// Nothing when it cannot be opened.
 struct EntryLook {
   DWORD attributes = 0;
-  std::int64_t size = 0;
   FileStamp stamp;
 };
 
@@ -56,7 +55,6 @@ std::optional<EntryLook> LookAt(const std::wstring& path) {
   EntryLook look;
   look.attributes = info.dwFileAttributes;
   look.stamp = StampOfHandle(handle.get());
-  look.size = look.stamp.size;
   return look;
 }
 
@@ -75,7 +73,7 @@ std::optional<DirEntry> MakeEntry(const std::wstring& path, std::string&& name,
   entry.name = std::move(name);
   entry.attributes = AttributesOfWin32(attributes);
   const std::uint64_t found_size = (std::uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
-  const std::int64_t size = look ? look->size : static_cast<std::int64_t>(found_size);
+  const std::int64_t size = look ? look->stamp.size : static_cast<std::int64_t>(found_size);
   // A file over 4 GiB reports the largest 32-bit size.
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     entry.size = static_cast<std::uint32_t>(

@@ -1,9 +1,11 @@
-// The CD-ROM probe from the system's drive types, and the current directory
-// and full paths from the system's own path rules.
+// The CD-ROM probe from the system's drive types, and the current directory,
+// full paths and device paths from the system's own path rules.
 #include "platform/windows/drives.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "platform/dos/ascii_case.h"
@@ -18,6 +20,35 @@ namespace {
 constexpr int DriveLetters = 26;
 // The prefix that lifts the MAX_PATH limit.
 constexpr std::wstring_view Long = L"\\\\?\\";
+
+// The beginnings, after \\.\ or \\?\, of the paths that lead to a folder:
+// a drive's ("C:\"), a share's, a volume's by its name, or any through the
+// root of the object names.
+constexpr std::array<std::wstring_view, 3> FolderPrefixes = {L"unc\\", L"volume{", L"globalroot\\"};
+
+bool IsSeparator(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
+
+bool IsAsciiLetter(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+bool IsInDeviceNamespace(std::wstring_view full) {
+  return full.size() >= 4 && IsSeparator(full[0]) && IsSeparator(full[1]) &&
+         (full[2] == L'.' || full[2] == L'?') && IsSeparator(full[3]);
+}
+
+bool LeadsToAFolder(std::wstring_view rest) {
+  if (rest.size() >= 3 && IsAsciiLetter(rest[0]) && rest[1] == L':' && IsSeparator(rest[2])) {
+    return true;
+  }
+  std::wstring lower = LowerAsciiLetters(rest);
+  std::ranges::replace(lower, L'/', L'\\');
+  return std::ranges::any_of(FolderPrefixes, [&lower](std::wstring_view prefix) {
+    return std::wstring_view(lower).starts_with(prefix);
+  });
+}
 
 // Calls fill(buffer, size) as GetCurrentDirectoryW and GetFullPathNameW
 // answer: the length written, or the size needed when the buffer is too
@@ -46,13 +77,15 @@ std::wstring WithoutLongPrefix(std::wstring path) {
   return path.substr(Long.size());
 }
 
-}  // namespace
-
+// The full path as the system makes it; empty when it makes none (the
+// error code set).
 std::wstring FullPathOf(const std::wstring& path) {
   return ReadSystemText([&path](wchar_t* buffer, DWORD size) {
     return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
   });
 }
+
+}  // namespace
 
 CdromDrives QueryWindowsCdromDrives() {
   CdromDrives drives;
@@ -91,6 +124,32 @@ std::wstring SystemPathOf(std::wstring_view path) {
   if (full.compare(0, 4, L"\\\\.\\") == 0) return full;  // a device
   if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return std::wstring(Long) + full;
+}
+
+std::wstring FullSystemPath(const std::wstring& path) {
+  const std::wstring full = FullPathOf(path);
+  return full.empty() ? full : SystemPathOf(full);
+}
+
+std::wstring FolderOf(const std::wstring& full_path) {
+  const std::size_t last = full_path.find_last_of(L"\\/");
+  if (last == std::wstring::npos || last + 1 == full_path.size()) return {};
+  std::wstring folder = full_path.substr(0, last);
+  // The root of a drive keeps its separator ("C:\").
+  if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
+  return folder;
+}
+
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
+  if (folder.empty() || IsSeparator(folder.back())) return folder + name;
+  return folder + L"\\" + name;
+}
+
+// The system makes a device name's full path \\.\NAME, so the full path
+// tells, whatever the system's version counts as one.
+bool NamesDevice(const std::wstring& path) {
+  const std::wstring full = FullPathOf(path);
+  return IsInDeviceNamespace(full) && !LeadsToAFolder(std::wstring_view(full).substr(4));
 }
 
 }  // namespace zobrix::windows

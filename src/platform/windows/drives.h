@@ -1,5 +1,5 @@
-// Drives and paths on Windows: the CD-ROM probe, the current directory and
-// path expansion, as the system itself knows them.
+// Drives and paths on Windows: the CD-ROM probe, the current directory,
+// path expansion and the paths of devices, as the system itself knows them.
 #pragma once
 
 #include <string>
@@ -25,14 +25,28 @@ std::string WindowsCurrentDirectory();
 // prefix of a long path is left out. Empty when the system cannot expand it.
 std::string ExpandWindowsPath(const std::string& path);
 
-// The full path as the system makes it (GetFullPathNameW); empty when it
-// makes none (the error code set).
-std::wstring FullPathOf(const std::wstring& path);
-
 // A path as the system's file calls take it: as it is while it is shorter
 // than MAX_PATH, else its full form with the "\\?\" prefix that lifts the
 // limit ("\\?\UNC\" for a network path). Empty when the system cannot
 // expand a long path.
 std::wstring SystemPathOf(std::wstring_view path);
+
+// The full path (GetFullPathNameW) in the form the file calls take it
+// (SystemPathOf); empty when the system cannot make one (the error code
+// set).
+std::wstring FullSystemPath(const std::wstring& path);
+// The folder of a full path, without a trailing separator but for a
+// drive's root ("C:\"); empty when the path has no name after its last
+// separator.
+std::wstring FolderOf(const std::wstring& full_path);
+// A name in a folder, with one separator between.
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
+
+// True when the system takes the path for a device: a DOS device name
+// (NUL, CON, PRN, AUX, COM1-9, LPT1-9) by the system's own rules (any
+// letter case, an extension, a folder before it), or a path in the device
+// namespace (\\.\ or \\?\) that leads to no folder of a drive, a share or
+// a volume, such as \\.\NUL or \\.\COM1.
+bool NamesDevice(const std::wstring& path);
 
 }  // namespace zobrix::windows

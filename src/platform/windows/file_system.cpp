@@ -13,7 +13,6 @@
 #include "platform/windows/input_lock.h"
 #include "platform/windows/open_file.h"
 #include "platform/windows/replacement.h"
-#include "platform/windows/system_paths.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 
@@ -62,7 +61,7 @@ HANDLE OpenForReading(Win32Calls& calls, const std::wstring& host, bool no_follo
 // Why an open handle is no file to read (a device, a pipe, a reparse point
 // that is not followed); nullptr for a regular file.
 const char* RefusalOf(Win32Calls& calls, HANDLE file, bool no_follow) {
-  if (calls.GetFileType(file) != FILE_TYPE_DISK) return "not a regular file";
+  if (::GetFileType(file) != FILE_TYPE_DISK) return "not a regular file";
   FILE_BASIC_INFO info{};
   if (!calls.GetFileBasicInfo(file, &info)) return nullptr;
   if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return DirectoryRefusal;
@@ -206,7 +205,7 @@ File WindowsFileSystem::Create(const std::string& path) {
                               CREATE_ALWAYS, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
   }
   if (file == INVALID_HANDLE_VALUE) ThrowLastError(Operation::Create, path);
-  if (calls_.GetFileType(file) != FILE_TYPE_DISK) {
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
     calls_.CloseHandle(file);
     ThrowAccessDenied(path, "not a regular file");
   }
@@ -220,9 +219,9 @@ std::wstring WindowsFileSystem::FinalPathOf(const std::wstring& host, const std:
   std::wstring final_path(MAX_PATH, L'\0');
   DWORD length = 0;
   for (;;) {
-    length = calls_.GetFinalPathNameByHandleW(file, final_path.data(),
-                                              static_cast<DWORD>(final_path.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    length =
+        ::GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0 || length < final_path.size()) break;
     final_path.resize(length + 1);
   }

@@ -11,7 +11,6 @@
 #include "platform/windows/file_info.h"
 #include "platform/windows/random_token.h"
 #include "platform/windows/scoped_handle.h"
-#include "platform/windows/system_paths.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 

@@ -2,10 +2,9 @@
 // work folder, or a device, which no command reads or writes either.
 #include <windows.h>
 
-#include "platform/windows/device_names.h"
+#include "platform/windows/drives.h"
 #include "platform/windows/file_system.h"
 #include "platform/windows/scoped_handle.h"
-#include "platform/windows/system_paths.h"
 #include "platform/windows/wide_text.h"
 
 namespace zobrix::windows {

@@ -4,9 +4,9 @@
 #include <windows.h>
 
 #include "platform/files/work_file_name.h"
+#include "platform/windows/drives.h"
 #include "platform/windows/file_removal.h"
 #include "platform/windows/scoped_handle.h"
-#include "platform/windows/system_paths.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 #include "platform/windows/work_directory.h"

@@ -51,10 +51,6 @@ class Win32Calls {
   virtual BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
     return ::GetFileInformationByHandle(file, info);
   }
-  virtual DWORD GetFinalPathNameByHandleW(HANDLE file, wchar_t* buffer, DWORD size, DWORD flags) {
-    return ::GetFinalPathNameByHandleW(file, buffer, size, flags);
-  }
-  virtual DWORD GetFileType(HANDLE file) { return ::GetFileType(file); }
 
   // SetFileInformationByHandle with FileRenameInfoEx: the open file takes
   // the name the information holds.

@@ -81,10 +81,8 @@ std::string DescribeWin32Error(std::uint32_t error_code) {
       ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                        error_code, 0, buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
   std::wstring_view text(buffer, length);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                           text.back() == L'.')) {
-    text.remove_suffix(1);
-  }
+  // Without the line end and full stop (none left: npos + 1 is 0).
+  text = text.substr(0, text.find_last_not_of(L"\r\n .") + 1);
   if (text.empty()) return "error " + std::to_string(error_code);
   return Utf8FromWide(text);
 }
