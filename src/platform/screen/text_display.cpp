@@ -36,7 +36,7 @@ std::string RenderPageAsText(const TextPage& page) {
 }
 
 void TextDisplay::WriteBeforeTakeover(std::string_view text) {
-  Send(ConsoleTextToUtf8(text));
+  send_(ConsoleTextToUtf8(text));
 }
 
 void TextDisplay::Update(const TextPage& page, bool force) {
@@ -50,13 +50,13 @@ void TextDisplay::Finish(const TextPage& page, bool taken_over) {
 }
 
 void TextDisplay::ShowNotice(const TextPage&, std::string_view line) {
-  if (!finished_) Send(NoticeAsTextLine(line));
+  if (!finished_) send_(NoticeAsTextLine(line));
 }
 
 void TextDisplay::SendPage(const TextPage& page) {
   std::string text = RenderPageAsText(page);
   if (text == last_page_text_) return;
-  Send(text);
+  send_(text);
   last_page_text_ = std::move(text);
 }
 
