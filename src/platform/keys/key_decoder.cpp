@@ -1,6 +1,5 @@
-// Decoding of raw input bytes into DOS keys by small rewindable parsers.
-// Each parser accepts a key, asks for more bytes or rejects the input, so
-// that the next parser tries again from the same byte.
+// Decoding of raw input bytes into DOS keys by small parsers, chosen by
+// the first byte. Each parser accepts a key or asks for more bytes.
 #include "platform/keys/key_decoder.h"
 
 #include <array>
@@ -15,33 +14,23 @@ constexpr std::uint8_t Esc = 0x1B;
 // that a stray Esc never swallows the input that follows.
 constexpr std::size_t MaxSequenceLength = 32;
 
-enum class ParseOutcome {
-  Accepted,  // a whole key
-  NeedMore,  // the bytes so far may still begin a longer sequence
-  Rejected,  // not this parser's kind of input
-};
-
 struct ParsedKey {
-  ParseOutcome outcome = ParseOutcome::Rejected;
-  Key key{};
-  std::size_t length = 0;
+  bool need_more;  // the bytes so far may still begin a longer sequence
+  Key key;
+  std::size_t length;
 };
 
 constexpr ParsedKey Accept(Key key, std::size_t length) {
-  return {ParseOutcome::Accepted, key, length};
+  return {false, key, length};
 }
 constexpr ParsedKey AcceptUnknown(std::size_t length) {
   return Accept(ExtendedKey(scan::Unknown), length);
 }
 constexpr ParsedKey NeedMore() {
-  return {ParseOutcome::NeedMore, {}, 0};
-}
-constexpr ParsedKey Reject() {
-  return {ParseOutcome::Rejected, {}, 0};
+  return {true, {}, 0};
 }
 
-// Reads the bytes held back; a parser that gives up leaves the next one
-// to start again from the first byte.
+// Reads the bytes held back.
 class ByteReader {
  public:
   explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
@@ -58,7 +47,7 @@ class ByteReader {
 // Final letters of cursor and function keys in CSI and SS3 sequences
 // (CSI A, CSI 1;5A, SS3 A, SS3 P ...).
 struct LetterKey {
-  char final_byte;
+  char code;  // the final byte
   std::uint8_t scan_code;
 };
 constexpr std::array<LetterKey, 10> SequenceLetterKeys = {{
@@ -77,7 +66,7 @@ constexpr std::array<LetterKey, 10> SequenceLetterKeys = {{
 // The numbers of CSI n ~ sequences (VT220 style, xterm, rxvt, the Linux
 // console).
 struct NumberedKey {
-  int number;
+  int code;  // the number
   std::uint8_t scan_code;
 };
 constexpr std::array<NumberedKey, 18> TildeSequenceKeys = {{
@@ -118,18 +107,17 @@ bool IsPrintableAscii(std::uint8_t byte) {
   return byte >= 0x20 && byte <= 0x7E;
 }
 
-std::optional<std::uint8_t> FindLetterKey(std::uint8_t final_byte) {
-  for (const LetterKey& entry : SequenceLetterKeys) {
-    if (static_cast<std::uint8_t>(entry.final_byte) == final_byte) return entry.scan_code;
+// The scan code of a table's entry with the given code.
+template <typename Table>
+std::optional<std::uint8_t> FindScanCode(const Table& table, int code) {
+  for (const auto& entry : table) {
+    if (static_cast<int>(entry.code) == code) return entry.scan_code;
   }
   return std::nullopt;
 }
 
-std::optional<std::uint8_t> FindTildeKey(int number) {
-  for (const NumberedKey& entry : TildeSequenceKeys) {
-    if (entry.number == number) return entry.scan_code;
-  }
-  return std::nullopt;
+std::optional<std::uint8_t> FindLetterKey(std::uint8_t final_byte) {
+  return FindScanCode(SequenceLetterKeys, final_byte);
 }
 
 // "1;5" as {1, 5}; an empty parameter counts as 0. Nothing for private
@@ -162,7 +150,7 @@ Key InterpretCsi(std::string_view parameters, bool has_intermediates, std::uint8
   if (!numbers || numbers->size() > 2) return unknown;
   if (final_byte == '~') {
     if (numbers->empty()) return unknown;
-    const std::optional<std::uint8_t> scan_code = FindTildeKey(numbers->front());
+    const std::optional<std::uint8_t> scan_code = FindScanCode(TildeSequenceKeys, numbers->front());
     return scan_code ? ExtendedKey(*scan_code) : unknown;
   }
   const std::optional<std::uint8_t> scan_code = FindLetterKey(final_byte);
@@ -232,7 +220,6 @@ std::size_t Utf8ContinuationCount(std::uint8_t lead) {
 // key that no command takes.
 ParsedKey ParseUtf8Character(ByteReader& in) {
   const std::uint8_t lead = in.Take();
-  if (lead < 0x80) return Reject();
   const std::size_t continuations = Utf8ContinuationCount(lead);
   for (std::size_t i = 0; i < continuations; ++i) {
     if (in.AtEnd()) return NeedMore();
@@ -246,7 +233,7 @@ ParsedKey ParseUtf8Character(ByteReader& in) {
 // character or a further character (Alt held down) as one unknown key; Esc
 // before a control byte, such as another Esc, as the Esc key.
 ParsedKey ParseEscapeSequence(ByteReader& in) {
-  if (in.Take() != Esc) return Reject();
+  in.Take();
   if (in.AtEnd()) return NeedMore();
   const std::uint8_t next = in.Peek();
   if (next == '[') {
@@ -260,7 +247,7 @@ ParsedKey ParseEscapeSequence(ByteReader& in) {
   if (IsPrintableAscii(next) || next == 0x7F) return AcceptUnknown(2);
   if (next >= 0x80) {
     const ParsedKey character = ParseUtf8Character(in);
-    if (character.outcome == ParseOutcome::NeedMore) return NeedMore();
+    if (character.need_more) return NeedMore();
     return AcceptUnknown(in.position());
   }
   return Accept(CharKey(keys::Escape), 1);
@@ -269,7 +256,6 @@ ParsedKey ParseEscapeSequence(ByteReader& in) {
 // A single ASCII byte.
 ParsedKey ParsePlainByte(ByteReader& in, std::uint8_t backspace_byte) {
   const std::uint8_t byte = in.Take();
-  if (byte >= 0x80) return Reject();
   if (byte == '\r' || byte == '\n') return Accept(CharKey(keys::Enter), 1);
   if (byte == 0x08 || byte == 0x7F) {
     return Accept(CharKey(byte == backspace_byte ? keys::Backspace : keys::CtrlBackspace), 1);
@@ -280,14 +266,11 @@ ParsedKey ParsePlainByte(ByteReader& in, std::uint8_t backspace_byte) {
 }
 
 ParsedKey ParseKey(std::string_view bytes, std::uint8_t backspace_byte) {
-  ByteReader escape(bytes);
-  const ParsedKey sequence = ParseEscapeSequence(escape);
-  if (sequence.outcome != ParseOutcome::Rejected) return sequence;
-  ByteReader utf8(bytes);
-  const ParsedKey character = ParseUtf8Character(utf8);
-  if (character.outcome != ParseOutcome::Rejected) return character;
-  ByteReader plain(bytes);
-  return ParsePlainByte(plain, backspace_byte);
+  ByteReader in(bytes);
+  const auto first = static_cast<std::uint8_t>(bytes.front());
+  if (first == Esc) return ParseEscapeSequence(in);
+  if (first >= 0x80) return ParseUtf8Character(in);
+  return ParsePlainByte(in, backspace_byte);
 }
 
 // Bytes that stopped short of a whole sequence and will get no more: a
@@ -329,7 +312,7 @@ std::optional<Key> KeyDecoder::NextKey() {
     return std::nullopt;
   }
   ParsedKey parsed = ParseKey(pending_, backspace_byte_);
-  if (parsed.outcome == ParseOutcome::NeedMore) {
+  if (parsed.need_more) {
     if (!paused_) return std::nullopt;
     parsed = AcceptUnfinished(pending_);
   }

@@ -44,42 +44,6 @@ void KeepShorter(std::string& best, std::string candidate) {
   if (candidate.size() < best.size()) best = std::move(candidate);
 }
 
-// The shortest sequence from a known cursor position (or from anywhere)
-// to the target. Never a line feed on the last row, so nothing scrolls.
-struct CursorMoveRequest {
-  bool from_known;
-  int from_column;
-  int from_row;
-  int to_column;
-  int to_row;
-};
-
-std::string ShortestMove(const CursorMoveRequest& move) {
-  std::string best = AbsoluteMove(move.to_column, move.to_row);
-  if (!move.from_known) return best;
-  if (move.from_column == move.to_column && move.from_row == move.to_row) return {};
-  if (move.from_row == move.to_row) {
-    if (move.to_column == 1) KeepShorter(best, "\r");
-    KeepShorter(best, CountedSequence(move.to_column, 'G'));
-    if (move.to_column > move.from_column) {
-      KeepShorter(best, CountedSequence(move.to_column - move.from_column, 'C'));
-    } else if (move.from_column - move.to_column == 1) {
-      KeepShorter(best, "\b");
-    } else {
-      KeepShorter(best, CountedSequence(move.from_column - move.to_column, 'D'));
-    }
-  }
-  if (move.from_column == move.to_column) {
-    if (move.to_row > move.from_row) {
-      KeepShorter(best, CountedSequence(move.to_row - move.from_row, 'B'));
-    } else {
-      KeepShorter(best, CountedSequence(move.from_row - move.to_row, 'A'));
-    }
-  }
-  if (move.to_column == 1 && move.to_row == move.from_row + 1) KeepShorter(best, "\r\n");
-  return best;
-}
-
 void AppendParameter(std::string& parameters, const std::string& parameter) {
   if (!parameters.empty()) parameters.push_back(';');
   parameters += parameter;
@@ -125,6 +89,33 @@ bool TerminalPlacesCursor(const char* term) {
 
 // ---------------------------------------------------------------------------
 // TerminalRenderer
+
+// Never a line feed on the last row, so nothing scrolls.
+std::string TerminalRenderer::ShortestMove(std::optional<Position> from, Position to) {
+  std::string best = AbsoluteMove(to.column, to.row);
+  if (!from) return best;
+  if (*from == to) return {};
+  if (from->row == to.row) {
+    if (to.column == 1) KeepShorter(best, "\r");
+    KeepShorter(best, CountedSequence(to.column, 'G'));
+    if (to.column > from->column) {
+      KeepShorter(best, CountedSequence(to.column - from->column, 'C'));
+    } else if (from->column - to.column == 1) {
+      KeepShorter(best, "\b");
+    } else {
+      KeepShorter(best, CountedSequence(from->column - to.column, 'D'));
+    }
+  }
+  if (from->column == to.column) {
+    if (to.row > from->row) {
+      KeepShorter(best, CountedSequence(to.row - from->row, 'B'));
+    } else {
+      KeepShorter(best, CountedSequence(from->row - to.row, 'A'));
+    }
+  }
+  if (to.column == 1 && to.row == from->row + 1) KeepShorter(best, "\r\n");
+  return best;
+}
 
 TerminalRenderer::TerminalRenderer(ColourMode colours, TerminalSize size) : colours_(colours) {
   Resize(size);
@@ -283,7 +274,7 @@ bool TerminalRenderer::FillGapCheaply(const TextPage& page, int row, int column)
     if (cell.style != *style_ || !(cell == FrontCell(gap_column, row))) return false;
     gap += Cp437Glyph(cell.character);
   }
-  const std::string move = ShortestMove({true, cursor_->column, cursor_->row, column, row});
+  const std::string move = ShortestMove(cursor_, Position{column, row});
   if (gap.size() > move.size()) return false;
   out_ += gap;
   cursor_ = Position{column, row};
@@ -325,9 +316,7 @@ void TerminalRenderer::PlaceCursor(const TextPage& page, bool always) {
 }
 
 void TerminalRenderer::MoveCursorTo(Position target) {
-  const CursorMoveRequest move{cursor_.has_value(), cursor_ ? cursor_->column : 0,
-                               cursor_ ? cursor_->row : 0, target.column, target.row};
-  out_ += ShortestMove(move);
+  out_ += ShortestMove(cursor_, target);
   cursor_ = target;
 }
 

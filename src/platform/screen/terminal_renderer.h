@@ -106,6 +106,9 @@ class TerminalRenderer {
     friend bool operator==(const Position&, const Position&) = default;
   };
 
+  // The shortest sequence from a known cursor position (or from anywhere)
+  // to the target.
+  static std::string ShortestMove(std::optional<Position> from, Position to);
   int VisibleColumns() const;
   int VisibleRows() const;
   std::uint8_t StyleOf(std::uint8_t attribute) const;
