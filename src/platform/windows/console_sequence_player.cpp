@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 #include <vector>
 
 #include "platform/screen/terminal_renderer.h"
@@ -92,13 +93,10 @@ ConsoleSequencePlayer::ConsoleSequencePlayer(HANDLE output) : output_(output) {
   applied_attribute_ = default_attribute_;
 }
 
-void ConsoleSequencePlayer::Play(std::string_view bytes) {
-  std::string joined;
-  if (!pending_.empty()) {
-    joined = pending_ + std::string(bytes);
-    pending_.clear();
-    bytes = joined;
-  }
+void ConsoleSequencePlayer::Play(std::string_view more) {
+  // The start of a sequence cut off last time comes first.
+  std::string bytes = std::exchange(pending_, {});
+  bytes.append(more);
   std::size_t i = 0;
   while (i < bytes.size() && !broken_) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -108,10 +106,10 @@ void ConsoleSequencePlayer::Play(std::string_view bytes) {
     }
     const std::size_t length = MeasureUtf8Sequence(byte);
     if (i + length > bytes.size()) {
-      pending_ = std::string(bytes.substr(i));
+      pending_ = bytes.substr(i);
       break;
     }
-    text_.append(bytes.substr(i, length));
+    text_.append(bytes, i, length);
     i += length;
   }
   FlushText();
