@@ -18,7 +18,7 @@ constexpr std::uint8_t UnknownStyle = 0xFF;
 constexpr std::uint8_t ReverseStyle = 0x70;
 constexpr std::uint8_t PlainStyle = 0x00;
 
-constexpr std::string_view ClearSequence = "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view ClearSequence = "\x1b[H\x1b[2J";
 constexpr std::string_view ResetColoursSequence = "\x1b[0m";
 constexpr std::string_view ShowCursorSequence = "\x1b[?25h";
 constexpr std::string_view HideCursorSequence = "\x1b[?25l";
@@ -156,12 +156,8 @@ std::string TerminalRenderer::RenderLeaveForReport(const TextPage& page) {
   // After a line feed at the bottom the cursor stands below the page.
   if (!ended_below_) {
     const int row = LastShownRow(page);
-    if (row == 0) {
-      out_ += AbsoluteMove(1, 1);
-    } else {
-      out_ += AbsoluteMove(1, row);
-      out_ += "\r\n";
-    }
+    out_ += AbsoluteMove(1, std::max(row, 1));
+    if (row > 0) out_ += "\r\n";
     cursor_.reset();
   }
   return std::exchange(out_, {});
@@ -227,8 +223,8 @@ void TerminalRenderer::DrawPage(const TextPage& page, bool always_place_cursor) 
 }
 
 void TerminalRenderer::ClearTerminal() {
+  ResetStyle();
   out_ += ClearSequence;
-  style_ = colours_ == ColourMode::None ? std::optional<std::uint8_t>(PlainStyle) : std::nullopt;
   cursor_ = Position{1, 1};
   placed_cursor_.reset();
   front_.fill(ShownCell{0, UnknownStyle});
@@ -238,30 +234,17 @@ void TerminalRenderer::ClearTerminal() {
 bool TerminalRenderer::DrawChangedCells(const TextPage& page) {
   bool any_changed = false;
   for (int row = 1; row <= VisibleRows(); ++row) {
-    int first = 0;
-    int last = 0;
     for (int column = 1; column <= VisibleColumns(); ++column) {
-      if (CellOf(page, column, row) == FrontCell(column, row)) continue;
-      if (first == 0) first = column;
-      last = column;
+      const ShownCell cell = CellOf(page, column, row);
+      if (cell == FrontCell(column, row)) continue;
+      any_changed = true;
+      if (cursor_ != Position{column, row} && !FillGapCheaply(page, row, column)) {
+        MoveCursorTo(Position{column, row});
+      }
+      DrawCell(cell, column, row);
     }
-    if (first == 0) continue;
-    any_changed = true;
-    DrawRowRange(page, row, first, last);
   }
   return any_changed;
-}
-
-void TerminalRenderer::DrawRowRange(const TextPage& page, int row, int first_column,
-                                    int last_column) {
-  for (int column = first_column; column <= last_column; ++column) {
-    const ShownCell cell = CellOf(page, column, row);
-    if (cell == FrontCell(column, row)) continue;
-    if (cursor_ != Position{column, row} && !FillGapCheaply(page, row, column)) {
-      MoveCursorTo(Position{column, row});
-    }
-    DrawCell(cell, column, row);
-  }
 }
 
 // A few unchanged cells between two changes, in the colours in use, are

@@ -118,7 +118,6 @@ class TerminalRenderer {
   void DrawPage(const TextPage& page, bool always_place_cursor);
   void ClearTerminal();
   bool DrawChangedCells(const TextPage& page);
-  void DrawRowRange(const TextPage& page, int row, int first_column, int last_column);
   bool FillGapCheaply(const TextPage& page, int row, int column);
   void DrawCell(const ShownCell& cell, int column, int row);
   void PlaceCursor(const TextPage& page, bool always);
