@@ -2,8 +2,10 @@
 // the first byte. Each parser accepts a key or asks for more bytes.
 #include "platform/keys/key_decoder.h"
 
+#include <algorithm>
 #include <array>
-#include <vector>
+#include <charconv>
+#include <system_error>
 
 namespace zobrix {
 
@@ -38,6 +40,12 @@ class ByteReader {
   std::uint8_t Peek() const { return static_cast<std::uint8_t>(bytes_[position_]); }
   std::uint8_t Take() { return static_cast<std::uint8_t>(bytes_[position_++]); }
   std::size_t position() const { return position_; }
+  // The bytes from here that pass the test, up to the longest sequence.
+  std::string_view TakeWhile(bool (*passes)(std::uint8_t)) {
+    const std::size_t first = position_;
+    while (!AtEnd() && passes(Peek()) && position_ < MaxSequenceLength) ++position_;
+    return bytes_.substr(first, position_ - first);
+  }
 
  private:
   std::string_view bytes_;
@@ -120,43 +128,43 @@ std::optional<std::uint8_t> FindLetterKey(std::uint8_t final_byte) {
   return FindScanCode(SequenceLetterKeys, final_byte);
 }
 
-// "1;5" as {1, 5}; an empty parameter counts as 0. Nothing for private
-// parameters (<, =, >, ?, :), which no key of ours uses.
-std::optional<std::vector<int>> SplitParameters(std::string_view parameters) {
-  std::vector<int> numbers;
-  if (parameters.empty()) return numbers;
-  int current = 0;
-  for (char c : parameters) {
-    if (c == ';') {
-      numbers.push_back(current);
-      current = 0;
-    } else if (c >= '0' && c <= '9') {
-      current = current * 10 + (c - '0');
-      if (current > 9999) return std::nullopt;
-    } else {
-      return std::nullopt;
-    }
-  }
-  numbers.push_back(current);
-  return numbers;
+// One number of a sequence: at most 9999; an empty one counts as 0.
+// Nothing for private parameters (<, =, >, ?, :), which no key of ours
+// uses.
+std::optional<int> ReadParameter(std::string_view digits) {
+  int value = 0;
+  const char* const last = digits.data() + digits.size();
+  if (digits.empty()) return value;
+  const auto [end, error] = std::from_chars(digits.data(), last, value);
+  if (error != std::errc{} || end != last || value > 9999) return std::nullopt;
+  return value;
 }
 
-// The key of a complete CSI sequence. Modifiers (CSI 1;5D) leave the key
-// as it is.
+// The key of a complete CSI sequence of at most two numbers. Modifiers
+// (CSI 1;5D) leave the key as it is.
 Key InterpretCsi(std::string_view parameters, bool has_intermediates, std::uint8_t final_byte) {
-  const Key unknown = ExtendedKey(scan::Unknown);
-  if (has_intermediates) return unknown;
-  const std::optional<std::vector<int>> numbers = SplitParameters(parameters);
-  if (!numbers || numbers->size() > 2) return unknown;
+  const std::size_t separator = std::min(parameters.find(';'), parameters.size());
+  const std::optional<int> first = ReadParameter(parameters.substr(0, separator));
+  const std::optional<int> second =
+      ReadParameter(parameters.substr(std::min(separator + 1, parameters.size())));
+  if (has_intermediates || !first || !second) return ExtendedKey(scan::Unknown);
+  std::optional<std::uint8_t> scan_code;
   if (final_byte == '~') {
-    if (numbers->empty()) return unknown;
-    const std::optional<std::uint8_t> scan_code = FindScanCode(TildeSequenceKeys, numbers->front());
-    return scan_code ? ExtendedKey(*scan_code) : unknown;
+    scan_code = FindScanCode(TildeSequenceKeys, *first);
+  } else if (*first <= 1) {
+    scan_code = FindLetterKey(final_byte);
   }
-  const std::optional<std::uint8_t> scan_code = FindLetterKey(final_byte);
-  if (!scan_code) return unknown;
-  if (!numbers->empty() && numbers->front() > 1) return unknown;
-  return ExtendedKey(*scan_code);
+  return ExtendedKey(scan_code.value_or(scan::Unknown));
+}
+
+// Nothing when a sequence's final byte comes next. Otherwise the sequence
+// grew too long or met a byte that cannot end it (one unknown key), or
+// needs more bytes.
+std::optional<ParsedKey> CheckFinalByteNext(const ByteReader& in) {
+  if (in.position() >= MaxSequenceLength) return AcceptUnknown(in.position());
+  if (in.AtEnd()) return NeedMore();
+  if (!IsFinalByte(in.Peek())) return AcceptUnknown(in.position());
+  return std::nullopt;
 }
 
 // After "ESC [ [": the Linux console's F1 to F5.
@@ -180,18 +188,9 @@ ParsedKey ParseCsiBody(ByteReader& in) {
     in.Take();
     return ParseLinuxConsoleFunctionKey(in);
   }
-  std::string parameters;
-  bool has_intermediates = false;
-  while (!in.AtEnd() && IsParameterByte(in.Peek()) && in.position() < MaxSequenceLength) {
-    parameters.push_back(static_cast<char>(in.Take()));
-  }
-  while (!in.AtEnd() && IsIntermediateByte(in.Peek()) && in.position() < MaxSequenceLength) {
-    in.Take();
-    has_intermediates = true;
-  }
-  if (in.position() >= MaxSequenceLength) return AcceptUnknown(in.position());
-  if (in.AtEnd()) return NeedMore();
-  if (!IsFinalByte(in.Peek())) return AcceptUnknown(in.position());
+  const std::string_view parameters = in.TakeWhile(IsParameterByte);
+  const bool has_intermediates = !in.TakeWhile(IsIntermediateByte).empty();
+  if (const std::optional<ParsedKey> unfinished = CheckFinalByteNext(in)) return *unfinished;
   const std::uint8_t final_byte = in.Take();
   return Accept(InterpretCsi(parameters, has_intermediates, final_byte), in.position());
 }
@@ -199,12 +198,8 @@ ParsedKey ParseCsiBody(ByteReader& in) {
 // After "ESC O": SS3 A-D, H, F and P-S, with the digits some terminals put
 // before the letter for modifiers.
 ParsedKey ParseSs3Body(ByteReader& in) {
-  while (!in.AtEnd() && IsParameterByte(in.Peek()) && in.position() < MaxSequenceLength) {
-    in.Take();
-  }
-  if (in.position() >= MaxSequenceLength) return AcceptUnknown(in.position());
-  if (in.AtEnd()) return NeedMore();
-  if (!IsFinalByte(in.Peek())) return AcceptUnknown(in.position());
+  in.TakeWhile(IsParameterByte);
+  if (const std::optional<ParsedKey> unfinished = CheckFinalByteNext(in)) return *unfinished;
   const std::optional<std::uint8_t> scan_code = FindLetterKey(in.Take());
   return scan_code ? Accept(ExtendedKey(*scan_code), in.position()) : AcceptUnknown(in.position());
 }
