@@ -20,18 +20,17 @@ int LastNonBlankColumn(const TextPage& page, int row) {
 }  // namespace
 
 std::string RenderPageAsText(const TextPage& page) {
-  int last_row = 0;
-  for (int row = 1; row <= PageRows; ++row) {
-    if (LastNonBlankColumn(page, row) > 0) last_row = row;
-  }
   std::string text;
-  for (int row = 1; row <= last_row; ++row) {
+  std::size_t kept = 0;  // up to the end of the last row with a non-blank cell
+  for (int row = 1; row <= PageRows; ++row) {
     const int last_column = LastNonBlankColumn(page, row);
     for (int column = 1; column <= last_column; ++column) {
       text += Cp437Glyph(page.CharAt(column, row));
     }
     text.push_back('\n');
+    if (last_column > 0) kept = text.size();
   }
+  text.resize(kept);
   return text;
 }
 
