@@ -54,15 +54,13 @@ std::string RgbParameters(int selector, const Rgb& colour) {
          std::to_string(colour.green) + ";" + std::to_string(colour.blue);
 }
 
-std::string ForegroundParameters(ColourMode colours, int colour) {
-  if (colours == ColourMode::TrueColour) return RgbParameters(38, VgaPalette[colour]);
-  if (colour < 8) return std::to_string(30 + AnsiColourOfTextColour[colour]);
-  return std::to_string(90 + AnsiColourOfTextColour[colour - 8]);
-}
-
-std::string BackgroundParameters(ColourMode colours, int colour) {
-  if (colours == ColourMode::TrueColour) return RgbParameters(48, VgaPalette[colour]);
-  return std::to_string(40 + AnsiColourOfTextColour[colour]);
+// A foreground colour (30-37, bright 90-97) or a background one (40-47).
+std::string ColourParameters(ColourMode colours, int colour, bool background) {
+  if (colours == ColourMode::TrueColour) {
+    return RgbParameters(background ? 48 : 38, VgaPalette[colour]);
+  }
+  const int first = background ? 40 : colour < 8 ? 30 : 90;
+  return std::to_string(first + AnsiColourOfTextColour[colour % 8]);
 }
 
 int ForegroundOf(std::uint8_t style) {
@@ -310,10 +308,10 @@ void TerminalRenderer::SetStyle(std::uint8_t style) {
     parameters = style == ReverseStyle ? "7" : "27";
   } else {
     if (!style_ || ForegroundOf(*style_) != ForegroundOf(style)) {
-      AppendParameter(parameters, ForegroundParameters(colours_, ForegroundOf(style)));
+      AppendParameter(parameters, ColourParameters(colours_, ForegroundOf(style), false));
     }
     if (!style_ || BackgroundOf(*style_) != BackgroundOf(style)) {
-      AppendParameter(parameters, BackgroundParameters(colours_, BackgroundOf(style)));
+      AppendParameter(parameters, ColourParameters(colours_, BackgroundOf(style), true));
     }
   }
   out_ += "\x1b[" + parameters + "m";
