@@ -240,11 +240,7 @@ ParsedKey ParseEscapeSequence(ByteReader& in) {
     return ParseSs3Body(in);
   }
   if (IsPrintableAscii(next) || next == 0x7F) return AcceptUnknown(2);
-  if (next >= 0x80) {
-    const ParsedKey character = ParseUtf8Character(in);
-    if (character.need_more) return NeedMore();
-    return AcceptUnknown(in.position());
-  }
+  if (next >= 0x80) return ParseUtf8Character(in);  // with the Esc: one key
   return Accept(CharKey(keys::Escape), 1);
 }
 
