@@ -54,10 +54,6 @@ int ReadCount(const std::vector<int>& numbers, std::size_t index) {
   return index < numbers.size() && numbers[index] > 0 ? numbers[index] : 1;
 }
 
-bool IsParameterByte(char c) {
-  return (c >= '0' && c <= '9') || c == ';' || c == '?';
-}
-
 // The number of bytes of the UTF-8 sequence its first byte begins.
 std::size_t MeasureUtf8Sequence(unsigned char lead) {
   return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -122,17 +118,16 @@ void ConsoleSequencePlayer::LeaveDefaultColours() {
 }
 
 std::size_t ConsoleSequencePlayer::PlayEscape(std::string_view bytes, std::size_t start) {
-  std::size_t j = start + 1;
-  if (j < bytes.size() && bytes[j] != '[') return j;  // no CSI: dropped
-  ++j;
-  while (j < bytes.size() && IsParameterByte(bytes[j])) ++j;
-  if (j >= bytes.size()) {
+  if (start + 1 < bytes.size() && bytes[start + 1] != '[') return start + 1;  // no CSI: dropped
+  // The parameters the renderer sends: digits, ';' and '?'.
+  const std::size_t end = bytes.find_first_not_of("0123456789;?", start + 2);
+  if (end == std::string_view::npos) {
     pending_ = std::string(bytes.substr(start));
     return bytes.size();
   }
   FlushText();
-  PlayCsi(bytes.substr(start + 2, j - start - 2), bytes[j]);
-  return j + 1;
+  PlayCsi(bytes.substr(start + 2, end - start - 2), bytes[end]);
+  return end + 1;
 }
 
 void ConsoleSequencePlayer::PlayCsi(std::string_view parameters, char final_byte) {
