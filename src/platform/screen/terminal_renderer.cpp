@@ -197,12 +197,10 @@ std::uint8_t TerminalRenderer::StyleOf(std::uint8_t attribute) const {
 
 TerminalRenderer::ShownCell TerminalRenderer::CellOf(const TextPage& page, int column,
                                                      int row) const {
-  const VideoSegment& segment = page.Segment(ColourSegment);
-  const std::size_t offset = static_cast<std::size_t>((row - 1) * PageColumns + (column - 1)) * 2;
-  const std::uint8_t character = segment[offset];
+  const std::uint8_t character = page.CharAt(column, row);
   // 00h, 20h and FFh all show as a blank.
   return ShownCell{IsBlankGlyph(character) ? std::uint8_t{0x20} : character,
-                   StyleOf(segment[offset + 1])};
+                   StyleOf(page.AttributeAt(column, row))};
 }
 
 TerminalRenderer::ShownCell& TerminalRenderer::FrontCell(int column, int row) {

@@ -23,17 +23,17 @@ struct RelativeMove {
 constexpr std::array<RelativeMove, 4> RelativeMoves = {
     {{'A', 0, -1}, {'B', 0, 1}, {'C', 1, 0}, {'D', -1, 0}}};
 
+// The first of the nearest colours, where several are as near.
 int FindNearestConsoleColour(const Rgb& wanted) {
-  int best = 0;
-  int best_distance = -1;
-  for (int colour = 0; colour < static_cast<int>(VgaPalette.size()); ++colour) {
-    const Rgb& c = VgaPalette[static_cast<std::size_t>(colour)];
-    const int distance = (c.red - wanted.red) * (c.red - wanted.red) +
-                         (c.green - wanted.green) * (c.green - wanted.green) +
-                         (c.blue - wanted.blue) * (c.blue - wanted.blue);
-    if (best_distance < 0 || distance < best_distance) best = colour, best_distance = distance;
-  }
-  return best;
+  const auto distance = [&wanted](const Rgb& c) {
+    return (c.red - wanted.red) * (c.red - wanted.red) +
+           (c.green - wanted.green) * (c.green - wanted.green) +
+           (c.blue - wanted.blue) * (c.blue - wanted.blue);
+  };
+  const auto nearest =
+      std::min_element(VgaPalette.begin(), VgaPalette.end(),
+                       [&](const Rgb& a, const Rgb& b) { return distance(a) < distance(b); });
+  return static_cast<int>(nearest - VgaPalette.begin());
 }
 
 std::vector<int> ParseNumbers(std::string_view parameters) {
