@@ -13,7 +13,7 @@ set(ZOBRIX_WINDOWS_LEFT_OUT
     "tests/platform/posix/file_system_test.cpp: the POSIX host"
     "tests/platform/posix/input_lock_test.cpp: the POSIX host"
     "tests/platform/posix/mount_table_test.cpp: the POSIX host"
-    "tests/platform/posix/pipe_display_test.cpp: the POSIX terminal layer"
+    "tests/platform/posix/output_channel_test.cpp: the POSIX terminal layer"
     "tests/platform/posix/replacement_test.cpp: the POSIX host"
     "tests/platform/posix/signal_guard_test.cpp: POSIX signals"
     "tests/platform/posix/standard_descriptors_test.cpp: POSIX descriptors"

@@ -1,10 +1,11 @@
-// Decoding of raw input bytes into DOS keys by small rewindable parsers.
-// Each parser accepts a key, asks for more bytes or rejects the input, so
-// that the next parser tries again from the same byte.
+// Decoding of raw input bytes into DOS keys by small parsers, chosen by
+// the first byte. Each parser accepts a key or asks for more bytes.
 #include "platform/keys/key_decoder.h"
 
+#include <algorithm>
 #include <array>
-#include <vector>
+#include <charconv>
+#include <system_error>
 
 namespace zobrix {
 
@@ -15,33 +16,23 @@ constexpr std::uint8_t Esc = 0x1B;
 // that a stray Esc never swallows the input that follows.
 constexpr std::size_t MaxSequenceLength = 32;
 
-enum class ParseOutcome {
-  Accepted,  // a whole key
-  NeedMore,  // the bytes so far may still begin a longer sequence
-  Rejected,  // not this parser's kind of input
-};
-
 struct ParsedKey {
-  ParseOutcome outcome = ParseOutcome::Rejected;
-  Key key{};
-  std::size_t length = 0;
+  bool need_more;  // the bytes so far may still begin a longer sequence
+  Key key;
+  std::size_t length;
 };
 
 constexpr ParsedKey Accept(Key key, std::size_t length) {
-  return {ParseOutcome::Accepted, key, length};
+  return {false, key, length};
 }
 constexpr ParsedKey AcceptUnknown(std::size_t length) {
   return Accept(ExtendedKey(scan::Unknown), length);
 }
 constexpr ParsedKey NeedMore() {
-  return {ParseOutcome::NeedMore, {}, 0};
-}
-constexpr ParsedKey Reject() {
-  return {ParseOutcome::Rejected, {}, 0};
+  return {true, {}, 0};
 }
 
-// Reads the bytes held back; a parser that gives up leaves the next one
-// to start again from the first byte.
+// Reads the bytes held back.
 class ByteReader {
  public:
   explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
@@ -49,6 +40,12 @@ class ByteReader {
   std::uint8_t Peek() const { return static_cast<std::uint8_t>(bytes_[position_]); }
   std::uint8_t Take() { return static_cast<std::uint8_t>(bytes_[position_++]); }
   std::size_t position() const { return position_; }
+  // The bytes from here that pass the test, up to the longest sequence.
+  std::string_view TakeWhile(bool (*passes)(std::uint8_t)) {
+    const std::size_t first = position_;
+    while (!AtEnd() && passes(Peek()) && position_ < MaxSequenceLength) ++position_;
+    return bytes_.substr(first, position_ - first);
+  }
 
  private:
   std::string_view bytes_;
@@ -58,7 +55,7 @@ class ByteReader {
 // Final letters of cursor and function keys in CSI and SS3 sequences
 // (CSI A, CSI 1;5A, SS3 A, SS3 P ...).
 struct LetterKey {
-  char final_byte;
+  char code;  // the final byte
   std::uint8_t scan_code;
 };
 constexpr std::array<LetterKey, 10> SequenceLetterKeys = {{
@@ -77,7 +74,7 @@ constexpr std::array<LetterKey, 10> SequenceLetterKeys = {{
 // The numbers of CSI n ~ sequences (VT220 style, xterm, rxvt, the Linux
 // console).
 struct NumberedKey {
-  int number;
+  int code;  // the number
   std::uint8_t scan_code;
 };
 constexpr std::array<NumberedKey, 18> TildeSequenceKeys = {{
@@ -118,57 +115,56 @@ bool IsPrintableAscii(std::uint8_t byte) {
   return byte >= 0x20 && byte <= 0x7E;
 }
 
+// The scan code of a table's entry with the given code.
+template <typename Table>
+std::optional<std::uint8_t> FindScanCode(const Table& table, int code) {
+  for (const auto& entry : table) {
+    if (static_cast<int>(entry.code) == code) return entry.scan_code;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::uint8_t> FindLetterKey(std::uint8_t final_byte) {
-  for (const LetterKey& entry : SequenceLetterKeys) {
-    if (static_cast<std::uint8_t>(entry.final_byte) == final_byte) return entry.scan_code;
-  }
-  return std::nullopt;
+  return FindScanCode(SequenceLetterKeys, final_byte);
 }
 
-std::optional<std::uint8_t> FindTildeKey(int number) {
-  for (const NumberedKey& entry : TildeSequenceKeys) {
-    if (entry.number == number) return entry.scan_code;
-  }
-  return std::nullopt;
+// One number of a sequence: at most 9999; an empty one counts as 0.
+// Nothing for private parameters (<, =, >, ?, :), which no key of ours
+// uses.
+std::optional<int> ReadParameter(std::string_view digits) {
+  int value = 0;
+  const char* const last = digits.data() + digits.size();
+  if (digits.empty()) return value;
+  const auto [end, error] = std::from_chars(digits.data(), last, value);
+  if (error != std::errc{} || end != last || value > 9999) return std::nullopt;
+  return value;
 }
 
-// "1;5" as {1, 5}; an empty parameter counts as 0. Nothing for private
-// parameters (<, =, >, ?, :), which no key of ours uses.
-std::optional<std::vector<int>> SplitParameters(std::string_view parameters) {
-  std::vector<int> numbers;
-  if (parameters.empty()) return numbers;
-  int current = 0;
-  for (char c : parameters) {
-    if (c == ';') {
-      numbers.push_back(current);
-      current = 0;
-    } else if (c >= '0' && c <= '9') {
-      current = current * 10 + (c - '0');
-      if (current > 9999) return std::nullopt;
-    } else {
-      return std::nullopt;
-    }
-  }
-  numbers.push_back(current);
-  return numbers;
-}
-
-// The key of a complete CSI sequence. Modifiers (CSI 1;5D) leave the key
-// as it is.
+// The key of a complete CSI sequence of at most two numbers. Modifiers
+// (CSI 1;5D) leave the key as it is.
 Key InterpretCsi(std::string_view parameters, bool has_intermediates, std::uint8_t final_byte) {
-  const Key unknown = ExtendedKey(scan::Unknown);
-  if (has_intermediates) return unknown;
-  const std::optional<std::vector<int>> numbers = SplitParameters(parameters);
-  if (!numbers || numbers->size() > 2) return unknown;
+  const std::size_t separator = std::min(parameters.find(';'), parameters.size());
+  const std::optional<int> first = ReadParameter(parameters.substr(0, separator));
+  const std::optional<int> second =
+      ReadParameter(parameters.substr(std::min(separator + 1, parameters.size())));
+  if (has_intermediates || !first || !second) return ExtendedKey(scan::Unknown);
+  std::optional<std::uint8_t> scan_code;
   if (final_byte == '~') {
-    if (numbers->empty()) return unknown;
-    const std::optional<std::uint8_t> scan_code = FindTildeKey(numbers->front());
-    return scan_code ? ExtendedKey(*scan_code) : unknown;
+    scan_code = FindScanCode(TildeSequenceKeys, *first);
+  } else if (*first <= 1) {
+    scan_code = FindLetterKey(final_byte);
   }
-  const std::optional<std::uint8_t> scan_code = FindLetterKey(final_byte);
-  if (!scan_code) return unknown;
-  if (!numbers->empty() && numbers->front() > 1) return unknown;
-  return ExtendedKey(*scan_code);
+  return ExtendedKey(scan_code.value_or(scan::Unknown));
+}
+
+// Nothing when a sequence's final byte comes next. Otherwise the sequence
+// grew too long or met a byte that cannot end it (one unknown key), or
+// needs more bytes.
+std::optional<ParsedKey> CheckFinalByteNext(const ByteReader& in) {
+  if (in.position() >= MaxSequenceLength) return AcceptUnknown(in.position());
+  if (in.AtEnd()) return NeedMore();
+  if (!IsFinalByte(in.Peek())) return AcceptUnknown(in.position());
+  return std::nullopt;
 }
 
 // After "ESC [ [": the Linux console's F1 to F5.
@@ -192,18 +188,9 @@ ParsedKey ParseCsiBody(ByteReader& in) {
     in.Take();
     return ParseLinuxConsoleFunctionKey(in);
   }
-  std::string parameters;
-  bool has_intermediates = false;
-  while (!in.AtEnd() && IsParameterByte(in.Peek()) && in.position() < MaxSequenceLength) {
-    parameters.push_back(static_cast<char>(in.Take()));
-  }
-  while (!in.AtEnd() && IsIntermediateByte(in.Peek()) && in.position() < MaxSequenceLength) {
-    in.Take();
-    has_intermediates = true;
-  }
-  if (in.position() >= MaxSequenceLength) return AcceptUnknown(in.position());
-  if (in.AtEnd()) return NeedMore();
-  if (!IsFinalByte(in.Peek())) return AcceptUnknown(in.position());
+  const std::string_view parameters = in.TakeWhile(IsParameterByte);
+  const bool has_intermediates = !in.TakeWhile(IsIntermediateByte).empty();
+  if (const std::optional<ParsedKey> unfinished = CheckFinalByteNext(in)) return *unfinished;
   const std::uint8_t final_byte = in.Take();
   return Accept(InterpretCsi(parameters, has_intermediates, final_byte), in.position());
 }
@@ -211,12 +198,8 @@ ParsedKey ParseCsiBody(ByteReader& in) {
 // After "ESC O": SS3 A-D, H, F and P-S, with the digits some terminals put
 // before the letter for modifiers.
 ParsedKey ParseSs3Body(ByteReader& in) {
-  while (!in.AtEnd() && IsParameterByte(in.Peek()) && in.position() < MaxSequenceLength) {
-    in.Take();
-  }
-  if (in.position() >= MaxSequenceLength) return AcceptUnknown(in.position());
-  if (in.AtEnd()) return NeedMore();
-  if (!IsFinalByte(in.Peek())) return AcceptUnknown(in.position());
+  in.TakeWhile(IsParameterByte);
+  if (const std::optional<ParsedKey> unfinished = CheckFinalByteNext(in)) return *unfinished;
   const std::optional<std::uint8_t> scan_code = FindLetterKey(in.Take());
   return scan_code ? Accept(ExtendedKey(*scan_code), in.position()) : AcceptUnknown(in.position());
 }
@@ -232,7 +215,6 @@ std::size_t Utf8ContinuationCount(std::uint8_t lead) {
 // key that no command takes.
 ParsedKey ParseUtf8Character(ByteReader& in) {
   const std::uint8_t lead = in.Take();
-  if (lead < 0x80) return Reject();
   const std::size_t continuations = Utf8ContinuationCount(lead);
   for (std::size_t i = 0; i < continuations; ++i) {
     if (in.AtEnd()) return NeedMore();
@@ -246,7 +228,7 @@ ParsedKey ParseUtf8Character(ByteReader& in) {
 // character or a further character (Alt held down) as one unknown key; Esc
 // before a control byte, such as another Esc, as the Esc key.
 ParsedKey ParseEscapeSequence(ByteReader& in) {
-  if (in.Take() != Esc) return Reject();
+  in.Take();
   if (in.AtEnd()) return NeedMore();
   const std::uint8_t next = in.Peek();
   if (next == '[') {
@@ -258,18 +240,13 @@ ParsedKey ParseEscapeSequence(ByteReader& in) {
     return ParseSs3Body(in);
   }
   if (IsPrintableAscii(next) || next == 0x7F) return AcceptUnknown(2);
-  if (next >= 0x80) {
-    const ParsedKey character = ParseUtf8Character(in);
-    if (character.outcome == ParseOutcome::NeedMore) return NeedMore();
-    return AcceptUnknown(in.position());
-  }
+  if (next >= 0x80) return ParseUtf8Character(in);  // with the Esc: one key
   return Accept(CharKey(keys::Escape), 1);
 }
 
 // A single ASCII byte.
 ParsedKey ParsePlainByte(ByteReader& in, std::uint8_t backspace_byte) {
   const std::uint8_t byte = in.Take();
-  if (byte >= 0x80) return Reject();
   if (byte == '\r' || byte == '\n') return Accept(CharKey(keys::Enter), 1);
   if (byte == 0x08 || byte == 0x7F) {
     return Accept(CharKey(byte == backspace_byte ? keys::Backspace : keys::CtrlBackspace), 1);
@@ -280,14 +257,11 @@ ParsedKey ParsePlainByte(ByteReader& in, std::uint8_t backspace_byte) {
 }
 
 ParsedKey ParseKey(std::string_view bytes, std::uint8_t backspace_byte) {
-  ByteReader escape(bytes);
-  const ParsedKey sequence = ParseEscapeSequence(escape);
-  if (sequence.outcome != ParseOutcome::Rejected) return sequence;
-  ByteReader utf8(bytes);
-  const ParsedKey character = ParseUtf8Character(utf8);
-  if (character.outcome != ParseOutcome::Rejected) return character;
-  ByteReader plain(bytes);
-  return ParsePlainByte(plain, backspace_byte);
+  ByteReader in(bytes);
+  const auto first = static_cast<std::uint8_t>(bytes.front());
+  if (first == Esc) return ParseEscapeSequence(in);
+  if (first >= 0x80) return ParseUtf8Character(in);
+  return ParsePlainByte(in, backspace_byte);
 }
 
 // Bytes that stopped short of a whole sequence and will get no more: a
@@ -329,7 +303,7 @@ std::optional<Key> KeyDecoder::NextKey() {
     return std::nullopt;
   }
   ParsedKey parsed = ParseKey(pending_, backspace_byte_);
-  if (parsed.outcome == ParseOutcome::NeedMore) {
+  if (parsed.need_more) {
     if (!paused_) return std::nullopt;
     parsed = AcceptUnfinished(pending_);
   }

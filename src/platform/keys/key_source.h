@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string_view>
 
@@ -25,8 +26,16 @@ class ScriptedKeys : public KeySource {
  public:
   void Push(Key key) { keys_.push_back(key); }
   // Each byte as a plain key (no decoding).
-  void PushText(std::string_view text);
-  Key WaitForKey() override;
+  void PushText(std::string_view text) {
+    for (char c : text) keys_.push_back(CharKey(static_cast<std::uint8_t>(c)));
+  }
+  Key WaitForKey() override {
+    if (keys_.empty()) return CharKey(keys::Escape);
+    ++keys_read_;
+    const Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
   bool FromTerminal() const override { return from_terminal_; }
   void MarkAsStream() { from_terminal_ = false; }
   std::size_t keys_read() const { return keys_read_; }

@@ -12,16 +12,18 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/drive_table.h"
 #include "platform/posix/file_system.h"
 #include "platform/posix/mount_table.h"
-#include "platform/posix/pipe_display.h"
+#include "platform/posix/output_channel.h"
 #include "platform/posix/signal_guard.h"
 #include "platform/posix/support.h"
 #include "platform/posix/terminal_display.h"
 #include "platform/posix/terminal_keyboard.h"
+#include "platform/screen/text_display.h"
 
 namespace zobrix {
 
@@ -116,8 +118,10 @@ std::unique_ptr<Machine> MakeHostMachine(int argc, char** argv) {
     redraw_if_needed = [shown] { shown->RedrawIfNeeded(); };
     display = std::move(terminal);
   } else {
-    display = std::make_unique<posix::PipeDisplay>(
-        STDOUT_FILENO, output_is_tty ? posix::PageBeforeWait::Write : posix::PageBeforeWait::Hold);
+    display =
+        std::make_unique<TextDisplay>([channel = posix::OutputChannel(STDOUT_FILENO)](
+                                          std::string_view bytes) mutable { channel.Send(bytes); },
+                                      output_is_tty ? PageBeforeWait::Write : PageBeforeWait::Hold);
   }
 
   std::unique_ptr<KeySource> keys;

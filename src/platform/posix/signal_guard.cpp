@@ -78,12 +78,17 @@ void RestoreTerminal() {
   [[maybe_unused]] const ssize_t written = write(output_fd, bytes, length);
 }
 
-void SetDisposition(int signal_number, void (*handler)(int), int flags, const int* held,
-                    std::size_t held_count) {
+// An ending signal or a stop that comes while a handler restores the
+// terminal waits until it is done (hold).
+constexpr std::array<int, 5> HeldInHandlers = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+void SetDisposition(int signal_number, void (*handler)(int), int flags, bool hold = false) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < held_count; ++i) sigaddset(&action.sa_mask, held[i]);
+  if (hold) {
+    for (int held : HeldInHandlers) sigaddset(&action.sa_mask, held);
+  }
   action.sa_flags = flags;
   sigaction(signal_number, &action, nullptr);
 }
@@ -103,7 +108,7 @@ void EndBySignal(int signal_number) {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
   }
-  SetDisposition(signal_number, SIG_DFL, 0, nullptr, 0);
+  SetDisposition(signal_number, SIG_DFL, 0);
   SetSignalBlocked(signal_number, false);
   raise(signal_number);
   _exit(128 + signal_number);  // only if the default action did not end it
@@ -114,7 +119,7 @@ void InstallStopHandler();
 void StopForJobControl(int) {
   const int saved_errno = errno;
   RestoreTerminal();
-  SetDisposition(SIGTSTP, SIG_DFL, 0, nullptr, 0);
+  SetDisposition(SIGTSTP, SIG_DFL, 0);
   SetSignalBlocked(SIGTSTP, false);
   raise(SIGTSTP);
   // Going on again (or never stopped, in an orphaned process group).
@@ -138,13 +143,8 @@ bool IsIgnored(int signal_number) {
   return current.sa_handler == SIG_IGN;
 }
 
-// An ending signal or a stop that comes while a handler restores the
-// terminal waits until it is done.
-constexpr std::array<int, 5> HeldInHandlers = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
-
 void InstallStopHandler() {
-  SetDisposition(SIGTSTP, StopForJobControl, SA_RESTART, HeldInHandlers.data(),
-                 HeldInHandlers.size());
+  SetDisposition(SIGTSTP, StopForJobControl, SA_RESTART, true);
 }
 
 }  // namespace
@@ -153,14 +153,14 @@ void InstallSignalGuard(int terminal_output_fd) {
   restore_record.output_fd = terminal_output_fd;
   for (int signal_number : EndingSignals) {
     if (!IsIgnored(signal_number)) {
-      SetDisposition(signal_number, EndBySignal, 0, HeldInHandlers.data(), HeldInHandlers.size());
+      SetDisposition(signal_number, EndBySignal, 0, true);
     }
   }
   if (!IsIgnored(SIGTSTP)) InstallStopHandler();
   // Reads and writes carry on after these; a wait for a key still returns
   // early, so that it can act on the notice.
-  SetDisposition(SIGCONT, NoteContinue, SA_RESTART, nullptr, 0);
-  if (terminal_output_fd >= 0) SetDisposition(SIGWINCH, NoteResize, SA_RESTART, nullptr, 0);
+  SetDisposition(SIGCONT, NoteContinue, SA_RESTART);
+  if (terminal_output_fd >= 0) SetDisposition(SIGWINCH, NoteResize, SA_RESTART);
 }
 
 void NoteTerminalRawMode(int input_fd, const termios& saved_modes) {

@@ -78,16 +78,11 @@ void StreamKeys::ReadMore() {
   }
   char buffer[ReadChunk];
   const ssize_t count = read(fd_, buffer, sizeof buffer);
-  if (count < 0) {
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
+  if (count > 0) {
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+  } else if (count == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
     decoder_.NoteInputEnded();
-    return;
   }
-  if (count == 0) {
-    decoder_.NoteInputEnded();
-    return;
-  }
-  decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)));
 }
 
 RawTerminalMode::RawTerminalMode(int fd) : fd_(fd) {

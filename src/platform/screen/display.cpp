@@ -1,4 +1,4 @@
-// Notices beside the page, and the display that shows nothing.
+// Notices beside the page.
 #include "platform/screen/display.h"
 
 #include "platform/screen/cp437.h"
@@ -17,10 +17,6 @@ TextPage PageWithNotice(const TextPage& page, std::string_view line) {
   // The cursor stands where the page has it.
   shown.MoveCursor(page.cursor_column(), page.cursor_row());
   return shown;
-}
-
-void NullDisplay::WriteBeforeTakeover(std::string_view text) {
-  before_takeover_.append(text);
 }
 
 }  // namespace zobrix

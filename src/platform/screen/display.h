@@ -50,7 +50,7 @@ TextPage PageWithNotice(const TextPage& page, std::string_view line);
 // Shows nothing; for the test machine.
 class NullDisplay : public Display {
  public:
-  void WriteBeforeTakeover(std::string_view text) override;
+  void WriteBeforeTakeover(std::string_view text) override { before_takeover_.append(text); }
   void TakeOver(const TextPage&) override {}
   void Update(const TextPage&, bool) override {
     if (on_update_) on_update_();

@@ -18,7 +18,7 @@ constexpr std::uint8_t UnknownStyle = 0xFF;
 constexpr std::uint8_t ReverseStyle = 0x70;
 constexpr std::uint8_t PlainStyle = 0x00;
 
-constexpr std::string_view ClearSequence = "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view ClearSequence = "\x1b[H\x1b[2J";
 constexpr std::string_view ResetColoursSequence = "\x1b[0m";
 constexpr std::string_view ShowCursorSequence = "\x1b[?25h";
 constexpr std::string_view HideCursorSequence = "\x1b[?25l";
@@ -44,42 +44,6 @@ void KeepShorter(std::string& best, std::string candidate) {
   if (candidate.size() < best.size()) best = std::move(candidate);
 }
 
-// The shortest sequence from a known cursor position (or from anywhere)
-// to the target. Never a line feed on the last row, so nothing scrolls.
-struct CursorMoveRequest {
-  bool from_known;
-  int from_column;
-  int from_row;
-  int to_column;
-  int to_row;
-};
-
-std::string ShortestMove(const CursorMoveRequest& move) {
-  std::string best = AbsoluteMove(move.to_column, move.to_row);
-  if (!move.from_known) return best;
-  if (move.from_column == move.to_column && move.from_row == move.to_row) return {};
-  if (move.from_row == move.to_row) {
-    if (move.to_column == 1) KeepShorter(best, "\r");
-    KeepShorter(best, CountedSequence(move.to_column, 'G'));
-    if (move.to_column > move.from_column) {
-      KeepShorter(best, CountedSequence(move.to_column - move.from_column, 'C'));
-    } else if (move.from_column - move.to_column == 1) {
-      KeepShorter(best, "\b");
-    } else {
-      KeepShorter(best, CountedSequence(move.from_column - move.to_column, 'D'));
-    }
-  }
-  if (move.from_column == move.to_column) {
-    if (move.to_row > move.from_row) {
-      KeepShorter(best, CountedSequence(move.to_row - move.from_row, 'B'));
-    } else {
-      KeepShorter(best, CountedSequence(move.from_row - move.to_row, 'A'));
-    }
-  }
-  if (move.to_column == 1 && move.to_row == move.from_row + 1) KeepShorter(best, "\r\n");
-  return best;
-}
-
 void AppendParameter(std::string& parameters, const std::string& parameter) {
   if (!parameters.empty()) parameters.push_back(';');
   parameters += parameter;
@@ -90,15 +54,13 @@ std::string RgbParameters(int selector, const Rgb& colour) {
          std::to_string(colour.green) + ";" + std::to_string(colour.blue);
 }
 
-std::string ForegroundParameters(ColourMode colours, int colour) {
-  if (colours == ColourMode::TrueColour) return RgbParameters(38, VgaPalette[colour]);
-  if (colour < 8) return std::to_string(30 + AnsiColourOfTextColour[colour]);
-  return std::to_string(90 + AnsiColourOfTextColour[colour - 8]);
-}
-
-std::string BackgroundParameters(ColourMode colours, int colour) {
-  if (colours == ColourMode::TrueColour) return RgbParameters(48, VgaPalette[colour]);
-  return std::to_string(40 + AnsiColourOfTextColour[colour]);
+// A foreground colour (30-37, bright 90-97) or a background one (40-47).
+std::string ColourParameters(ColourMode colours, int colour, bool background) {
+  if (colours == ColourMode::TrueColour) {
+    return RgbParameters(background ? 48 : 38, VgaPalette[colour]);
+  }
+  const int first = background ? 40 : colour < 8 ? 30 : 90;
+  return std::to_string(first + AnsiColourOfTextColour[colour % 8]);
 }
 
 int ForegroundOf(std::uint8_t style) {
@@ -125,6 +87,33 @@ bool TerminalPlacesCursor(const char* term) {
 
 // ---------------------------------------------------------------------------
 // TerminalRenderer
+
+// Never a line feed on the last row, so nothing scrolls.
+std::string TerminalRenderer::ShortestMove(std::optional<Position> from, Position to) {
+  std::string best = AbsoluteMove(to.column, to.row);
+  if (!from) return best;
+  if (*from == to) return {};
+  if (from->row == to.row) {
+    if (to.column == 1) KeepShorter(best, "\r");
+    KeepShorter(best, CountedSequence(to.column, 'G'));
+    if (to.column > from->column) {
+      KeepShorter(best, CountedSequence(to.column - from->column, 'C'));
+    } else if (from->column - to.column == 1) {
+      KeepShorter(best, "\b");
+    } else {
+      KeepShorter(best, CountedSequence(from->column - to.column, 'D'));
+    }
+  }
+  if (from->column == to.column) {
+    if (to.row > from->row) {
+      KeepShorter(best, CountedSequence(to.row - from->row, 'B'));
+    } else {
+      KeepShorter(best, CountedSequence(from->row - to.row, 'A'));
+    }
+  }
+  if (to.column == 1 && to.row == from->row + 1) KeepShorter(best, "\r\n");
+  return best;
+}
 
 TerminalRenderer::TerminalRenderer(ColourMode colours, TerminalSize size) : colours_(colours) {
   Resize(size);
@@ -165,12 +154,8 @@ std::string TerminalRenderer::RenderLeaveForReport(const TextPage& page) {
   // After a line feed at the bottom the cursor stands below the page.
   if (!ended_below_) {
     const int row = LastShownRow(page);
-    if (row == 0) {
-      out_ += AbsoluteMove(1, 1);
-    } else {
-      out_ += AbsoluteMove(1, row);
-      out_ += "\r\n";
-    }
+    out_ += AbsoluteMove(1, std::max(row, 1));
+    if (row > 0) out_ += "\r\n";
     cursor_.reset();
   }
   return std::exchange(out_, {});
@@ -212,12 +197,10 @@ std::uint8_t TerminalRenderer::StyleOf(std::uint8_t attribute) const {
 
 TerminalRenderer::ShownCell TerminalRenderer::CellOf(const TextPage& page, int column,
                                                      int row) const {
-  const VideoSegment& segment = page.Segment(ColourSegment);
-  const std::size_t offset = static_cast<std::size_t>((row - 1) * PageColumns + (column - 1)) * 2;
-  const std::uint8_t character = segment[offset];
+  const std::uint8_t character = page.CharAt(column, row);
   // 00h, 20h and FFh all show as a blank.
   return ShownCell{IsBlankGlyph(character) ? std::uint8_t{0x20} : character,
-                   StyleOf(segment[offset + 1])};
+                   StyleOf(page.AttributeAt(column, row))};
 }
 
 TerminalRenderer::ShownCell& TerminalRenderer::FrontCell(int column, int row) {
@@ -236,8 +219,8 @@ void TerminalRenderer::DrawPage(const TextPage& page, bool always_place_cursor) 
 }
 
 void TerminalRenderer::ClearTerminal() {
+  ResetStyle();
   out_ += ClearSequence;
-  style_ = colours_ == ColourMode::None ? std::optional<std::uint8_t>(PlainStyle) : std::nullopt;
   cursor_ = Position{1, 1};
   placed_cursor_.reset();
   front_.fill(ShownCell{0, UnknownStyle});
@@ -247,30 +230,17 @@ void TerminalRenderer::ClearTerminal() {
 bool TerminalRenderer::DrawChangedCells(const TextPage& page) {
   bool any_changed = false;
   for (int row = 1; row <= VisibleRows(); ++row) {
-    int first = 0;
-    int last = 0;
     for (int column = 1; column <= VisibleColumns(); ++column) {
-      if (CellOf(page, column, row) == FrontCell(column, row)) continue;
-      if (first == 0) first = column;
-      last = column;
+      const ShownCell cell = CellOf(page, column, row);
+      if (cell == FrontCell(column, row)) continue;
+      any_changed = true;
+      if (cursor_ != Position{column, row} && !FillGapCheaply(page, row, column)) {
+        MoveCursorTo(Position{column, row});
+      }
+      DrawCell(cell, column, row);
     }
-    if (first == 0) continue;
-    any_changed = true;
-    DrawRowRange(page, row, first, last);
   }
   return any_changed;
-}
-
-void TerminalRenderer::DrawRowRange(const TextPage& page, int row, int first_column,
-                                    int last_column) {
-  for (int column = first_column; column <= last_column; ++column) {
-    const ShownCell cell = CellOf(page, column, row);
-    if (cell == FrontCell(column, row)) continue;
-    if (cursor_ != Position{column, row} && !FillGapCheaply(page, row, column)) {
-      MoveCursorTo(Position{column, row});
-    }
-    DrawCell(cell, column, row);
-  }
 }
 
 // A few unchanged cells between two changes, in the colours in use, are
@@ -283,7 +253,7 @@ bool TerminalRenderer::FillGapCheaply(const TextPage& page, int row, int column)
     if (cell.style != *style_ || !(cell == FrontCell(gap_column, row))) return false;
     gap += Cp437Glyph(cell.character);
   }
-  const std::string move = ShortestMove({true, cursor_->column, cursor_->row, column, row});
+  const std::string move = ShortestMove(cursor_, Position{column, row});
   if (gap.size() > move.size()) return false;
   out_ += gap;
   cursor_ = Position{column, row};
@@ -325,9 +295,7 @@ void TerminalRenderer::PlaceCursor(const TextPage& page, bool always) {
 }
 
 void TerminalRenderer::MoveCursorTo(Position target) {
-  const CursorMoveRequest move{cursor_.has_value(), cursor_ ? cursor_->column : 0,
-                               cursor_ ? cursor_->row : 0, target.column, target.row};
-  out_ += ShortestMove(move);
+  out_ += ShortestMove(cursor_, target);
   cursor_ = target;
 }
 
@@ -338,10 +306,10 @@ void TerminalRenderer::SetStyle(std::uint8_t style) {
     parameters = style == ReverseStyle ? "7" : "27";
   } else {
     if (!style_ || ForegroundOf(*style_) != ForegroundOf(style)) {
-      AppendParameter(parameters, ForegroundParameters(colours_, ForegroundOf(style)));
+      AppendParameter(parameters, ColourParameters(colours_, ForegroundOf(style), false));
     }
     if (!style_ || BackgroundOf(*style_) != BackgroundOf(style)) {
-      AppendParameter(parameters, BackgroundParameters(colours_, BackgroundOf(style)));
+      AppendParameter(parameters, ColourParameters(colours_, BackgroundOf(style), true));
     }
   }
   out_ += "\x1b[" + parameters + "m";

@@ -106,6 +106,9 @@ class TerminalRenderer {
     friend bool operator==(const Position&, const Position&) = default;
   };
 
+  // The shortest sequence from a known cursor position (or from anywhere)
+  // to the target.
+  static std::string ShortestMove(std::optional<Position> from, Position to);
   int VisibleColumns() const;
   int VisibleRows() const;
   std::uint8_t StyleOf(std::uint8_t attribute) const;
@@ -115,7 +118,6 @@ class TerminalRenderer {
   void DrawPage(const TextPage& page, bool always_place_cursor);
   void ClearTerminal();
   bool DrawChangedCells(const TextPage& page);
-  void DrawRowRange(const TextPage& page, int row, int first_column, int last_column);
   bool FillGapCheaply(const TextPage& page, int row, int column);
   void DrawCell(const ShownCell& cell, int column, int row);
   void PlaceCursor(const TextPage& page, bool always);

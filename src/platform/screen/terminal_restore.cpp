@@ -1,7 +1,9 @@
 // The restore bytes and the leave move, built without the heap.
 #include "platform/screen/terminal_restore.h"
 
+#include <charconv>
 #include <cstring>
+#include <iterator>
 
 namespace zobrix {
 
@@ -11,10 +13,8 @@ std::size_t BuildRestoreBytes(char (&out)[RestoreBytesCapacity], int row) {
   if (row <= 0) return length;
   out[length++] = '\x1b';
   out[length++] = '[';
-  char digits[12];
-  std::size_t count = 0;
-  for (int rest = row; rest > 0; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
-  while (count > 0) out[length++] = digits[--count];
+  // to_chars takes no heap and no locale either.
+  length = static_cast<std::size_t>(std::to_chars(out + length, std::end(out), row).ptr - out);
   out[length++] = 'H';
   out[length++] = '\r';
   out[length++] = '\n';

@@ -20,23 +20,22 @@ int LastNonBlankColumn(const TextPage& page, int row) {
 }  // namespace
 
 std::string RenderPageAsText(const TextPage& page) {
-  int last_row = 0;
-  for (int row = 1; row <= PageRows; ++row) {
-    if (LastNonBlankColumn(page, row) > 0) last_row = row;
-  }
   std::string text;
-  for (int row = 1; row <= last_row; ++row) {
+  std::size_t kept = 0;  // up to the end of the last row with a non-blank cell
+  for (int row = 1; row <= PageRows; ++row) {
     const int last_column = LastNonBlankColumn(page, row);
     for (int column = 1; column <= last_column; ++column) {
       text += Cp437Glyph(page.CharAt(column, row));
     }
     text.push_back('\n');
+    if (last_column > 0) kept = text.size();
   }
+  text.resize(kept);
   return text;
 }
 
 void TextDisplay::WriteBeforeTakeover(std::string_view text) {
-  Send(ConsoleTextToUtf8(text));
+  send_(ConsoleTextToUtf8(text));
 }
 
 void TextDisplay::Update(const TextPage& page, bool force) {
@@ -50,13 +49,13 @@ void TextDisplay::Finish(const TextPage& page, bool taken_over) {
 }
 
 void TextDisplay::ShowNotice(const TextPage&, std::string_view line) {
-  if (!finished_) Send(NoticeAsTextLine(line));
+  if (!finished_) send_(NoticeAsTextLine(line));
 }
 
 void TextDisplay::SendPage(const TextPage& page) {
   std::string text = RenderPageAsText(page);
   if (text == last_page_text_) return;
-  Send(text);
+  send_(text);
   last_page_text_ = std::move(text);
 }
 

@@ -1,8 +1,10 @@
 // The text page when standard output is a pipe or a file: text at the end.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/screen/display.h"
 
@@ -19,9 +21,12 @@ std::string RenderPageAsText(const TextPage& page);
 enum class PageBeforeWait : bool { Hold, Write };
 
 // The same text on every host, byte for byte: UTF-8 glyphs, LF line ends.
-// The host writes the bytes.
+// The host's send writes the bytes.
 class TextDisplay : public Display {
  public:
+  using Sender = std::function<void(std::string_view bytes)>;
+  explicit TextDisplay(Sender send, PageBeforeWait before_wait = PageBeforeWait::Hold)
+      : send_(std::move(send)), before_wait_(before_wait) {}
   void WriteBeforeTakeover(std::string_view text) override;
   void TakeOver(const TextPage&) override {}
   // force comes before a wait for a key: the page, when it is written
@@ -33,13 +38,10 @@ class TextDisplay : public Display {
   // A line of its own, at once: the page comes only at the end.
   void ShowNotice(const TextPage&, std::string_view line) override;
 
- protected:
-  explicit TextDisplay(PageBeforeWait before_wait) : before_wait_(before_wait) {}
-  virtual void Send(std::string_view bytes) = 0;
-
  private:
   void SendPage(const TextPage& page);
 
+  Sender send_;
   PageBeforeWait before_wait_;
   std::string last_page_text_;
   bool finished_ = false;

@@ -1,6 +1,8 @@
 // The console control handler: restore, clean up, end with the Ctrl+C code.
 #include "platform/windows/console_ctrl_guard.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "platform/windows/console_sequence_player.h"
@@ -91,16 +93,13 @@ void WriteRestoreBytes(HANDLE output) {
   ::WriteFile(output, bytes, static_cast<DWORD>(length), &written, nullptr);
 }
 
+// The events that end a run; any other goes on to the next handler.
+constexpr std::array<DWORD, 5> EndingEvents = {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT,
+                                               CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT};
+
 BOOL WINAPI EndRunOnConsoleEvent(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      break;
-    default:
-      return FALSE;
+  if (std::find(EndingEvents.begin(), EndingEvents.end(), event) == EndingEvents.end()) {
+    return FALSE;
   }
   // The lock stays held: the process ends here. A second event waits for
   // it until then.

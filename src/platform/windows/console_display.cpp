@@ -12,26 +12,19 @@ bool ProbeShowsSequencesAsText(HANDLE output) {
   return ConsoleShowsSequencesAsText(output);
 }
 
-TerminalSize QueryWindowSize(HANDLE output) {
-  TerminalSize size;
-  if (!QueryConsoleWindowSize(output, size)) return TerminalSize{};
-  return size;
-}
-
 }  // namespace
 
-bool QueryConsoleWindowSize(HANDLE output, TerminalSize& size) {
+TerminalSize QueryConsoleWindowSize(HANDLE output) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (::GetConsoleScreenBufferInfo(output, &info) == 0) return false;
+  if (::GetConsoleScreenBufferInfo(output, &info) == 0) return TerminalSize{};
   const int columns = info.srWindow.Right - info.srWindow.Left + 1;
   const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-  if (columns <= 0 || rows <= 0) return false;
-  size = TerminalSize{columns, rows};
-  return true;
+  if (columns <= 0 || rows <= 0) return TerminalSize{};
+  return TerminalSize{columns, rows};
 }
 
 ConsoleDisplay::ConsoleDisplay(HANDLE input, HANDLE output, ColourMode colours)
-    : PageDisplay(colours, QueryWindowSize(output)), modes_(input, output), output_(output) {
+    : PageDisplay(colours, QueryConsoleWindowSize(output)), modes_(input, output), output_(output) {
   if (ProbeShowsSequencesAsText(output)) {
     player_.emplace(output);
     NoteConsolePlaysSequences(player_->default_attribute());
@@ -59,7 +52,7 @@ void ConsoleDisplay::Write(std::string_view bytes) {
 }
 
 TerminalSize ConsoleDisplay::QuerySize() const {
-  return QueryWindowSize(output_.handle());
+  return QueryConsoleWindowSize(output_.handle());
 }
 
 void ConsoleDisplay::WriteFinish(std::string_view bytes, int leave_row) {

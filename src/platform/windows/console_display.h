@@ -46,8 +46,8 @@ class ConsoleDisplay : public PageDisplay {
   std::optional<GuardedConsoleWrite> held_;
 };
 
-// The size of a console's window (not its buffer); nothing for a handle
-// that is no console.
-bool QueryConsoleWindowSize(HANDLE output, TerminalSize& size);
+// The size of a console's window (not its buffer); the page's size for a
+// handle that is no console.
+TerminalSize QueryConsoleWindowSize(HANDLE output);
 
 }  // namespace zobrix::windows

@@ -27,10 +27,10 @@ DWORD MakeKeyWaitMode(DWORD mode) {
 
 }  // namespace
 
-ConsoleKeyWaitMode::ConsoleKeyWaitMode(HANDLE input) : input_(input) {
+ConsoleKeyWaitMode::ConsoleKeyWaitMode(HANDLE input, std::optional<DWORD> mode) : input_(input) {
   if (::GetConsoleMode(input_, &saved_) == 0) return;
   NoteConsoleInputMode(input_, saved_);
-  if (::SetConsoleMode(input_, MakeKeyWaitMode(saved_)) != 0) {
+  if (::SetConsoleMode(input_, mode.value_or(MakeKeyWaitMode(saved_))) != 0) {
     active_ = true;
   } else {
     NoteConsoleInputModeRestored();

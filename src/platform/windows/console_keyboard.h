@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 
 #include "platform/keys/key_decoder.h"
 #include "platform/keys/key_source.h"
@@ -13,11 +14,12 @@ namespace zobrix::windows {
 
 // The input mode of a key wait for the lifetime of the object: no line
 // input, no echo, no virtual-terminal input (keys come as key events),
-// window size events on, Ctrl+C still a control event. The mode from
-// before comes back when it ends, also when the wait ends by an exception.
+// window size events on, Ctrl+C still a control event; or the mode given.
+// The mode from before comes back when it ends, also when the wait ends by
+// an exception.
 class ConsoleKeyWaitMode {
  public:
-  explicit ConsoleKeyWaitMode(HANDLE input);
+  explicit ConsoleKeyWaitMode(HANDLE input, std::optional<DWORD> mode = std::nullopt);
   ~ConsoleKeyWaitMode();
   ConsoleKeyWaitMode(const ConsoleKeyWaitMode&) = delete;
   ConsoleKeyWaitMode& operator=(const ConsoleKeyWaitMode&) = delete;

@@ -23,7 +23,7 @@ ConsoleModes::ConsoleModes(HANDLE input, HANDLE output)
     const DWORD mode =
         (output_.mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &
         ~static_cast<DWORD>(DISABLE_NEWLINE_AUTO_RETURN);
-    virtual_terminal_ = ::SetConsoleMode(output_.handle, mode) != 0;
+    ::SetConsoleMode(output_.handle, mode);
   }
 }
 

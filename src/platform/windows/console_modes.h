@@ -19,8 +19,6 @@ class ConsoleModes {
   ConsoleModes(const ConsoleModes&) = delete;
   ConsoleModes& operator=(const ConsoleModes&) = delete;
 
-  // True when output goes to a console that took virtual-terminal mode.
-  bool virtual_terminal() const { return virtual_terminal_; }
   // Puts the saved modes and code pages back; later calls do nothing.
   void Restore();
 
@@ -36,7 +34,6 @@ class ConsoleModes {
   SavedMode output_;
   UINT input_code_page_ = 0;
   UINT output_code_page_ = 0;
-  bool virtual_terminal_ = false;
   std::atomic<bool> restored_{false};
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 #include <vector>
 
 #include "platform/screen/terminal_renderer.h"
@@ -22,17 +23,17 @@ struct RelativeMove {
 constexpr std::array<RelativeMove, 4> RelativeMoves = {
     {{'A', 0, -1}, {'B', 0, 1}, {'C', 1, 0}, {'D', -1, 0}}};
 
+// The first of the nearest colours, where several are as near.
 int FindNearestConsoleColour(const Rgb& wanted) {
-  int best = 0;
-  int best_distance = -1;
-  for (int colour = 0; colour < static_cast<int>(VgaPalette.size()); ++colour) {
-    const Rgb& c = VgaPalette[static_cast<std::size_t>(colour)];
-    const int distance = (c.red - wanted.red) * (c.red - wanted.red) +
-                         (c.green - wanted.green) * (c.green - wanted.green) +
-                         (c.blue - wanted.blue) * (c.blue - wanted.blue);
-    if (best_distance < 0 || distance < best_distance) best = colour, best_distance = distance;
-  }
-  return best;
+  const auto distance = [&wanted](const Rgb& c) {
+    return (c.red - wanted.red) * (c.red - wanted.red) +
+           (c.green - wanted.green) * (c.green - wanted.green) +
+           (c.blue - wanted.blue) * (c.blue - wanted.blue);
+  };
+  const auto nearest =
+      std::min_element(VgaPalette.begin(), VgaPalette.end(),
+                       [&](const Rgb& a, const Rgb& b) { return distance(a) < distance(b); });
+  return static_cast<int>(nearest - VgaPalette.begin());
 }
 
 std::vector<int> ParseNumbers(std::string_view parameters) {
@@ -51,10 +52,6 @@ std::vector<int> ParseNumbers(std::string_view parameters) {
 
 int ReadCount(const std::vector<int>& numbers, std::size_t index) {
   return index < numbers.size() && numbers[index] > 0 ? numbers[index] : 1;
-}
-
-bool IsParameterByte(char c) {
-  return (c >= '0' && c <= '9') || c == ';' || c == '?';
 }
 
 // The number of bytes of the UTF-8 sequence its first byte begins.
@@ -92,13 +89,10 @@ ConsoleSequencePlayer::ConsoleSequencePlayer(HANDLE output) : output_(output) {
   applied_attribute_ = default_attribute_;
 }
 
-void ConsoleSequencePlayer::Play(std::string_view bytes) {
-  std::string joined;
-  if (!pending_.empty()) {
-    joined = pending_ + std::string(bytes);
-    pending_.clear();
-    bytes = joined;
-  }
+void ConsoleSequencePlayer::Play(std::string_view more) {
+  // The start of a sequence cut off last time comes first.
+  std::string bytes = std::exchange(pending_, {});
+  bytes.append(more);
   std::size_t i = 0;
   while (i < bytes.size() && !broken_) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -108,10 +102,10 @@ void ConsoleSequencePlayer::Play(std::string_view bytes) {
     }
     const std::size_t length = MeasureUtf8Sequence(byte);
     if (i + length > bytes.size()) {
-      pending_ = std::string(bytes.substr(i));
+      pending_ = bytes.substr(i);
       break;
     }
-    text_.append(bytes.substr(i, length));
+    text_.append(bytes, i, length);
     i += length;
   }
   FlushText();
@@ -124,17 +118,16 @@ void ConsoleSequencePlayer::LeaveDefaultColours() {
 }
 
 std::size_t ConsoleSequencePlayer::PlayEscape(std::string_view bytes, std::size_t start) {
-  std::size_t j = start + 1;
-  if (j < bytes.size() && bytes[j] != '[') return j;  // no CSI: dropped
-  ++j;
-  while (j < bytes.size() && IsParameterByte(bytes[j])) ++j;
-  if (j >= bytes.size()) {
+  if (start + 1 < bytes.size() && bytes[start + 1] != '[') return start + 1;  // no CSI: dropped
+  // The parameters the renderer sends: digits, ';' and '?'.
+  const std::size_t end = bytes.find_first_not_of("0123456789;?", start + 2);
+  if (end == std::string_view::npos) {
     pending_ = std::string(bytes.substr(start));
     return bytes.size();
   }
   FlushText();
-  PlayCsi(bytes.substr(start + 2, j - start - 2), bytes[j]);
-  return j + 1;
+  PlayCsi(bytes.substr(start + 2, end - start - 2), bytes[end]);
+  return end + 1;
 }
 
 void ConsoleSequencePlayer::PlayCsi(std::string_view parameters, char final_byte) {

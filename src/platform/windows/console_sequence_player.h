@@ -25,7 +25,7 @@ bool ConsoleShowsSequencesAsText(HANDLE output);
 class ConsoleSequencePlayer {
  public:
   explicit ConsoleSequencePlayer(HANDLE output);
-  void Play(std::string_view bytes);
+  void Play(std::string_view more);
   // For the end of the page: the console and its terminal in the colours
   // the console had (LeaveDefaultColoursAtCursor).
   void LeaveDefaultColours();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/windows/console_ctrl_guard.h"
+
 namespace zobrix::windows {
 
 namespace {
@@ -26,6 +28,13 @@ void HandleOutput::Send(std::string_view bytes) {
     }
     done += written;
   }
+}
+
+std::function<void(std::string_view)> GuardedHandleWrites(HANDLE handle) {
+  return [output = HandleOutput(handle)](std::string_view bytes) mutable {
+    const GuardedConsoleWrite guard;
+    output.Send(bytes);
+  };
 }
 
 }  // namespace zobrix::windows

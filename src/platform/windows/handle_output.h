@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string_view>
 
 namespace zobrix::windows {
@@ -22,5 +23,9 @@ class HandleOutput {
   HANDLE handle_;
   bool broken_ = false;
 };
+
+// Writes to the handle that pass the console guard: after Ctrl+C the run
+// stops at its next write, before the text.
+std::function<void(std::string_view)> GuardedHandleWrites(HANDLE handle);
 
 }  // namespace zobrix::windows

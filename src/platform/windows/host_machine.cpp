@@ -11,12 +11,12 @@
 
 #include "platform/host_machine.h"
 #include "platform/screen/terminal_renderer.h"
+#include "platform/screen/text_display.h"
 #include "platform/windows/console_ctrl_guard.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/console_keyboard.h"
 #include "platform/windows/file_system.h"
 #include "platform/windows/handle_output.h"
-#include "platform/windows/pipe_display.h"
 #include "platform/windows/program_arguments.h"
 #include "platform/windows/staying_window.h"
 #include "platform/windows/work_files.h"
@@ -36,8 +36,7 @@ class HostMachine : public Machine {
   // Nothing to do if even that fails. Standard error may be the console
   // too: after Ctrl+C no report follows the restore.
   void WriteStandardError(std::string_view line) override {
-    const windows::GuardedConsoleWrite guard;
-    windows::HandleOutput(::GetStdHandle(STD_ERROR_HANDLE)).Send(line);
+    windows::GuardedHandleWrites(::GetStdHandle(STD_ERROR_HANDLE))(line);
   }
 };
 
@@ -87,7 +86,7 @@ std::unique_ptr<Machine> MakeHostMachine(int, char**) {
     redraw_if_needed = [shown] { shown->RedrawIfNeeded(); };
     display = std::move(console);
   } else {
-    display = std::make_unique<windows::WindowsPipeDisplay>(output);
+    display = std::make_unique<TextDisplay>(windows::GuardedHandleWrites(output));
   }
 
   std::unique_ptr<KeySource> keys;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/windows/console_ctrl_guard.h"
+#include "platform/windows/console_keyboard.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/scoped_handle.h"
 
@@ -68,20 +69,11 @@ ConsoleStart ThisConsoleStart() {
 }
 
 void WaitForKeyDown(HANDLE input) {
-  DWORD saved_mode = 0;
-  const bool mode_known = ::GetConsoleMode(input, &saved_mode) != 0;
-  if (mode_known) {
-    NoteConsoleInputMode(input, saved_mode);
-    ::SetConsoleMode(input, ENABLE_PROCESSED_INPUT);
-  }
+  const ConsoleKeyWaitMode mode(input, ENABLE_PROCESSED_INPUT);
   INPUT_RECORD record{};
   DWORD read = 0;
   while (::ReadConsoleInputW(input, &record, 1, &read)) {
     if (read == 1 && IsKeyDown(record)) break;
-  }
-  if (mode_known) {
-    ::SetConsoleMode(input, saved_mode);
-    NoteConsoleInputModeRestored();
   }
 }
 

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "platform/screen/terminal_restore.h"
+#include "platform/screen/text_display.h"
 #include "platform/windows/console_ctrl_guard.h"
 #include "platform/windows/console_display.h"
-#include "platform/windows/pipe_display.h"
+#include "platform/windows/handle_output.h"
 #include "support/handle_pipe.h"
 #include "support/page_writes.h"
 
@@ -93,11 +94,11 @@ struct Displays {
   explicit Displays(HANDLE output)
       : console(
             std::make_unique<ConsoleDisplay>(INVALID_HANDLE_VALUE, output, ColourMode::TrueColour)),
-        pipe(output) {
+        pipe(GuardedHandleWrites(output)) {
     PutText(page, 3, 2, "Licensee", 0x1E);
   }
   std::unique_ptr<ConsoleDisplay> console;
-  WindowsPipeDisplay pipe;
+  TextDisplay pipe;
   TextPage page;
 };
 

@@ -109,13 +109,10 @@ TEST_F(ConsoleDisplayOnAConsoleTest, ModesAndCodePageComeBackWhenTheDisplayGoes)
 TEST_F(ConsoleDisplayOnAConsoleTest, SizeIsTheWindowsOwn) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   ASSERT_TRUE(::GetConsoleScreenBufferInfo(output_, &info));
-  TerminalSize size;
-  ASSERT_TRUE(QueryConsoleWindowSize(output_, size));
+  const TerminalSize size = QueryConsoleWindowSize(output_);
   EXPECT_EQ(size.columns, info.srWindow.Right - info.srWindow.Left + 1);
   EXPECT_EQ(size.rows, info.srWindow.Bottom - info.srWindow.Top + 1);
-  TerminalSize untouched{12, 34};
-  EXPECT_FALSE(QueryConsoleWindowSize(INVALID_HANDLE_VALUE, untouched));
-  EXPECT_EQ(untouched, (TerminalSize{12, 34}));
+  EXPECT_EQ(QueryConsoleWindowSize(INVALID_HANDLE_VALUE), (TerminalSize{PageColumns, PageRows}));
 }
 
 }  // namespace

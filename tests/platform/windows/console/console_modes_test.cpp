@@ -53,7 +53,6 @@ class ConsoleModesTest : public ::testing::Test {
 
 TEST_F(ConsoleModesTest, SetsVirtualTerminalOutputAndUtf8WhileItLives) {
   ConsoleModes modes(console_.input(), console_.output());
-  EXPECT_TRUE(modes.virtual_terminal());
   const DWORD output_mode = ModeOf(console_.output());
   EXPECT_NE(output_mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING, 0u);
   EXPECT_NE(output_mode & ENABLE_PROCESSED_OUTPUT, 0u);
@@ -92,7 +91,8 @@ TEST(ConsoleModesPipeTest, PipesAreLeftAlone) {
   const UINT output_code_page = ::GetConsoleOutputCP();
   {
     ConsoleModes modes(read_end, write_end);
-    EXPECT_FALSE(modes.virtual_terminal());
+    DWORD mode = 0;
+    EXPECT_EQ(::GetConsoleMode(write_end, &mode), 0) << "a pipe took a console mode";
     EXPECT_EQ(::GetConsoleOutputCP(), output_code_page);
   }
   EXPECT_EQ(::GetConsoleOutputCP(), output_code_page);

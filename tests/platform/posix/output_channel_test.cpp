@@ -1,5 +1,6 @@
-// The pipe display: the page as text at the end, console text before takeover.
-#include "platform/posix/pipe_display.h"
+// The text display on the output channel of a pipe: the page as text at
+// the end, console text before takeover.
+#include "platform/posix/output_channel.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
+#include "platform/screen/text_display.h"
 #include "support/page_writes.h"
 
 namespace zobrix::posix {
@@ -15,13 +18,20 @@ namespace {
 
 using zobrix::testing::PutText;
 
+// The display of a pipe or a file, as the host builds it.
+TextDisplay MakePipeDisplay(int fd, PageBeforeWait before_wait = PageBeforeWait::Hold) {
+  return TextDisplay(
+      [channel = OutputChannel(fd)](std::string_view bytes) mutable { channel.Send(bytes); },
+      before_wait);
+}
+
 // Runs a pipe display on a pipe and returns what it wrote.
 template <typename Run>
 std::string CaptureOutput(Run run, PageBeforeWait before_wait = PageBeforeWait::Hold) {
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   {
-    PipeDisplay display(fds[1], before_wait);
+    TextDisplay display = MakePipeDisplay(fds[1], before_wait);
     run(display);
   }
   close(fds[1]);
@@ -36,7 +46,7 @@ std::string CaptureOutput(Run run, PageBeforeWait before_wait = PageBeforeWait::
 TEST(PipeDisplayTest, FinishWritesThePageWhenItWasTakenOver) {
   TextPage page;
   PutText(page, 1, 2, "ROM Title");
-  const std::string written = CaptureOutput([&](PipeDisplay& display) {
+  const std::string written = CaptureOutput([&](TextDisplay& display) {
     display.WriteBeforeTakeover("Sort by ");
     display.WriteBeforeTakeover("\x10 T\n");
     display.TakeOver(page);
@@ -54,7 +64,7 @@ TEST(PipeDisplayTest, PageBeforeEachWaitIsWrittenWhenItChanged) {
   TextPage page;
   PutText(page, 1, 1, "Title: A");
   const std::string written = CaptureOutput(
-      [&](PipeDisplay& display) {
+      [&](TextDisplay& display) {
         display.TakeOver(page);
         display.Update(page, false);
         display.Update(page, true);
@@ -71,7 +81,7 @@ TEST(PipeDisplayTest, PageBeforeEachWaitIsWrittenWhenItChanged) {
 TEST(PipeDisplayTest, RunThatNeverTakesThePageOverWritesOnlyItsConsoleText) {
   TextPage page;
   PutText(page, 1, 1, "not shown");
-  const std::string written = CaptureOutput([&](PipeDisplay& display) {
+  const std::string written = CaptureOutput([&](TextDisplay& display) {
     display.WriteBeforeTakeover("Usage text\n");
     display.Finish(page, false);
   });
@@ -89,7 +99,7 @@ TEST(PipeDisplayTest, ClosedPipeEndsOutputQuietly) {
   TextPage page;
   PutText(page, 1, 1, "lost");
   {
-    PipeDisplay display(fds[1]);
+    TextDisplay display = MakePipeDisplay(fds[1]);
     display.WriteBeforeTakeover("lost too\n");
     display.Finish(page, true);
   }
