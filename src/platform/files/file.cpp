@@ -87,11 +87,6 @@ FileStamp File::StampNow() const {
   return open_ ? open_->StampNow() : FileStamp{};
 }
 
-LockResult File::LockExclusive(LockWait wait) {
-  RequireOpen();
-  return open_->LockExclusive(wait);
-}
-
 Attributes File::CurrentAttributes() const {
   RequireOpen();
   return open_->CurrentAttributes();
@@ -123,7 +118,7 @@ void ReplacementFile::Commit(const std::optional<Attributes>& attributes,
                              const CommitCheck& check) {
   RequireOpen();
   try {
-    static_cast<OpenReplacement&>(open()).Commit(attributes, check);
+    dynamic_cast<OpenReplacement&>(open()).Commit(attributes, check);
   } catch (...) {
     Forget();
     throw;

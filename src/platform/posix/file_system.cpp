@@ -25,10 +25,6 @@ namespace {
 
 using posix::Operation;
 
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
 [[noreturn]] void ThrowAccessDenied(const std::string& program_path, const char* reason) {
   throw IoError(DosError::AccessDenied, program_path, reason);
 }
@@ -134,6 +130,11 @@ std::string PosixFileSystem::HostFileOf(const std::string& path) {
 }
 
 std::optional<File> PosixFileSystem::TryOpenRead(const std::string& path) {
+  int fd = -1;
+  return TryOpenRead(path, fd);
+}
+
+std::optional<File> PosixFileSystem::TryOpenRead(const std::string& path, int& fd) {
   if (path.empty()) return std::nullopt;
   std::string host;
   try {
@@ -144,7 +145,7 @@ std::optional<File> PosixFileSystem::TryOpenRead(const std::string& path) {
   }
   struct stat st;
   const bool no_follow = IsOnWorkDrive(path);
-  const int fd = OpenExistingFile(sys_, host, no_follow, st);
+  fd = OpenExistingFile(sys_, host, no_follow, st);
   if (fd < 0) {
     const int error = errno;
     posix::ThrowIfOutOfDescriptors(error, path, host);

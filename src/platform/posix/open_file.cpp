@@ -125,15 +125,6 @@ FileStamp PosixOpenFile::StampNow() const {
   return posix::StampOfStatus(st);
 }
 
-LockResult PosixOpenFile::LockExclusive(LockWait wait) {
-  const int operation = LOCK_EX | (wait == LockWait::DoNotWait ? LOCK_NB : 0);
-  if (sys_.Flock(fd_, operation) == 0) return LockResult::Locked;
-  if (errno == EWOULDBLOCK) return LockResult::Busy;
-  // A file system without locks: the check before the commit still holds.
-  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return LockResult::Unsupported;
-  posix::ThrowHostError(errno, Operation::Open, path_, path_);
-}
-
 Attributes PosixOpenFile::CurrentAttributes() const {
   struct stat st;
   if (sys_.Fstat(fd_, &st) != 0) posix::ThrowHostError(errno, Operation::Read, path_, path_);

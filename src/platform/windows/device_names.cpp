@@ -8,6 +8,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/dos/dos_pattern.h"
 #include "platform/windows/wide_text.h"
 
 namespace zobrix::windows {
@@ -18,10 +19,6 @@ namespace {
 // a drive's ("C:\"), a share's, a volume's by its name, or any through the
 // root of the object names.
 constexpr std::array<std::wstring_view, 3> FolderPrefixes = {L"unc\\", L"volume{", L"globalroot\\"};
-
-bool IsSeparator(wchar_t c) {
-  return c == L'\\' || c == L'/';
-}
 
 bool IsAsciiLetter(wchar_t c) {
   return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');

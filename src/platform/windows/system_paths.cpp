@@ -3,17 +3,10 @@
 
 #include <windows.h>
 
+#include "platform/dos/dos_pattern.h"
 #include "platform/windows/drives.h"
 
 namespace zobrix::windows {
-
-namespace {
-
-bool IsSeparator(wchar_t c) {
-  return c == L'\\' || c == L'/';
-}
-
-}  // namespace
 
 std::wstring FullSystemPath(const std::wstring& path) {
   DWORD size = MAX_PATH;
