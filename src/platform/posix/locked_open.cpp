@@ -23,7 +23,7 @@ std::optional<File> PosixFileSystem::TryOpenLocked(const std::string& path, Lock
   const auto named_now = [&] {
     struct stat named;
     const std::string host = HostPath(path);
-    return sys_.Stat(host.c_str(), &named) == 0 ? posix::StampOfStatus(named) : FileStamp{};
+    return sys_.Stat(host.c_str(), &named) == 0 ? StampOfStatus(named) : FileStamp{};
   };
   int fd = -1;
   std::optional<File> file = OpenHeldFile(

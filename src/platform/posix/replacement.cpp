@@ -39,8 +39,6 @@ void StartWriteBack(int fd, off_t from, off_t to) {
 
 constexpr int TempNameAttempts = 16;
 
-using posix::Operation;
-
 std::string ProcFdPath(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
@@ -117,7 +115,7 @@ int OpenUnnamedTempFile(SysCalls& sys, int dir_fd) {
 int OpenNamedTempFile(SysCalls& sys, int dir_fd, const std::string& directory, WorkFiles* record,
                       std::string& temp_name) {
   for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
-    temp_name = TemporaryFileNameOf(posix::RandomToken());
+    temp_name = TemporaryFileNameOf(RandomToken());
     NoteTempName(record, dir_fd, directory, temp_name);
     const int fd = sys.OpenAt(dir_fd, temp_name.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -149,7 +147,7 @@ int OpenTempFile(SysCalls& sys, int dir_fd, const ReplacedDestination& destinati
   if (fd < 0) {
     const int error = errno;
     sys.Close(dir_fd);
-    posix::ThrowHostError(error, Operation::Create, program_path, host_path);
+    ThrowHostError(error, Operation::Create, program_path, host_path);
   }
   return fd;
 }
@@ -161,8 +159,8 @@ ReplacementFile OpenReplacementFile(SysCalls& sys, const std::string& program_pa
                                     const std::optional<struct stat>& replaced,
                                     bool may_replace_read_only, WorkFiles* record) {
   ReplacedDestination destination;
-  destination.directory = posix::ParentDirectory(destination_host_path);
-  destination.name = posix::LastComponent(destination_host_path);
+  destination.directory = ParentDirectory(destination_host_path);
+  destination.name = LastComponent(destination_host_path);
   destination.replaced = replaced;
   if (replaced) {
     destination.carried = ReadCarriedMetadata(sys, program_path, destination_host_path, *replaced);
@@ -173,7 +171,7 @@ ReplacementFile OpenReplacementFile(SysCalls& sys, const std::string& program_pa
 
   const int dir_fd = sys.Open(destination.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dir_fd < 0) {
-    posix::ThrowHostError(errno, Operation::Create, program_path, destination_host_path);
+    ThrowHostError(errno, Operation::Create, program_path, destination_host_path);
   }
   bool unnamed = false;
   std::string temp_name;
@@ -215,7 +213,7 @@ void PosixReplacement::Discard() noexcept {
 // Any failure before the rename leaves the destination as it was.
 void PosixReplacement::Fail(int error, Operation operation) {
   Discard();
-  posix::ThrowHostError(error, operation, path(), path());
+  ThrowHostError(error, operation, path(), path());
 }
 
 void PosixReplacement::PrepareContent(const std::optional<Attributes>& attributes) {
@@ -223,7 +221,7 @@ void PosixReplacement::PrepareContent(const std::optional<Attributes>& attribute
   if (sys.Fsync(fd()) != 0) Fail(errno, Operation::Write);
   const mode_t base_mode =
       destination_.replaced ? (destination_.replaced->st_mode & 07777) : destination_.new_file_mode;
-  const mode_t mode = attributes ? posix::ModeForAttributes(base_mode, *attributes) : base_mode;
+  const mode_t mode = attributes ? ModeForAttributes(base_mode, *attributes) : base_mode;
   // Owner, group and extended attributes first: setting an ACL changes
   // the permission bits, which then become exactly the command's.
   if (destination_.carried) {
@@ -245,8 +243,7 @@ bool PosixReplacement::CheckBeforeRename(const CommitCheck& check) {
   const bool exists = sys().FstatAt(dir_fd_, destination_.name.c_str(), &now, 0) == 0;
   if (check.destination) {
     const FileStamp& expected = *check.destination;
-    const bool same =
-        expected.known() ? exists && posix::StampOfStatus(now).SameAs(expected) : !exists;
+    const bool same = expected.known() ? exists && StampOfStatus(now).SameAs(expected) : !exists;
     if (!same) {
       Discard();
       throw IoError(DosError::DiskReadError, path, FileChangedReason);
@@ -254,7 +251,7 @@ bool PosixReplacement::CheckBeforeRename(const CommitCheck& check) {
   }
   // The destination may have become read-only since the replacement began.
   if (exists && (!S_ISREG(now.st_mode) ||
-                 (posix::IsReadOnlyMode(now.st_mode) && !destination_.may_replace_read_only))) {
+                 (IsReadOnlyMode(now.st_mode) && !destination_.may_replace_read_only))) {
     Discard();
     throw IoError(DosError::AccessDenied, path,
                   S_ISREG(now.st_mode) ? "the file is read-only" : "not a regular file");
@@ -276,7 +273,7 @@ void PosixReplacement::LinkUnderTemporaryName() {
   const std::string proc_path = ProcFdPath(fd());
   int linked = -1;
   for (int attempt = 0; attempt < TempNameAttempts && linked != 0; ++attempt) {
-    temp_name_ = TemporaryFileNameOf(posix::RandomToken());
+    temp_name_ = TemporaryFileNameOf(RandomToken());
     try {
       NoteTempName(record_, dir_fd_, destination_.directory, temp_name_);
     } catch (const IoError&) {

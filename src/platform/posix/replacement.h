@@ -62,7 +62,7 @@ class PosixReplacement : public PosixOpenFile, public OpenReplacement {
   bool LinkAsDestination(bool exists, const CommitCheck& check);
   void FinishCommit();
   void Discard() noexcept;
-  [[noreturn]] void Fail(int error, posix::Operation operation);
+  [[noreturn]] void Fail(int error, Operation operation);
 
   int dir_fd_;
   // An O_TMPFILE file has no name until the commit links it in, so that
