@@ -44,14 +44,6 @@ constexpr int KeptFileFlags() {
   return mask;
 }
 
-// The kept flags of the file open as fd; none where they cannot be read
-// (a file system without flags, a descriptor opened only for its path).
-int ReadKeptFileFlags(SysCalls& sys, int fd) {
-  int flags = 0;
-  if (sys.GetFileFlags(fd, &flags) != 0) return 0;
-  return flags & KeptFileFlags();
-}
-
 bool IsSecurityAttribute(const std::string& name) {
   return name.rfind("security.", 0) == 0;
 }
@@ -242,7 +234,10 @@ CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_pa
   carried.owner = replaced.st_uid;
   carried.group = replaced.st_gid;
   carried.attributes = ReadAttributes(AttributeSource(sys, fd, path_only), program_path, host_path);
-  if (!path_only) carried.file_flags = ReadKeptFileFlags(sys, fd);
+  // No flags where they cannot be read (a file system without flags, a
+  // descriptor opened only for its path).
+  int flags = 0;
+  if (!path_only && sys.GetFileFlags(fd, &flags) == 0) carried.file_flags = flags & KeptFileFlags();
   return carried;
 }
 
