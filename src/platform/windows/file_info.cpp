@@ -42,11 +42,6 @@ std::uint8_t DosAttributeByte(DWORD win32_attributes) {
   return static_cast<std::uint8_t>(win32_attributes & DosReadBits);
 }
 
-DWORD Win32AttributesFor(std::uint8_t dos_byte, DWORD current) {
-  const DWORD attributes = (dos_byte & DosSetBits) | (current & KeptBits);
-  return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-}
-
 Attributes AttributesOfWin32(DWORD win32_attributes) {
   Attributes attributes;
   attributes.byte = DosAttributeByte(win32_attributes);
@@ -55,8 +50,9 @@ Attributes AttributesOfWin32(DWORD win32_attributes) {
 }
 
 DWORD Win32AttributesToSet(const Attributes& attributes, DWORD current) {
-  return Win32AttributesFor(attributes.byte,
-                            attributes.host_mode != 0 ? attributes.host_mode : current);
+  const DWORD kept = (attributes.host_mode != 0 ? attributes.host_mode : current) & KeptBits;
+  const DWORD wanted = (attributes.byte & DosSetBits) | kept;
+  return wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
 }
 
 FileStamp StampOfHandle(HANDLE file) {

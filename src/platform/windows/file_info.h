@@ -13,12 +13,6 @@ namespace zobrix::windows {
 // hidden, system, directory and archive, the same bits as the system's.
 std::uint8_t DosAttributeByte(DWORD win32_attributes);
 
-// What SetFileAttributesW gets for a DOS byte on a file whose attributes
-// are now `current`: read-only, hidden, system and archive from the byte;
-// temporary, offline and not-content-indexed, which DOS has no say over,
-// from `current`; FILE_ATTRIBUTE_NORMAL when none of them is set.
-DWORD Win32AttributesFor(std::uint8_t dos_byte, DWORD current);
-
 // The attributes of a file with these system attributes. host_mode holds the
 // system's attribute word itself (never 0: a file without attributes reads
 // as FILE_ATTRIBUTE_NORMAL), so that a saved Attributes restored gives the
@@ -27,8 +21,10 @@ DWORD Win32AttributesFor(std::uint8_t dos_byte, DWORD current);
 Attributes AttributesOfWin32(DWORD win32_attributes);
 
 // What SetFileAttributesW gets for attributes on a file whose attributes are
-// now `current`: the byte decides the DOS bits; the others come from
-// host_mode when it was saved, else from `current`.
+// now `current`: read-only, hidden, system and archive from the byte;
+// temporary, offline and not-content-indexed, which DOS has no say over,
+// from host_mode when it was saved, else from `current`;
+// FILE_ATTRIBUTE_NORMAL when none of them is set.
 DWORD Win32AttributesToSet(const Attributes& attributes, DWORD current);
 
 // The stamp of an open file: volume serial number, file index, size, last

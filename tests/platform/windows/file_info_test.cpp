@@ -53,7 +53,8 @@ struct SetCase {
 class Win32AttributesForTest : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(Win32AttributesForTest, SetsTheDosBitsAndKeepsTheOthers) {
-  EXPECT_EQ(Win32AttributesFor(GetParam().dos, GetParam().current), GetParam().expected);
+  EXPECT_EQ(Win32AttributesToSet(Attributes{GetParam().dos, 0}, GetParam().current),
+            GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,7 +95,7 @@ TEST(AttributesOfWin32Test, ASavedByteRestoredOnARealFileIsTheOldByte) {
       path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
   const Attributes saved = AttributesOfWin32(::GetFileAttributesW(path.c_str()));
   EXPECT_EQ(saved.byte, 0x23);
-  ASSERT_TRUE(::SetFileAttributesW(path.c_str(), Win32AttributesFor(0x20, 0)));
+  ASSERT_TRUE(::SetFileAttributesW(path.c_str(), Win32AttributesToSet(Attributes{0x20, 0}, 0)));
   EXPECT_EQ(DosAttributeByte(::GetFileAttributesW(path.c_str())), 0x20);
   ASSERT_TRUE(::SetFileAttributesW(
       path.c_str(), Win32AttributesToSet(saved, ::GetFileAttributesW(path.c_str()))));
