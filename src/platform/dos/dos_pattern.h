@@ -9,6 +9,12 @@
 
 namespace zobrix {
 
+// Either slash, as DOS takes both between a path's components.
+template <typename Char>
+constexpr bool IsSeparator(Char c) {
+  return c == Char('/') || c == Char('\\');
+}
+
 // True when path starts with a drive letter and a colon.
 bool IsDosPath(std::string_view path);
 

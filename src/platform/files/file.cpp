@@ -71,7 +71,7 @@ const File* CommitCheck::ChangedSource() const {
 void ReplacementFile::Commit(const std::optional<Attributes>& attributes,
                              const CommitCheck& check) {
   try {
-    static_cast<OpenReplacement&>(open()).Commit(attributes, check);
+    dynamic_cast<OpenReplacement&>(open()).Commit(attributes, check);
   } catch (...) {
     Forget();
     throw;

@@ -61,8 +61,6 @@ class File {
   FileStamp StampNow() const;
   // True when the file is no longer as it was opened.
   bool ChangedSinceOpen() const { return !StampNow().SameAs(stamp_at_open_); }
-  // The exclusive advisory lock on the file, released when it is closed.
-  LockResult LockExclusive(LockWait wait) { return open().LockExclusive(wait); }
   // The attributes of the open file, under the name it was opened by.
   Attributes CurrentAttributes() const { return open().CurrentAttributes(); }
   // Quiet: false on failure. As FileSystem::SetAttributes, on this file.

@@ -27,7 +27,6 @@ class OpenFile {
   virtual void Truncate() = 0;
   // Unknown when the system cannot tell.
   virtual FileStamp StampNow() const = 0;
-  virtual LockResult LockExclusive(LockWait wait) = 0;
   virtual Attributes CurrentAttributes() const = 0;
   virtual bool ChangeAttributes(const Attributes& attributes) = 0;
   // True when the file was opened for writing.
@@ -37,9 +36,11 @@ class OpenFile {
   virtual void Close() = 0;
 };
 
-// The temporary file of a replacement, discarded unless committed.
-class OpenReplacement : public OpenFile {
+// The temporary file of a replacement, discarded unless committed: a
+// host's replacement is its OpenFile too.
+class OpenReplacement {
  public:
+  virtual ~OpenReplacement() = default;
   // Flushes the new content, gives it the attributes, makes the check and
   // puts it in the destination's place in one step; closes the file. A
   // failure discards the new content and leaves the destination as it was.

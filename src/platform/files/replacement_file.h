@@ -3,6 +3,7 @@
 // discarded when it is closed or goes out of scope.
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,10 @@ struct CommitCheck {
 class ReplacementFile : public File {
  public:
   ReplacementFile() = default;  // not open
-  ReplacementFile(std::string path, std::unique_ptr<OpenReplacement> open)
+  template <typename HostReplacement>
+  requires std::derived_from<HostReplacement, OpenFile> &&
+      std::derived_from<HostReplacement, OpenReplacement>
+      ReplacementFile(std::string path, std::unique_ptr<HostReplacement> open)
       : File(std::move(path), std::move(open)) {}
   ReplacementFile(ReplacementFile&&) noexcept = default;
   ReplacementFile& operator=(ReplacementFile&&) noexcept = default;

@@ -44,6 +44,12 @@ bool IsToken(std::string_view text) {
          });
 }
 
+std::string TokenOf(std::uint64_t random_bits) {
+  char digits[TokenLength + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random_bits));
+  return digits;
+}
+
 std::string RunWorkFileName(std::string_view stem, std::string_view token) {
   return std::string(stem) + "." + std::string(token) + std::string(WorkFileExtension);
 }
@@ -64,10 +70,8 @@ bool IsRunFileName(std::string_view name, std::string_view stem) {
 }
 
 std::string InputLockFileName(std::uint64_t device, std::uint64_t inode) {
-  char numbers[2 * TokenLength + 2];
-  std::snprintf(numbers, sizeof numbers, "%016llx.%016llx", static_cast<unsigned long long>(device),
-                static_cast<unsigned long long>(inode));
-  return std::string(InputLockPrefix) + numbers + std::string(LockSuffix);
+  return std::string(InputLockPrefix) + TokenOf(device) + "." + TokenOf(inode) +
+         std::string(LockSuffix);
 }
 
 bool IsInputLockName(std::string_view name) {

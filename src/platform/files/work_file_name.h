@@ -21,6 +21,8 @@ bool IsWorkFileDosName(std::string_view dos_file_name);
 
 // True for a run's token: 16 lower-case hex digits.
 bool IsToken(std::string_view text);
+// The token that writes these random bits.
+std::string TokenOf(std::uint64_t random_bits);
 
 // A run's own files in the work directory: "<stem>.<token>.$$$" (stem: the
 // work file's stem as the host writes it) and "run.<token>.lock".

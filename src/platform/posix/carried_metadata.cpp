@@ -22,8 +22,6 @@ namespace zobrix::posix {
 
 namespace {
 
-using posix::Operation;
-
 constexpr const char* AccessAclName = "system.posix_acl_access";
 constexpr int SizeAttempts = 8;
 
@@ -44,14 +42,6 @@ constexpr int KeptFileFlags() {
   int mask = 0;
   for (const int bit : KeptFileFlagBits) mask |= bit;
   return mask;
-}
-
-// The kept flags of the file open as fd; none where they cannot be read
-// (a file system without flags, a descriptor opened only for its path).
-int ReadKeptFileFlags(SysCalls& sys, int fd) {
-  int flags = 0;
-  if (sys.GetFileFlags(fd, &flags) != 0) return 0;
-  return flags & KeptFileFlags();
 }
 
 bool IsSecurityAttribute(const std::string& name) {
@@ -131,7 +121,7 @@ std::vector<ExtendedAttribute> ReadAttributes(const AttributeSource& source,
   const int listed = source.List(list);
   // A file system without extended attributes gives its files none.
   if (listed == ENOTSUP) return {};
-  if (listed != 0) posix::ThrowHostError(listed, Operation::Read, program_path, host_path);
+  if (listed != 0) ThrowHostError(listed, Operation::Read, program_path, host_path);
   std::vector<ExtendedAttribute> attributes;
   for (std::string& name : SplitNames(list)) {
     std::string value;
@@ -141,7 +131,7 @@ std::vector<ExtendedAttribute> ReadAttributes(const AttributeSource& source,
       throw IoError(DosError::AccessDenied, program_path,
                     "the extended attribute " + name + " cannot be read, so it cannot be kept");
     }
-    if (got != 0) posix::ThrowHostError(got, Operation::Read, program_path, host_path);
+    if (got != 0) ThrowHostError(got, Operation::Read, program_path, host_path);
     attributes.push_back({std::move(name), std::move(value)});
   }
   // The ACL goes last: once it is set, its owner entry may forbid this
@@ -152,7 +142,7 @@ std::vector<ExtendedAttribute> ReadAttributes(const AttributeSource& source,
 }
 
 IoError CommitFailure(int error, const std::string& program_path, const std::string& what) {
-  return IoError(posix::DosErrorFor(error, Operation::Write, program_path), program_path,
+  return IoError(DosErrorFor(error, Operation::Write, program_path), program_path,
                  what + ": " + std::strerror(error));
 }
 
@@ -204,7 +194,7 @@ void RequireOwnershipKept(SysCalls& sys, const std::string& program_path, int te
                           const struct stat& replaced) {
   struct stat temp;
   if (sys.Fstat(temp_fd, &temp) != 0) {
-    posix::ThrowHostError(errno, Operation::Create, program_path, program_path);
+    ThrowHostError(errno, Operation::Create, program_path, program_path);
   }
   // What the directory gives a new file (a setgid directory's group, the
   // owner a file system without owners reports) needs no change.
@@ -230,13 +220,12 @@ CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_pa
     path_only = true;
     fd = sys.Open(host_path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
   }
-  if (fd < 0) posix::ThrowHostError(errno, Operation::Open, program_path, host_path);
+  if (fd < 0) ThrowHostError(errno, Operation::Open, program_path, host_path);
   // Closed however this returns (read only: a close has nothing to report).
   const auto close = [&sys](const int* open) { sys.Close(*open); };
   const std::unique_ptr<const int, decltype(close)> closed(&fd, close);
   struct stat now;
-  if (sys.Fstat(fd, &now) != 0)
-    posix::ThrowHostError(errno, Operation::Read, program_path, host_path);
+  if (sys.Fstat(fd, &now) != 0) ThrowHostError(errno, Operation::Read, program_path, host_path);
   if (now.st_dev != replaced.st_dev || now.st_ino != replaced.st_ino) {
     throw IoError(DosError::AccessDenied, program_path,
                   "the file was replaced by another while it was being rewritten");
@@ -245,7 +234,10 @@ CarriedMetadata ReadCarriedMetadata(SysCalls& sys, const std::string& program_pa
   carried.owner = replaced.st_uid;
   carried.group = replaced.st_gid;
   carried.attributes = ReadAttributes(AttributeSource(sys, fd, path_only), program_path, host_path);
-  if (!path_only) carried.file_flags = ReadKeptFileFlags(sys, fd);
+  // No flags where they cannot be read (a file system without flags, a
+  // descriptor opened only for its path).
+  int flags = 0;
+  if (!path_only && sys.GetFileFlags(fd, &flags) == 0) carried.file_flags = flags & KeptFileFlags();
   return carried;
 }
 

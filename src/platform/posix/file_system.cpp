@@ -23,12 +23,6 @@ namespace zobrix::posix {
 
 namespace {
 
-using posix::Operation;
-
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
 [[noreturn]] void ThrowAccessDenied(const std::string& program_path, const char* reason) {
   throw IoError(DosError::AccessDenied, program_path, reason);
 }
@@ -41,7 +35,7 @@ const char* RefusalFor(const struct stat& st) {
 
 // Every new content goes to a regular file that anybody may write.
 bool MayBeReplaced(const struct stat& st) {
-  return S_ISREG(st.st_mode) && !posix::IsReadOnlyMode(st.st_mode);
+  return S_ISREG(st.st_mode) && !IsReadOnlyMode(st.st_mode);
 }
 
 // Opens are never blocked by a FIFO or a device; a file is only a file.
@@ -66,7 +60,7 @@ int OpenExistingFile(SysCalls& sys, const std::string& host_path, bool no_follow
 // O_NONBLOCK changes nothing for a regular file: it may stay set.
 File ReadOnlyFile(SysCalls& sys, int fd, const struct stat& st, const std::string& path) {
   File file(path, std::make_unique<PosixOpenFile>(fd, path, sys, FileAccess::ReadOnly));
-  file.RememberOpenedFile(posix::StampOfStatus(st));
+  file.RememberOpenedFile(StampOfStatus(st));
   return file;
 }
 
@@ -134,22 +128,27 @@ std::string PosixFileSystem::HostFileOf(const std::string& path) {
 }
 
 std::optional<File> PosixFileSystem::TryOpenRead(const std::string& path) {
+  int fd = -1;
+  return TryOpenRead(path, fd);
+}
+
+std::optional<File> PosixFileSystem::TryOpenRead(const std::string& path, int& fd) {
   if (path.empty()) return std::nullopt;
   std::string host;
   try {
     host = HostPath(path);
   } catch (const IoError& error) {
-    posix::RethrowIfOutOfDescriptors(error);
+    RethrowIfOutOfDescriptors(error);
     return std::nullopt;
   }
   struct stat st;
   const bool no_follow = IsOnWorkDrive(path);
-  const int fd = OpenExistingFile(sys_, host, no_follow, st);
+  fd = OpenExistingFile(sys_, host, no_follow, st);
   if (fd < 0) {
     const int error = errno;
-    posix::ThrowIfOutOfDescriptors(error, path, host);
+    ThrowIfOutOfDescriptors(error, path, host);
     // Refused to follow, a link on the work drive is no file of the run's.
-    if (!(no_follow && error == ELOOP)) posix::ThrowIfPathUnusable(error, path);
+    if (!(no_follow && error == ELOOP)) ThrowIfPathUnusable(error, path);
   }
   return RegularFileOrNothing(sys_, fd, st, path);
 }
@@ -162,7 +161,7 @@ std::optional<File> PosixFileSystem::TryOpenReadAt(int dir_fd, const std::string
   }
   struct stat st;
   const int fd = OpenExistingFile(sys_, name, false, st, dir_fd);
-  if (fd < 0) posix::ThrowIfOutOfDescriptors(errno, path, name);
+  if (fd < 0) ThrowIfOutOfDescriptors(errno, path, name);
   return RegularFileOrNothing(sys_, fd, st, path);
 }
 
@@ -174,7 +173,7 @@ std::optional<FileHead> PosixFileSystem::ReadHeadAt(int dir_fd, const std::strin
   const int fd = OpenExistingFile(sys_, name, false, st, dir_fd);
   if (fd < 0) {
     const int error = errno;
-    posix::ThrowIfOutOfDescriptors(error, std::string(prefix) + name, name);
+    ThrowIfOutOfDescriptors(error, std::string(prefix) + name, name);
     return std::nullopt;
   }
   // Closed however this returns (read only: a close has nothing to report).
@@ -189,7 +188,7 @@ std::optional<FileHead> PosixFileSystem::ReadHeadAt(int dir_fd, const std::strin
     if (got < 0) {
       const int error = errno;
       const std::string path = std::string(prefix) + name;
-      posix::ThrowHostError(error, Operation::Read, path, path);
+      ThrowHostError(error, Operation::Read, path, path);
     }
     if (got == 0) break;
     head.length += static_cast<std::uint32_t>(got);
@@ -201,7 +200,7 @@ File PosixFileSystem::OpenRead(const std::string& path) {
   const std::string host = HostPath(path);
   struct stat st;
   const int fd = OpenExistingFile(sys_, host, IsOnWorkDrive(path), st);
-  if (fd < 0) posix::ThrowHostError(errno, Operation::Open, path, host);
+  if (fd < 0) ThrowHostError(errno, Operation::Open, path, host);
   if (!S_ISREG(st.st_mode)) {
     sys_.Close(fd);
     ThrowAccessDenied(path, RefusalFor(st));
@@ -227,8 +226,7 @@ File PosixFileSystem::Create(const std::string& path) {
   if (found == 0 && S_ISLNK(st.st_mode) && !work_drive) {
     throw IoError(DosError::AccessDenied, path, "a symbolic link is not written through");
   }
-  if (found == 0 &&
-      (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && posix::IsReadOnlyMode(st.st_mode)))) {
+  if (found == 0 && (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode)))) {
     ThrowAccessDenied(path, RefusalFor(st));
   }
   int fd = -1;
@@ -236,7 +234,7 @@ File PosixFileSystem::Create(const std::string& path) {
     // A fresh file of our own, so that nothing planted under the name (a
     // link, a file of another user) is ever written through.
     if (found == 0 && sys_.Unlink(host.c_str()) != 0 && errno != ENOENT) {
-      posix::ThrowHostError(errno, Operation::Delete, path, host);
+      ThrowHostError(errno, Operation::Delete, path, host);
     }
     fd = sys_.Open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   } else {
@@ -244,7 +242,7 @@ File PosixFileSystem::Create(const std::string& path) {
                    O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC,
                    0666);
   }
-  if (fd < 0) posix::ThrowHostError(errno, Operation::Create, path, host);
+  if (fd < 0) ThrowHostError(errno, Operation::Create, path, host);
   ClearNonBlocking(sys_, fd);
   return File(path, std::make_unique<PosixOpenFile>(fd, path, sys_, FileAccess::Writable));
 }
@@ -257,8 +255,8 @@ ReplacementFile PosixFileSystem::CreateReplacement(const std::string& path,
   } catch (const IoError& error) {
     throw IoError(error.error(), path, error.host_reason());
   }
-  if (host.empty() || posix::LastComponent(host).empty()) {
-    posix::ThrowHostError(ENOENT, Operation::Create, path, host);
+  if (host.empty() || LastComponent(host).empty()) {
+    ThrowHostError(ENOENT, Operation::Create, path, host);
   }
   struct stat st;
   if (links == LinkRule::Refuse && sys_.Lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -271,14 +269,14 @@ ReplacementFile PosixFileSystem::CreateReplacement(const std::string& path,
   std::optional<struct stat> replaced;
   const bool replace_read_only = read_only == ReadOnlyDestination::Replace;
   if (sys_.Stat(destination.c_str(), &st) == 0) {
-    const bool read_only_file = S_ISREG(st.st_mode) && posix::IsReadOnlyMode(st.st_mode);
+    const bool read_only_file = S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode);
     if (!MayBeReplaced(st) && !(read_only_file && replace_read_only)) {
       ThrowAccessDenied(path, RefusalFor(st));
     }
     if (LiesOnKernelFileSystem(destination)) ThrowAccessDenied(path, "not a regular file");
     replaced = st;
   } else if (errno != ENOENT) {
-    posix::ThrowHostError(errno, Operation::Create, path, destination);
+    ThrowHostError(errno, Operation::Create, path, destination);
   } else if (destination != host && sys_.Stat(host.c_str(), &st) == 0) {
     // The kernel reaches a file that no name leads to: a link in /proc
     // such as /dev/stdout's to a pipe, or to a deleted file.
@@ -307,16 +305,16 @@ void PosixFileSystem::Delete(const std::string& path) {
   const std::string host = HostPath(path);
   struct stat st;
   if (sys_.Lstat(host.c_str(), &st) != 0) {
-    posix::ThrowHostError(errno, Operation::Delete, path, host);
+    ThrowHostError(errno, Operation::Delete, path, host);
   }
   if (S_ISDIR(st.st_mode)) ThrowAccessDenied(path, RefusalFor(st));
   struct stat target;
   const struct stat& checked =
       (S_ISLNK(st.st_mode) && sys_.Stat(host.c_str(), &target) == 0) ? target : st;
-  if (S_ISREG(checked.st_mode) && posix::IsReadOnlyMode(checked.st_mode)) {
+  if (S_ISREG(checked.st_mode) && IsReadOnlyMode(checked.st_mode)) {
     ThrowAccessDenied(path, RefusalFor(checked));
   }
-  if (sys_.Unlink(host.c_str()) != 0) posix::ThrowHostError(errno, Operation::Delete, path, host);
+  if (sys_.Unlink(host.c_str()) != 0) ThrowHostError(errno, Operation::Delete, path, host);
 }
 
 std::optional<Attributes> PosixFileSystem::GetAttributes(const std::string& path) {
@@ -324,9 +322,9 @@ std::optional<Attributes> PosixFileSystem::GetAttributes(const std::string& path
     const std::string host = HostPath(path);
     struct stat st;
     if (sys_.Stat(host.c_str(), &st) != 0) return std::nullopt;
-    return posix::AttributesOf(st, posix::LastComponent(host));
+    return AttributesOf(st, LastComponent(host));
   } catch (const IoError& error) {
-    posix::RethrowIfOutOfDescriptors(error);
+    RethrowIfOutOfDescriptors(error);
     return std::nullopt;
   }
 }
@@ -339,11 +337,11 @@ bool PosixFileSystem::SetAttributes(const std::string& path, Attributes attribut
       return false;
     }
     if (sys_.Stat(host.c_str(), &st) != 0) return false;
-    const mode_t mode = posix::ModeForAttributes(st.st_mode, attributes);
+    const mode_t mode = ModeForAttributes(st.st_mode, attributes);
     if (mode == (st.st_mode & 07777)) return true;
     return sys_.Chmod(host.c_str(), mode) == 0;
   } catch (const IoError& error) {
-    posix::RethrowIfOutOfDescriptors(error);
+    RethrowIfOutOfDescriptors(error);
     return false;
   }
 }
@@ -354,7 +352,7 @@ DirectorySearch PosixFileSystem::SearchDirectory(const std::string& pattern, std
 }
 
 std::string PosixFileSystem::CurrentDirectory() {
-  return posix::WorkingDirectory();
+  return WorkingDirectory();
 }
 
 std::string PosixFileSystem::ExpandPath(const std::string& path) {

@@ -54,6 +54,8 @@ class PosixFileSystem : public FileSystem {
   // The host path behind a path as the program names it; a file in the
   // root of the work drive is one of this run's own work files.
   std::string HostPath(const std::string& path);
+  // As TryOpenRead, telling the descriptor it opened.
+  std::optional<File> TryOpenRead(const std::string& path, int& fd);
   // A quiet open of a host name found in the directory open as dir_fd;
   // path: the name the program knows it by (for reports).
   std::optional<File> TryOpenReadAt(int dir_fd, const std::string& name, const std::string& path);

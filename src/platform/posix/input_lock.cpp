@@ -80,7 +80,7 @@ class InputLock : public FileHold {
 LockTry TryLockFile(SysCalls& sys, const std::string& lock_path, const std::string& path, int& fd) {
   for (int retry = 0; retry < StaleLockRetries; ++retry) {
     fd = sys.Open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) posix::ThrowHostError(errno, posix::Operation::Open, path, lock_path);
+    if (fd < 0) ThrowHostError(errno, Operation::Open, path, lock_path);
     if (sys.Flock(fd, LOCK_EX | LOCK_NB) == 0) {
       if (IsStillNamed(sys, fd, lock_path)) return LockTry{LockResult::Locked, 0};
       sys.Close(std::exchange(fd, -1));
@@ -96,7 +96,7 @@ LockTry TryLockFile(SysCalls& sys, const std::string& lock_path, const std::stri
     }
     // No locks here: the check before the commit still holds.
     if (IsLockingUnsupported(error)) return LockTry{LockResult::Unsupported, 0};
-    posix::ThrowHostError(error, posix::Operation::Open, path, lock_path);
+    ThrowHostError(error, Operation::Open, path, lock_path);
   }
   return LockTry{LockResult::Busy, 0};
 }

@@ -1,5 +1,6 @@
 // The open of a file that the run will change, with the lock that makes
 // the runs of one user take turns on it.
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include "platform/posix/file_system.h"
@@ -22,17 +23,15 @@ std::optional<File> PosixFileSystem::TryOpenLocked(const std::string& path, Lock
   const auto named_now = [&] {
     struct stat named;
     const std::string host = HostPath(path);
-    return sys_.Stat(host.c_str(), &named) == 0 ? posix::StampOfStatus(named) : FileStamp{};
+    return sys_.Stat(host.c_str(), &named) == 0 ? StampOfStatus(named) : FileStamp{};
   };
+  int fd = -1;
   std::optional<File> file = OpenHeldFile(
-      path, notice, [&] { return TryOpenRead(path); }, take_lock, named_now);
+      path, notice, [&] { return TryOpenRead(path, fd); }, take_lock, named_now);
   // The file's own flock too, where nobody holds it, so that tools that
-  // list locks see the file in use; never waited for.
-  try {
-    if (file) file->LockExclusive(LockWait::DoNotWait);
-  } catch (const IoError&) {
-    // Only a sign for others: the run's own lock is the lock file.
-  }
+  // list locks see the file in use; never waited for, and only a sign for
+  // others: the run's own lock is the lock file.
+  if (file) sys_.Flock(fd, LOCK_EX | LOCK_NB);
   return file;
 }
 

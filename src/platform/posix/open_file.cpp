@@ -20,8 +20,6 @@ namespace {
 
 constexpr off_t LargestPosition = std::numeric_limits<std::uint32_t>::max();
 
-using posix::Operation;
-
 [[noreturn]] void ThrowTooLarge(DosError error, const std::string& path) {
   throw IoError(error, path, std::strerror(EFBIG));
 }
@@ -57,7 +55,7 @@ std::uint32_t PosixOpenFile::Read(void* buffer, std::uint32_t count) {
   position_ = -1;
   while (done < count) {
     const ssize_t got = sys_.Read(fd_, bytes + done, count - done);
-    if (got < 0) posix::ThrowHostError(errno, Operation::Read, path_, path_);
+    if (got < 0) ThrowHostError(errno, Operation::Read, path_, path_);
     if (got == 0) break;
     done += static_cast<std::uint32_t>(got);
   }
@@ -75,7 +73,7 @@ void PosixOpenFile::Write(const void* data, std::uint32_t count) {
   position_ = -1;
   while (done < count) {
     const ssize_t wrote = sys_.Write(fd_, bytes + done, count - done);
-    if (wrote < 0) posix::ThrowHostError(errno, Operation::Write, path_, path_);
+    if (wrote < 0) ThrowHostError(errno, Operation::Write, path_, path_);
     if (wrote == 0) {
       throw IoError(DosError::DiskWriteError, path_,
                     "short write: " + std::to_string(done) + " of " + std::to_string(count) +
@@ -92,29 +90,29 @@ void PosixOpenFile::Seek(std::uint32_t position) {
   if (position_ == static_cast<off_t>(position)) return;
   position_ = -1;
   if (sys_.Lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
-    posix::ThrowHostError(errno, Operation::Read, path_, path_);
+    ThrowHostError(errno, Operation::Read, path_, path_);
   }
   position_ = static_cast<off_t>(position);
 }
 
 void PosixOpenFile::Truncate() {
   const off_t position = CurrentOffset();
-  if (position < 0) posix::ThrowHostError(errno, Operation::Write, path_, path_);
+  if (position < 0) ThrowHostError(errno, Operation::Write, path_, path_);
   if (sys_.Ftruncate(fd_, position) != 0) {
-    posix::ThrowHostError(errno, Operation::Write, path_, path_);
+    ThrowHostError(errno, Operation::Write, path_, path_);
   }
 }
 
 std::uint32_t PosixOpenFile::Position() {
   const off_t position = CurrentOffset();
-  if (position < 0) posix::ThrowHostError(errno, Operation::Read, path_, path_);
+  if (position < 0) ThrowHostError(errno, Operation::Read, path_, path_);
   if (position > LargestPosition) ThrowTooLarge(DosError::DiskReadError, path_);
   return static_cast<std::uint32_t>(position);
 }
 
 std::uint32_t PosixOpenFile::Size() {
   struct stat st;
-  if (sys_.Fstat(fd_, &st) != 0) posix::ThrowHostError(errno, Operation::Read, path_, path_);
+  if (sys_.Fstat(fd_, &st) != 0) ThrowHostError(errno, Operation::Read, path_, path_);
   if (st.st_size > LargestPosition) ThrowTooLarge(DosError::DiskReadError, path_);
   return static_cast<std::uint32_t>(st.st_size);
 }
@@ -122,28 +120,19 @@ std::uint32_t PosixOpenFile::Size() {
 FileStamp PosixOpenFile::StampNow() const {
   struct stat st;
   if (fd_ < 0 || sys_.Fstat(fd_, &st) != 0) return FileStamp{};
-  return posix::StampOfStatus(st);
-}
-
-LockResult PosixOpenFile::LockExclusive(LockWait wait) {
-  const int operation = LOCK_EX | (wait == LockWait::DoNotWait ? LOCK_NB : 0);
-  if (sys_.Flock(fd_, operation) == 0) return LockResult::Locked;
-  if (errno == EWOULDBLOCK) return LockResult::Busy;
-  // A file system without locks: the check before the commit still holds.
-  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return LockResult::Unsupported;
-  posix::ThrowHostError(errno, Operation::Open, path_, path_);
+  return StampOfStatus(st);
 }
 
 Attributes PosixOpenFile::CurrentAttributes() const {
   struct stat st;
-  if (sys_.Fstat(fd_, &st) != 0) posix::ThrowHostError(errno, Operation::Read, path_, path_);
-  return posix::AttributesOf(st, posix::LastComponent(path_));
+  if (sys_.Fstat(fd_, &st) != 0) ThrowHostError(errno, Operation::Read, path_, path_);
+  return AttributesOf(st, LastComponent(path_));
 }
 
 bool PosixOpenFile::ChangeAttributes(const Attributes& attributes) {
   struct stat st;
   if (fd_ < 0 || sys_.Fstat(fd_, &st) != 0) return false;
-  const mode_t mode = posix::ModeForAttributes(st.st_mode, attributes);
+  const mode_t mode = ModeForAttributes(st.st_mode, attributes);
   if (mode == (st.st_mode & 07777)) return true;
   return sys_.Fchmod(fd_, mode) == 0;
 }
@@ -153,7 +142,7 @@ void PosixOpenFile::Close() {
   const int result = sys_.Close(std::exchange(fd_, -1));
   // A file system may report a failed write only when the file is closed.
   if (result != 0 && written && errno != EINTR) {
-    posix::ThrowHostError(errno, Operation::Write, path_, path_);
+    ThrowHostError(errno, Operation::Write, path_, path_);
   }
 }
 

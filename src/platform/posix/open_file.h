@@ -27,7 +27,6 @@ class PosixOpenFile : public OpenFile {
   void Truncate() override;
   std::uint32_t Size() override;
   FileStamp StampNow() const override;
-  LockResult LockExclusive(LockWait wait) override;
   Attributes CurrentAttributes() const override;
   bool ChangeAttributes(const Attributes& attributes) override;
   bool writable() const override { return access_ == FileAccess::Writable; }

@@ -39,8 +39,6 @@ void StartWriteBack(int fd, off_t from, off_t to) {
 
 constexpr int TempNameAttempts = 16;
 
-using posix::Operation;
-
 std::string ProcFdPath(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
@@ -117,7 +115,7 @@ int OpenUnnamedTempFile(SysCalls& sys, int dir_fd) {
 int OpenNamedTempFile(SysCalls& sys, int dir_fd, const std::string& directory, WorkFiles* record,
                       std::string& temp_name) {
   for (int attempt = 0; attempt < TempNameAttempts; ++attempt) {
-    temp_name = TemporaryFileNameOf(posix::RandomToken());
+    temp_name = TemporaryFileNameOf(RandomToken());
     NoteTempName(record, dir_fd, directory, temp_name);
     const int fd = sys.OpenAt(dir_fd, temp_name.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -149,7 +147,7 @@ int OpenTempFile(SysCalls& sys, int dir_fd, const ReplacedDestination& destinati
   if (fd < 0) {
     const int error = errno;
     sys.Close(dir_fd);
-    posix::ThrowHostError(error, Operation::Create, program_path, host_path);
+    ThrowHostError(error, Operation::Create, program_path, host_path);
   }
   return fd;
 }
@@ -161,8 +159,8 @@ ReplacementFile OpenReplacementFile(SysCalls& sys, const std::string& program_pa
                                     const std::optional<struct stat>& replaced,
                                     bool may_replace_read_only, WorkFiles* record) {
   ReplacedDestination destination;
-  destination.directory = posix::ParentDirectory(destination_host_path);
-  destination.name = posix::LastComponent(destination_host_path);
+  destination.directory = ParentDirectory(destination_host_path);
+  destination.name = LastComponent(destination_host_path);
   destination.replaced = replaced;
   if (replaced) {
     destination.carried = ReadCarriedMetadata(sys, program_path, destination_host_path, *replaced);
@@ -173,7 +171,7 @@ ReplacementFile OpenReplacementFile(SysCalls& sys, const std::string& program_pa
 
   const int dir_fd = sys.Open(destination.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dir_fd < 0) {
-    posix::ThrowHostError(errno, Operation::Create, program_path, destination_host_path);
+    ThrowHostError(errno, Operation::Create, program_path, destination_host_path);
   }
   bool unnamed = false;
   std::string temp_name;
@@ -190,7 +188,7 @@ ReplacementFile OpenReplacementFile(SysCalls& sys, const std::string& program_pa
 PosixReplacement::PosixReplacement(int fd, int dir_fd, bool unnamed, std::string temp_name,
                                    ReplacedDestination destination, const std::string& path,
                                    SysCalls& sys, WorkFiles* record)
-    : file_(fd, path, sys, FileAccess::Writable),
+    : PosixOpenFile(fd, path, sys, FileAccess::Writable),
       dir_fd_(dir_fd),
       unnamed_(unnamed),
       temp_name_(std::move(temp_name)),
@@ -204,49 +202,48 @@ PosixReplacement::~PosixReplacement() {
 void PosixReplacement::Discard() noexcept {
   if (dir_fd_ >= 0) {
     if (!unnamed_ && !temp_name_.empty()) {
-      file_.sys().UnlinkAt(dir_fd_, temp_name_.c_str());
+      sys().UnlinkAt(dir_fd_, temp_name_.c_str());
       ForgetTempName(record_);
     }
-    file_.sys().Close(std::exchange(dir_fd_, -1));
+    sys().Close(std::exchange(dir_fd_, -1));
   }
-  file_.CloseQuietly();
+  CloseQuietly();
 }
 
 // Any failure before the rename leaves the destination as it was.
 void PosixReplacement::Fail(int error, Operation operation) {
   Discard();
-  posix::ThrowHostError(error, operation, file_.path(), file_.path());
+  ThrowHostError(error, operation, path(), path());
 }
 
 void PosixReplacement::PrepareContent(const std::optional<Attributes>& attributes) {
-  SysCalls& sys = file_.sys();
-  if (sys.Fsync(file_.fd()) != 0) Fail(errno, Operation::Write);
+  SysCalls& sys = this->sys();
+  if (sys.Fsync(fd()) != 0) Fail(errno, Operation::Write);
   const mode_t base_mode =
       destination_.replaced ? (destination_.replaced->st_mode & 07777) : destination_.new_file_mode;
-  const mode_t mode = attributes ? posix::ModeForAttributes(base_mode, *attributes) : base_mode;
+  const mode_t mode = attributes ? ModeForAttributes(base_mode, *attributes) : base_mode;
   // Owner, group and extended attributes first: setting an ACL changes
   // the permission bits, which then become exactly the command's.
   if (destination_.carried) {
-    if (auto refused = GiveCarriedMetadata(sys, file_.fd(), file_.path(), *destination_.carried)) {
+    if (auto refused = GiveCarriedMetadata(sys, fd(), path(), *destination_.carried)) {
       Discard();
       throw *refused;
     }
   }
-  if (sys.Fchmod(file_.fd(), mode) != 0) Fail(errno, Operation::Write);
+  if (sys.Fchmod(fd(), mode) != 0) Fail(errno, Operation::Write);
 }
 
 bool PosixReplacement::CheckBeforeRename(const CommitCheck& check) {
-  const std::string& path = file_.path();
+  const std::string& path = this->path();
   if (const File* changed = check.ChangedSource()) {
     Discard();
     throw IoError(DosError::DiskReadError, changed->path(), FileChangedReason);
   }
   struct stat now;
-  const bool exists = file_.sys().FstatAt(dir_fd_, destination_.name.c_str(), &now, 0) == 0;
+  const bool exists = sys().FstatAt(dir_fd_, destination_.name.c_str(), &now, 0) == 0;
   if (check.destination) {
     const FileStamp& expected = *check.destination;
-    const bool same =
-        expected.known() ? exists && posix::StampOfStatus(now).SameAs(expected) : !exists;
+    const bool same = expected.known() ? exists && StampOfStatus(now).SameAs(expected) : !exists;
     if (!same) {
       Discard();
       throw IoError(DosError::DiskReadError, path, FileChangedReason);
@@ -254,7 +251,7 @@ bool PosixReplacement::CheckBeforeRename(const CommitCheck& check) {
   }
   // The destination may have become read-only since the replacement began.
   if (exists && (!S_ISREG(now.st_mode) ||
-                 (posix::IsReadOnlyMode(now.st_mode) && !destination_.may_replace_read_only))) {
+                 (IsReadOnlyMode(now.st_mode) && !destination_.may_replace_read_only))) {
     Discard();
     throw IoError(DosError::AccessDenied, path,
                   S_ISREG(now.st_mode) ? "the file is read-only" : "not a regular file");
@@ -272,11 +269,11 @@ bool PosixReplacement::LinksAsDestination(const CommitCheck& check) const {
 }
 
 void PosixReplacement::LinkUnderTemporaryName() {
-  SysCalls& sys = file_.sys();
-  const std::string proc_path = ProcFdPath(file_.fd());
+  SysCalls& sys = this->sys();
+  const std::string proc_path = ProcFdPath(fd());
   int linked = -1;
   for (int attempt = 0; attempt < TempNameAttempts && linked != 0; ++attempt) {
-    temp_name_ = TemporaryFileNameOf(posix::RandomToken());
+    temp_name_ = TemporaryFileNameOf(RandomToken());
     try {
       NoteTempName(record_, dir_fd_, destination_.directory, temp_name_);
     } catch (const IoError&) {
@@ -298,15 +295,15 @@ void PosixReplacement::LinkUnderTemporaryName() {
 }
 
 bool PosixReplacement::LinkAsDestination(bool exists, const CommitCheck& check) {
-  if (!exists && file_.sys().LinkAt(AT_FDCWD, ProcFdPath(file_.fd()).c_str(), dir_fd_,
-                                    destination_.name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+  if (!exists && sys().LinkAt(AT_FDCWD, ProcFdPath(fd()).c_str(), dir_fd_,
+                              destination_.name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return true;
   }
   if (!exists && errno != EEXIST) Fail(errno, Operation::Rename);
   // A destination that was absent and has appeared since is not replaced.
   if (check.destination) {
     Discard();
-    throw IoError(DosError::DiskReadError, file_.path(), FileChangedReason);
+    throw IoError(DosError::DiskReadError, path(), FileChangedReason);
   }
   return false;
 }
@@ -331,7 +328,7 @@ void PosixReplacement::Commit(const std::optional<Attributes>& attributes,
     // Only a destination that is not checked gets here.
     LinkUnderTemporaryName();
   }
-  if (file_.sys().RenameAt(dir_fd_, temp_name_.c_str(), dir_fd_, destination_.name.c_str()) != 0) {
+  if (sys().RenameAt(dir_fd_, temp_name_.c_str(), dir_fd_, destination_.name.c_str()) != 0) {
     Fail(errno, Operation::Rename);
   }
   temp_name_.clear();
@@ -341,23 +338,23 @@ void PosixReplacement::Commit(const std::optional<Attributes>& attributes,
 
 // After the rename: the directory is flushed so that the new name lasts.
 void PosixReplacement::FinishCommit() {
-  SysCalls& sys = file_.sys();
+  SysCalls& sys = this->sys();
   const int flushed = sys.Fsync(dir_fd_);
   const int error = errno;
-  file_.CloseQuietly();
+  CloseQuietly();
   sys.Close(std::exchange(dir_fd_, -1));
   // Some file systems cannot flush a directory; that is no failure.
   if (flushed != 0 && error != EINVAL && error != ENOTSUP && error != EROFS) {
     throw IoError(
-        DosError::DiskWriteError, file_.path(),
+        DosError::DiskWriteError, path(),
         std::string("the new content is in place but not flushed: ") + std::strerror(error));
   }
 }
 
 void PosixReplacement::Write(const void* data, std::uint32_t count) {
-  const off_t from = file_.Position();
-  file_.Write(data, count);
-  StartWriteBack(file_.fd(), from, from + count);
+  const off_t from = Position();
+  PosixOpenFile::Write(data, count);
+  StartWriteBack(fd(), from, from + count);
 }
 
 }  // namespace zobrix::posix

@@ -33,30 +33,16 @@ struct ReplacedDestination {
   bool may_replace_read_only = false;
 };
 
-class PosixReplacement : public OpenReplacement {
+class PosixReplacement : public PosixOpenFile, public OpenReplacement {
  public:
-  // file: the temporary file; dir_fd: its directory, open.
+  // fd: the temporary file; dir_fd: its directory, open.
   PosixReplacement(int fd, int dir_fd, bool unnamed, std::string temp_name,
                    ReplacedDestination destination, const std::string& path, SysCalls& sys,
                    WorkFiles* record);
   ~PosixReplacement() override;  // discards what was not committed
 
-  std::uint32_t Read(void* buffer, std::uint32_t count) override {
-    return file_.Read(buffer, count);
-  }
   // Starts the write-back of each whole MiB as the writes fill it.
   void Write(const void* data, std::uint32_t count) override;
-  void Seek(std::uint32_t position) override { file_.Seek(position); }
-  std::uint32_t Position() override { return file_.Position(); }
-  void Truncate() override { file_.Truncate(); }
-  std::uint32_t Size() override { return file_.Size(); }
-  FileStamp StampNow() const override { return file_.StampNow(); }
-  LockResult LockExclusive(LockWait wait) override { return file_.LockExclusive(wait); }
-  Attributes CurrentAttributes() const override { return file_.CurrentAttributes(); }
-  bool ChangeAttributes(const Attributes& attributes) override {
-    return file_.ChangeAttributes(attributes);
-  }
-  bool writable() const override { return true; }
   void Close() override { Discard(); }
   void Commit(const std::optional<Attributes>& attributes, const CommitCheck& check) override;
 
@@ -76,9 +62,8 @@ class PosixReplacement : public OpenReplacement {
   bool LinkAsDestination(bool exists, const CommitCheck& check);
   void FinishCommit();
   void Discard() noexcept;
-  [[noreturn]] void Fail(int error, posix::Operation operation);
+  [[noreturn]] void Fail(int error, Operation operation);
 
-  PosixOpenFile file_;
   int dir_fd_;
   // An O_TMPFILE file has no name until the commit links it in, so that
   // even a killed run leaves nothing beside the destination.

@@ -29,9 +29,9 @@ bool PosixFileSystem::IsReservedName(const std::string& path) {
     // A link that cannot be followed is judged by its own name.
   }
   // The work file's name in any letter case, as DOS names it.
-  const std::string name = posix::LastComponent(file);
+  const std::string name = LastComponent(file);
   if (!IsWorkFileDosName(name) && !IsRunFileName(name, WorkFileDosStem)) return false;
-  const std::string directory = posix::ParentDirectory(file);
+  const std::string directory = ParentDirectory(file);
   const std::string work_directory = WithoutTrailingSlashes(drives_.WorkDirectory());
   // A DOS path names the work directory before the run has made it.
   return directory == work_directory || IsSameDirectory(sys_, directory, work_directory);

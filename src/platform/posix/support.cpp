@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <random>
+
+#include "platform/files/work_file_name.h"
 
 namespace zobrix::posix {
 
@@ -155,29 +157,21 @@ std::string AbsoluteHostPath(const std::string& path) {
 }
 
 std::string RandomToken() {
-  static constexpr char Digits[] = "0123456789abcdef";
-  std::array<unsigned char, 8> bytes{};
+  std::uint64_t bits = 0;
   // One call to the kernel's generator; std::random_device asks the CPU
   // once per digit, which a virtual machine may trap at a tenth of a
   // millisecond each.
 #if defined(__EMSCRIPTEN__)
   // Emscripten has getentropy, not getrandom.
-  const bool filled = ::getentropy(bytes.data(), bytes.size()) == 0;
+  const bool filled = ::getentropy(&bits, sizeof bits) == 0;
 #else
-  const bool filled =
-      ::getrandom(bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  const bool filled = ::getrandom(&bits, sizeof bits, 0) == static_cast<ssize_t>(sizeof bits);
 #endif
   if (!filled) {
     std::random_device device;
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (unsigned char& b : bytes) b = static_cast<unsigned char>(byte(device));
+    bits = (std::uint64_t{device()} << 32) | device();
   }
-  std::string token;
-  for (const unsigned char b : bytes) {
-    token.push_back(Digits[b >> 4]);
-    token.push_back(Digits[b & 0x0F]);
-  }
-  return token;
+  return TokenOf(bits);
 }
 
 }  // namespace zobrix::posix

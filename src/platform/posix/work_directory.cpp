@@ -25,7 +25,7 @@ constexpr char WorkDriveRoot[] = "C:\\";
 // files in it.
 void CheckTrusted(const std::string& directory, const struct stat& st) {
   if (!S_ISDIR(st.st_mode)) {
-    posix::ThrowHostError(ENOTDIR, posix::Operation::Create, WorkDriveRoot, directory);
+    ThrowHostError(ENOTDIR, Operation::Create, WorkDriveRoot, directory);
   }
   if (st.st_uid != ::geteuid()) ThrowUntrusted(directory, "belongs to another user");
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
@@ -39,7 +39,7 @@ bool CheckWorkDirectoryIfPresent(const std::string& directory, SysCalls& sys) {
   struct stat st;
   if (sys.Stat(directory.c_str(), &st) != 0) {
     if (errno == ENOENT) return false;
-    posix::ThrowHostError(errno, posix::Operation::Create, WorkDriveRoot, directory);
+    ThrowHostError(errno, Operation::Create, WorkDriveRoot, directory);
   }
   CheckTrusted(directory, st);
   return true;
@@ -48,7 +48,7 @@ bool CheckWorkDirectoryIfPresent(const std::string& directory, SysCalls& sys) {
 void EnsureWorkDirectory(const std::string& directory, SysCalls& sys) {
   // Mostly it is there already: one look instead of a mkdir per component.
   if (CheckWorkDirectoryIfPresent(directory, sys)) return;
-  const std::string absolute = posix::AbsoluteHostPath(directory);
+  const std::string absolute = AbsoluteHostPath(directory);
   std::string partial;
   std::size_t start = 0;
   while (start < absolute.size()) {
@@ -62,7 +62,7 @@ void EnsureWorkDirectory(const std::string& directory, SysCalls& sys) {
         struct stat st;
         // A component that exists but cannot be written by us is fine.
         if (sys.Stat(partial.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-          posix::ThrowHostError(error, posix::Operation::Create, WorkDriveRoot, partial);
+          ThrowHostError(error, Operation::Create, WorkDriveRoot, partial);
         }
       }
     }
@@ -70,7 +70,7 @@ void EnsureWorkDirectory(const std::string& directory, SysCalls& sys) {
   }
   struct stat st;
   if (sys.Stat(absolute.c_str(), &st) != 0) {
-    posix::ThrowHostError(errno, posix::Operation::Create, WorkDriveRoot, absolute);
+    ThrowHostError(errno, Operation::Create, WorkDriveRoot, absolute);
   }
   CheckTrusted(absolute, st);
 }

@@ -76,7 +76,7 @@ std::string WorkFiles::InDirectory(const std::string& name) const {
 void WorkFiles::TakeLock() {
   int last_error = 0;
   for (int attempt = 0; attempt < LockAttempts; ++attempt) {
-    const std::string token = posix::RandomToken();
+    const std::string token = RandomToken();
     const std::string path = InDirectory(RunLockFileName(token));
     const int fd =
         sys_.Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -99,8 +99,7 @@ void WorkFiles::TakeLock() {
     last_error = EAGAIN;
     sys_.Close(fd);
   }
-  posix::ThrowHostError(last_error, posix::Operation::Create, InDirectory("run.lock"),
-                        InDirectory("run.lock"));
+  ThrowHostError(last_error, Operation::Create, InDirectory("run.lock"), InDirectory("run.lock"));
 }
 
 void WorkFiles::HoldLock() {
@@ -134,20 +133,19 @@ void WorkFiles::NoteTemporaryFile(const std::string& directory, const std::strin
       ForgetTemporaryFile();
       return;
     }
-    posix::ThrowHostError(errno, posix::Operation::Create, directory + "/" + name, directory);
+    ThrowHostError(errno, Operation::Create, directory + "/" + name, directory);
   }
   // An earlier record is emptied first: a kill in between leaves no
   // record, and no file yet.
   const std::string lock_path = InDirectory(RunLockFileName(token_));
   if (lock_holds_record_ && sys_.Ftruncate(lock_fd_, 0) != 0) {
-    posix::ThrowHostError(errno, posix::Operation::Write, lock_path, lock_path);
+    ThrowHostError(errno, Operation::Write, lock_path, lock_path);
   }
   lock_holds_record_ = true;
   NoteRunLockHoldsRecord(true);
   const ssize_t wrote = sys_.PWrite(lock_fd_, record.data(), record.size(), 0);
   if (wrote != static_cast<ssize_t>(record.size())) {
-    posix::ThrowHostError(wrote < 0 ? errno : ENOSPC, posix::Operation::Write, lock_path,
-                          lock_path);
+    ThrowHostError(wrote < 0 ? errno : ENOSPC, Operation::Write, lock_path, lock_path);
   }
 }
 

@@ -39,8 +39,6 @@ class WebOpenFile : public OpenFile {
   std::uint32_t Size() override;
   void Truncate() override;
   FileStamp StampNow() const override;
-  // One run at a time in a page: no other run can hold the file.
-  LockResult LockExclusive(LockWait) override { return LockResult::Locked; }
   Attributes CurrentAttributes() const override;
   bool ChangeAttributes(const Attributes& attributes) override;
   bool writable() const override { return kind_ != OpenKind::Read; }

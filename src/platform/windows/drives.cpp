@@ -10,6 +10,7 @@
 
 #include "platform/dos/ascii_case.h"
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_pattern.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 
@@ -25,10 +26,6 @@ constexpr std::wstring_view Long = L"\\\\?\\";
 // a drive's ("C:\"), a share's, a volume's by its name, or any through the
 // root of the object names.
 constexpr std::array<std::wstring_view, 3> FolderPrefixes = {L"unc\\", L"volume{", L"globalroot\\"};
-
-bool IsSeparator(wchar_t c) {
-  return c == L'\\' || c == L'/';
-}
 
 bool IsAsciiLetter(wchar_t c) {
   return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');

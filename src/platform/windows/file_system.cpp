@@ -24,10 +24,6 @@ constexpr const char* LinkRefusal = "a symbolic link is not written through";
 constexpr const char* ReadOnlyRefusal = "the file is read-only";
 constexpr const char* DirectoryRefusal = "is a directory";
 
-bool IsSeparator(char c) {
-  return c == '/' || c == '\\';
-}
-
 bool Has(DWORD attributes, DWORD bit) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & bit) != 0;
 }

@@ -14,11 +14,6 @@ namespace {
 
 constexpr long long LargestPosition = std::numeric_limits<std::uint32_t>::max();
 
-// The byte every run locks to hold a file: far beyond anything a 32-bit
-// position reaches, so that the lock keeps other runs out without
-// stopping anybody from reading the file, as an advisory lock does.
-constexpr ULONGLONG LockOffset = ULONGLONG{1} << 62;
-
 [[noreturn]] void ThrowTooLarge(DosError error, const std::string& path) {
   throw IoError(error, path, DescribeWin32Error(ERROR_FILE_TOO_LARGE));
 }
@@ -130,20 +125,6 @@ std::uint32_t WindowsOpenFile::Size() {
 FileStamp WindowsOpenFile::StampNow() const {
   if (handle_ == INVALID_HANDLE_VALUE) return FileStamp{};
   return StampOfHandle(handle_);
-}
-
-LockResult WindowsOpenFile::LockExclusive(LockWait wait) {
-  DWORD flags = LOCKFILE_EXCLUSIVE_LOCK;
-  if (wait == LockWait::DoNotWait) flags |= LOCKFILE_FAIL_IMMEDIATELY;
-  if (calls_.LockFileEx(handle_, flags, LockOffset, 1)) return LockResult::Locked;
-  const DWORD error = ::GetLastError();
-  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return LockResult::Busy;
-  // A file system without locks: the check before the commit still holds.
-  if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
-      error == ERROR_INVALID_PARAMETER) {
-    return LockResult::Unsupported;
-  }
-  ThrowWin32Error(error, Operation::Open, path_);
 }
 
 Attributes WindowsOpenFile::CurrentAttributes() const {

@@ -34,7 +34,6 @@ class WindowsOpenFile : public OpenFile {
   void Truncate() override;
   std::uint32_t Size() override;
   FileStamp StampNow() const override;
-  LockResult LockExclusive(LockWait wait) override;
   Attributes CurrentAttributes() const override;
   bool ChangeAttributes(const Attributes& attributes) override;
   bool writable() const override { return access_ == HandleAccess::Writable; }

@@ -6,7 +6,6 @@
 #include <bcrypt.h>
 // clang-format on
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -16,41 +15,26 @@ namespace zobrix::windows {
 
 namespace {
 
-constexpr std::size_t TokenBytes = 8;
-
 // Should the system's generator ever fail, the time, the process and a
 // count still make a name that this host has not seen; every name made
 // from a token is created only where it does not exist yet.
-std::array<unsigned char, TokenBytes> FallbackBytes() {
+std::uint64_t FallbackBits() {
   static std::atomic<std::uint32_t> count{0};
   LARGE_INTEGER now{};
   ::QueryPerformanceCounter(&now);
-  std::uint64_t mixed = static_cast<std::uint64_t>(now.QuadPart) ^
-                        (std::uint64_t{::GetCurrentProcessId()} << 40) ^
-                        (std::uint64_t{count.fetch_add(1)} << 20);
-  std::array<unsigned char, TokenBytes> bytes{};
-  for (unsigned char& byte : bytes) {
-    byte = static_cast<unsigned char>(mixed);
-    mixed >>= 8;
-  }
-  return bytes;
+  return static_cast<std::uint64_t>(now.QuadPart) ^ (std::uint64_t{::GetCurrentProcessId()} << 40) ^
+         (std::uint64_t{count.fetch_add(1)} << 20);
 }
 
 }  // namespace
 
 std::string RandomToken() {
-  static constexpr char Digits[] = "0123456789abcdef";
-  std::array<unsigned char, TokenBytes> bytes{};
-  if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
+  std::uint64_t bits = 0;
+  if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&bits), sizeof bits,
                                         BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
-    bytes = FallbackBytes();
+    bits = FallbackBits();
   }
-  std::string token;
-  for (const unsigned char byte : bytes) {
-    token.push_back(Digits[byte >> 4]);
-    token.push_back(Digits[byte & 0x0F]);
-  }
-  return token;
+  return TokenOf(bits);
 }
 
 std::string MakeTemporaryFileName() {

@@ -96,7 +96,7 @@ ReplacementFile OpenWindowsReplacement(Win32Calls& calls, const std::string& pro
 WindowsReplacement::WindowsReplacement(HANDLE temp, std::wstring temp_path,
                                        ReplacedDestination destination, const std::string& path,
                                        Win32Calls& calls, WindowsWorkFiles* record)
-    : file_(temp, path, calls, HandleAccess::Writable),
+    : WindowsOpenFile(temp, path, calls, HandleAccess::Writable),
       temp_path_(std::move(temp_path)),
       destination_(std::move(destination)),
       record_(record) {}
@@ -111,9 +111,9 @@ void WindowsReplacement::ForgetTempFile() noexcept {
 }
 
 void WindowsReplacement::Discard() noexcept {
-  file_.CloseQuietly();
+  CloseQuietly();
   if (temp_path_.empty()) return;
-  Win32Calls& calls = file_.calls();
+  Win32Calls& calls = this->calls();
   // The commit may have made it read-only before it failed.
   calls.SetFileAttributesW(temp_path_.c_str(), FILE_ATTRIBUTE_NORMAL);
   calls.DeleteFileW(temp_path_.c_str());
@@ -123,14 +123,14 @@ void WindowsReplacement::Discard() noexcept {
 // Any failure before the move leaves the destination as it was.
 void WindowsReplacement::Fail(DWORD error, Operation operation) {
   Discard();
-  ThrowWin32Error(error, operation, file_.path());
+  ThrowWin32Error(error, operation, path());
 }
 
 DWORD WindowsReplacement::PrepareContent(const std::optional<Attributes>& attributes) {
-  Win32Calls& calls = file_.calls();
-  if (!calls.FlushFileBuffers(file_.handle())) Fail(::GetLastError(), Operation::Write);
+  Win32Calls& calls = this->calls();
+  if (!calls.FlushFileBuffers(handle())) Fail(::GetLastError(), Operation::Write);
   FILE_BASIC_INFO info{};
-  if (!calls.GetFileBasicInfo(file_.handle(), &info)) Fail(::GetLastError(), Operation::Write);
+  if (!calls.GetFileBasicInfo(handle(), &info)) Fail(::GetLastError(), Operation::Write);
   // A new file without attributes given is what the system makes of one.
   DWORD wanted = FILE_ATTRIBUTE_ARCHIVE;
   const DWORD current = info.FileAttributes & ~FILE_ATTRIBUTE_HIDDEN;
@@ -141,18 +141,18 @@ DWORD WindowsReplacement::PrepareContent(const std::optional<Attributes>& attrib
   }
   FILE_BASIC_INFO change{};  // zero times stay as they are
   change.FileAttributes = wanted;
-  if (!calls.SetFileBasicInfo(file_.handle(), &change)) Fail(::GetLastError(), Operation::Write);
+  if (!calls.SetFileBasicInfo(handle(), &change)) Fail(::GetLastError(), Operation::Write);
   return wanted;
 }
 
 std::optional<DWORD> WindowsReplacement::CheckBeforeMove(const CommitCheck& check,
                                                          ScopedHandle& looked_at) {
-  const std::string& path = file_.path();
+  const std::string& path = this->path();
   if (const File* changed = check.ChangedSource()) {
     Discard();
     throw IoError(DosError::DiskReadError, changed->path(), FileChangedReason);
   }
-  Win32Calls& calls = file_.calls();
+  Win32Calls& calls = this->calls();
   const DWORD found = calls.GetFileAttributesW(destination_.path.c_str());
   if (found == INVALID_FILE_ATTRIBUTES && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
     Fail(::GetLastError(), Operation::Rename);
@@ -196,17 +196,17 @@ bool WindowsReplacement::RenamedInPlace(bool replace, bool over_read_only) {
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(name_bytes);
   std::memcpy(rename->FileName, destination_.path.data(), name_bytes);
-  if (!file_.calls().RenameByHandle(file_.handle(), rename, static_cast<DWORD>(buffer.size()))) {
+  if (!calls().RenameByHandle(handle(), rename, static_cast<DWORD>(buffer.size()))) {
     return false;
   }
   // The new name lasts once the file's metadata is on the disk.
-  file_.calls().FlushFileBuffers(file_.handle());
-  file_.CloseQuietly();
+  calls().FlushFileBuffers(handle());
+  CloseQuietly();
   return true;
 }
 
 bool WindowsReplacement::ReplaceDestination(DWORD wanted) {
-  Win32Calls& calls = file_.calls();
+  Win32Calls& calls = this->calls();
   // The file that takes the destination's place keeps the destination's
   // attributes: the destination gets the new ones first (read-only only
   // afterwards, since a read-only file is not replaced).
@@ -225,7 +225,7 @@ bool WindowsReplacement::ReplaceDestination(DWORD wanted) {
 
 bool WindowsReplacement::MoveOverDestination(std::optional<DWORD> now, bool expect_absent,
                                              DWORD wanted) {
-  Win32Calls& calls = file_.calls();
+  Win32Calls& calls = this->calls();
   const bool read_only = now && (*now & FILE_ATTRIBUTE_READONLY) != 0;
   // The rename of the open file replaces a destination that is open too
   // (the run's own input, which it holds until the commit), in one step,
@@ -243,7 +243,7 @@ bool WindowsReplacement::MoveOverDestination(std::optional<DWORD> now, bool expe
   }
   // A system or file system without that rename: a plain move to a name
   // that is free, else the replace that a destination still open allows.
-  file_.CloseQuietly();
+  CloseQuietly();
   if (now) return ReplaceDestination(wanted);
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (expect_absent ? 0 : MOVEFILE_REPLACE_EXISTING);
   return calls.MoveFileExW(temp_path_.c_str(), destination_.path.c_str(), flags) != 0;
@@ -260,12 +260,12 @@ void WindowsReplacement::Commit(const std::optional<Attributes>& attributes,
   const bool expect_absent = check.destination && !check.destination->known();
   if (!MoveOverDestination(now, expect_absent, wanted)) {
     const DWORD error = ::GetLastError();
-    Win32Calls& calls = file_.calls();
+    Win32Calls& calls = this->calls();
     if (now) calls.SetFileAttributesW(destination_.path.c_str(), *now);
     // A destination that was absent and has appeared since is not replaced.
     if (expect_absent && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
       Discard();
-      throw IoError(DosError::DiskReadError, file_.path(), FileChangedReason);
+      throw IoError(DosError::DiskReadError, path(), FileChangedReason);
     }
     Fail(error, Operation::Rename);
   }

@@ -28,28 +28,13 @@ struct ReplacedDestination {
   bool may_replace_read_only = false;
 };
 
-class WindowsReplacement : public OpenReplacement {
+class WindowsReplacement : public WindowsOpenFile, public OpenReplacement {
  public:
   // temp: the temporary file's handle, open for reading and writing.
   WindowsReplacement(HANDLE temp, std::wstring temp_path, ReplacedDestination destination,
                      const std::string& path, Win32Calls& calls, WindowsWorkFiles* record);
   ~WindowsReplacement() override;  // discards what was not committed
 
-  std::uint32_t Read(void* buffer, std::uint32_t count) override {
-    return file_.Read(buffer, count);
-  }
-  void Write(const void* data, std::uint32_t count) override { file_.Write(data, count); }
-  void Seek(std::uint32_t position) override { file_.Seek(position); }
-  std::uint32_t Position() override { return file_.Position(); }
-  void Truncate() override { file_.Truncate(); }
-  std::uint32_t Size() override { return file_.Size(); }
-  FileStamp StampNow() const override { return file_.StampNow(); }
-  LockResult LockExclusive(LockWait wait) override { return file_.LockExclusive(wait); }
-  Attributes CurrentAttributes() const override { return file_.CurrentAttributes(); }
-  bool ChangeAttributes(const Attributes& attributes) override {
-    return file_.ChangeAttributes(attributes);
-  }
-  bool writable() const override { return true; }
   void Close() override { Discard(); }
   void Commit(const std::optional<Attributes>& attributes, const CommitCheck& check) override;
 
@@ -76,7 +61,6 @@ class WindowsReplacement : public OpenReplacement {
   [[noreturn]] void Fail(DWORD error, Operation operation);
   void ForgetTempFile() noexcept;
 
-  WindowsOpenFile file_;
   std::wstring temp_path_;  // empty once there is nothing to remove
   ReplacedDestination destination_;
   WindowsWorkFiles* record_;  // where the temporary file is noted

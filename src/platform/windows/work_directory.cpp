@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "platform/dos/dos_pattern.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 
@@ -15,10 +16,6 @@ namespace {
 
 // Deeper than any folder a path of 32767 characters can hold.
 constexpr int DeepestParent = 16384;
-
-bool IsSeparator(wchar_t c) {
-  return c == L'\\' || c == L'/';
-}
 
 std::wstring EnvironmentValue(const wchar_t* name) {
   std::wstring value(MAX_PATH, L'\0');

@@ -29,7 +29,6 @@ class RecordedOpenFile : public OpenFile {
   std::uint32_t Size() override { return 0; }
   void Truncate() override {}
   FileStamp StampNow() const override { return {}; }
-  LockResult LockExclusive(LockWait) override { return LockResult::Locked; }
   Attributes CurrentAttributes() const override { return {}; }
   bool ChangeAttributes(const Attributes&) override { return false; }
   bool writable() const override { return false; }

@@ -118,6 +118,27 @@ TEST(InputLockTest, TheLockFileGoesWithItsHolderAndTheNextRunTakesItAtOnce) {
   EXPECT_TRUE(next.held);
 }
 
+// The image's own flock, taken beside the lock file where nobody holds it,
+// so that tools that list locks see the file in use; it goes with the file.
+TEST(InputLockTest, ALockedOpenHoldsTheFilesOwnFlockUntilItIsClosed) {
+  TempDir dir;
+  TempDir work;
+  const std::string path = dir.File("game.gb");
+  testing::WriteFile(path, testing::PlainRom(32768, 3));
+  const auto flock_is_free = [&path] {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+  };
+  {
+    OtherRun run(work.path(), path);
+    ASSERT_TRUE(run.held);
+    EXPECT_FALSE(flock_is_free());
+  }
+  EXPECT_TRUE(flock_is_free());
+}
+
 // The holder removes its lock file between this run's open of it and the
 // lock: the file this run then locks is no lock any more.
 class RemovedUnderTheLock : public FailingSysCalls {

@@ -7,9 +7,6 @@
 
 #include <ostream>
 
-#include <atomic>
-#include <thread>
-
 #include "platform/dos/dos_errors.h"
 #include "platform/windows/scratch_folder.h"
 #include "support/case_names.h"
@@ -165,34 +162,6 @@ TEST(WindowsOpenFileTest, AFileOverFourGibibytesIsRefusedNotCut) {
   } catch (const IoError& error) {
     EXPECT_EQ(error.error(), DosError::DiskWriteError);
   }
-}
-
-TEST(WindowsOpenFileTest, ALockHeldByOneHandleKeepsAnotherOutUntilItIsClosed) {
-  ScratchFolder folder(L"lock");
-  ASSERT_TRUE(folder.Write(L"rom.gb", "image"));
-  Win32Calls& calls = Win32Calls::System();
-  auto holder = std::make_unique<WindowsOpenFile>(
-      OpenReadWrite(calls, folder.PathOf(L"rom.gb"), OPEN_EXISTING), "rom.gb", calls,
-      HandleAccess::ReadOnly);
-  WindowsOpenFile other(OpenReadWrite(calls, folder.PathOf(L"rom.gb"), OPEN_EXISTING), "rom.gb",
-                        calls, HandleAccess::ReadOnly);
-  ASSERT_EQ(holder->LockExclusive(LockWait::Wait), LockResult::Locked);
-  EXPECT_EQ(other.LockExclusive(LockWait::DoNotWait), LockResult::Busy);
-  // The lock keeps other runs out, not readers: the content reads as ever.
-  char buffer[5];
-  EXPECT_EQ(other.Read(buffer, 5), 5u);
-  EXPECT_EQ(std::string(buffer, 5), "image");
-
-  // A waiting run gets the lock once the holder lets go.
-  std::atomic<bool> released{false};
-  std::thread release([&] {
-    ::Sleep(200);
-    released = true;
-    holder.reset();
-  });
-  EXPECT_EQ(other.LockExclusive(LockWait::Wait), LockResult::Locked);
-  EXPECT_TRUE(released);
-  release.join();
 }
 
 TEST(WindowsOpenFileTest, AttributesOfTheOpenFileAreReadAndChanged) {
