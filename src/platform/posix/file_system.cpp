@@ -76,9 +76,9 @@ std::optional<File> RegularFileOrNothing(SysCalls& sys, int fd, const struct sta
   return ReadOnlyFile(sys, fd, st, path);
 }
 
-void ClearNonBlocking(SysCalls& sys, int fd) {
-  const int flags = sys.GetStatusFlags(fd);
-  if (flags >= 0) sys.SetStatusFlags(fd, flags & ~O_NONBLOCK);
+void ClearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 }  // namespace
@@ -243,7 +243,7 @@ File PosixFileSystem::Create(const std::string& path) {
                    0666);
   }
   if (fd < 0) ThrowHostError(errno, Operation::Create, path, host);
-  ClearNonBlocking(sys_, fd);
+  ClearNonBlocking(fd);
   return File(path, std::make_unique<PosixOpenFile>(fd, path, sys_, FileAccess::Writable));
 }
 

@@ -56,8 +56,6 @@ class SysCalls {
   // Not repeated: on Linux the descriptor is gone even when close reports
   // EINTR.
   virtual int Close(int fd) { return ::close(fd); }
-  virtual int GetStatusFlags(int fd) { return ::fcntl(fd, F_GETFL); }
-  virtual int SetStatusFlags(int fd, int flags) { return ::fcntl(fd, F_SETFL, flags); }
   virtual int RenameAt(int from_dir_fd, const char* from, int to_dir_fd, const char* to) {
     return ::renameat(from_dir_fd, from, to_dir_fd, to);
   }

@@ -68,13 +68,6 @@ BOOL Win32Calls::GetFileSizeEx(HANDLE file, LONGLONG* size) {
   return done;
 }
 
-BOOL Win32Calls::LockFileEx(HANDLE file, DWORD flags, ULONGLONG offset, DWORD length) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return ::LockFileEx(file, flags, 0, length, 0, &at);
-}
-
 Win32Calls& Win32Calls::System() {
   static Win32Calls calls;
   return calls;

@@ -35,8 +35,6 @@ class Win32Calls {
   virtual BOOL SetEndOfFile(HANDLE file) { return ::SetEndOfFile(file); }
   virtual BOOL FlushFileBuffers(HANDLE file) { return ::FlushFileBuffers(file); }
   virtual BOOL CloseHandle(HANDLE file) { return ::CloseHandle(file); }
-  // LockFileEx of length bytes from the 64-bit offset.
-  virtual BOOL LockFileEx(HANDLE file, DWORD flags, ULONGLONG offset, DWORD length);
 
   virtual DWORD GetFileAttributesW(const wchar_t* path) { return ::GetFileAttributesW(path); }
   virtual BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes) {

@@ -105,11 +105,6 @@ BOOL FailingWin32Calls::FlushFileBuffers(HANDLE file) {
   return Win32Calls::FlushFileBuffers(file);
 }
 
-BOOL FailingWin32Calls::LockFileEx(HANDLE file, DWORD flags, ULONGLONG offset, DWORD length) {
-  if (Fails(Call::Lock)) return FALSE;
-  return Win32Calls::LockFileEx(file, flags, offset, length);
-}
-
 DWORD FailingWin32Calls::GetFileAttributesW(const wchar_t* path) {
   if (Fails(Call::GetAttributes)) return INVALID_FILE_ATTRIBUTES;
   return Win32Calls::GetFileAttributesW(path);

@@ -24,7 +24,6 @@ class FailingWin32Calls : public windows::Win32Calls {
     SetFilePointer,
     GetFileSize,
     Flush,
-    Lock,
     GetAttributes,
     SetAttributes,
     Move,
@@ -58,7 +57,6 @@ class FailingWin32Calls : public windows::Win32Calls {
   BOOL GetFileSizeEx(HANDLE file, LONGLONG* size) override;
   BOOL FlushFileBuffers(HANDLE file) override;
   BOOL SetEndOfFile(HANDLE file) override;
-  BOOL LockFileEx(HANDLE file, DWORD flags, ULONGLONG offset, DWORD length) override;
   DWORD GetFileAttributesW(const wchar_t* path) override;
   BOOL SetFileAttributesW(const wchar_t* path, DWORD attributes) override;
   BOOL GetFileBasicInfo(HANDLE file, FILE_BASIC_INFO* info) override;
