@@ -1,14 +1,10 @@
 // Drive letters on the host: DOS paths, host paths and the CD-ROM drive.
 #include "platform/posix/drive_table.h"
 
-#include <sys/stat.h>
 #include <sys/statfs.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
