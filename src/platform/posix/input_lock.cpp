@@ -24,10 +24,6 @@ namespace {
 // had just been removed by its holder.
 constexpr int StaleLockRetries = 100;
 
-std::string LockFileName(const FileStamp& identity) {
-  return InputLockFileName(identity.device, identity.inode);
-}
-
 // Keeps a sweep of idle lock files and the take of one apart: a lock file
 // is made before it is locked, and a sweep that locked it in between would
 // take it for a killed run's (and the run that made it for busy). Takes
@@ -116,7 +112,8 @@ std::unique_ptr<FileHold> TakeInputLock(SysCalls& sys, WaitClock& clock,
                                         const std::string& work_directory,
                                         const FileStamp& identity, LockWait wait,
                                         const LockWaitNotice& notice, const std::string& path) {
-  const std::string lock_path = work_directory + "/" + LockFileName(identity);
+  const std::string lock_path =
+      work_directory + "/" + InputLockFileName(identity.device, identity.inode);
   int fd = -1;
   const LockResult result = WaitForLock(
       clock, wait,
