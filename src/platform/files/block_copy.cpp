@@ -10,24 +10,6 @@ namespace zobrix {
 
 namespace {
 
-// One piece read into the buffer: its bytes, and the error that ended it
-// early (the bytes before the failing one still count).
-struct ReadPiece {
-  std::size_t filled = 0;
-  std::exception_ptr failure;
-};
-
-ReadPiece ReadInto(File& source, std::uint8_t* into, std::size_t size, std::uint32_t read_at) {
-  ReadPiece got;
-  try {
-    got.filled = source.Read(into, static_cast<std::uint32_t>(size));
-  } catch (const IoError&) {
-    got.failure = std::current_exception();
-    got.filled = std::min(BytesDoneSince(source, read_at), size);
-  }
-  return got;
-}
-
 using Step = std::function<void(std::uint32_t)>;
 
 // A copy's count: the bytes written since it began, and the bytes of the
@@ -97,7 +79,7 @@ void CopyFileBlocks(File& source, File& destination, std::uint32_t block_size,
     // write after the first begins on one: the system then fills whole
     // pages of the file, a good deal faster than pieces that straddle them.
     const std::size_t wanted = piece_size - (count.start + count.written) % piece_size;
-    const ReadPiece got = ReadInto(source, buffer.data(), wanted, read_at);
+    const PieceRead got = ReadPiece(source, buffer.data(), wanted, read_at);
     read_at += static_cast<std::uint32_t>(got.filled);
     if (got.failure) {
       KeepWholeBlocks(destination, buffer.data(), got.filled, block_size, count, step);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace zobrix {
 
@@ -12,6 +13,17 @@ std::size_t BytesDoneSince(File& file, std::uint32_t start) {
   } catch (const IoError&) {
     return 0;
   }
+}
+
+PieceRead ReadPiece(File& file, std::uint8_t* into, std::size_t size, std::uint32_t read_at) {
+  PieceRead got;
+  try {
+    got.filled = file.Read(into, static_cast<std::uint32_t>(size));
+  } catch (const IoError&) {
+    got.failure = std::current_exception();
+    got.filled = std::min(BytesDoneSince(file, read_at), size);
+  }
+  return got;
 }
 
 BlockReader::BlockReader(File& file, std::uint32_t block_size, std::optional<std::uint32_t> end,
@@ -61,13 +73,9 @@ bool BlockReader::ReadPiece() {
   std::size_t wanted = piece_.size();
   if (end_) wanted = std::min<std::size_t>(wanted, *end_ > read_at_ ? *end_ - read_at_ : 0);
   if (wanted > 0) {
-    try {
-      filled_ = file_.Read(piece_.data(), static_cast<std::uint32_t>(wanted));
-    } catch (const IoError&) {
-      // The bytes before the failing one are in the piece.
-      filled_ = std::min(BytesDoneSince(file_, read_at_), wanted);
-      failure_ = std::current_exception();
-    }
+    PieceRead got = zobrix::ReadPiece(file_, piece_.data(), wanted, read_at_);
+    filled_ = got.filled;
+    failure_ = std::move(got.failure);
   }
   read_at_ += static_cast<std::uint32_t>(filled_);
   ended_short_ = filled_ < wanted || AtEnd();

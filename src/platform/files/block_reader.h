@@ -17,6 +17,14 @@ namespace zobrix {
 // moved the file past start; none when the file cannot tell its position.
 std::size_t BytesDoneSince(File& file, std::uint32_t start);
 
+// One piece read from read_at: its bytes, and the error that ended it
+// early (the bytes before the failing one still count).
+struct PieceRead {
+  std::size_t filled = 0;
+  std::exception_ptr failure;
+};
+PieceRead ReadPiece(File& file, std::uint8_t* into, std::size_t size, std::uint32_t read_at);
+
 // Hands out a file in consecutive blocks of one size, exactly as a loop of
 // block reads would read them, while it reads the file in large pieces.
 // A block is short only where the file (or the given end) comes first;

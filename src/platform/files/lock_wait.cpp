@@ -50,14 +50,13 @@ LockResult WaitForLock(WaitClock& clock, LockWait wait, const std::function<Lock
   for (;;) {
     const LockTry attempt = try_lock();
     if (attempt.result != LockResult::Busy) return attempt.result;
-    if (wait == LockWait::DoNotWait) throw IoError(DosError::AccessDenied, path, busy_reason);
     const auto now = clock.Now();
     // Another run took its turn meanwhile: the wait is not stuck.
     if (attempt.holder != holder) {
       holder = attempt.holder;
       behind_holder_since = now;
     }
-    if (now - behind_holder_since >= LockWaitLimit) {
+    if (wait == LockWait::DoNotWait || now - behind_holder_since >= LockWaitLimit) {
       throw IoError(DosError::AccessDenied, path, busy_reason);
     }
     if (!told && now - started >= LockWaitNoticeDelay) {

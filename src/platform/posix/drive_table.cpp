@@ -1,14 +1,10 @@
 // Drive letters on the host: DOS paths, host paths and the CD-ROM drive.
 #include "platform/posix/drive_table.h"
 
-#include <sys/stat.h>
 #include <sys/statfs.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -66,8 +62,8 @@ std::string CanonicalPath(SysCalls& sys, const std::string& absolute) {
       return NormalizeAbsolute(path);
     }
     if (existing == "/" || existing.empty()) return NormalizeAbsolute(absolute);
-    missing.push_back(posix::LastComponent(existing));
-    existing = posix::ParentDirectory(existing);
+    missing.push_back(LastComponent(existing));
+    existing = ParentDirectory(existing);
   }
 }
 
@@ -82,7 +78,7 @@ bool LiesOnOpticalFileSystem(const std::string& canonical) {
       return magic == Iso9660Magic || magic == UdfMagic;
     }
     if (existing == "/") return false;
-    existing = posix::ParentDirectory(existing);
+    existing = ParentDirectory(existing);
   }
 }
 
@@ -127,7 +123,7 @@ DriveTable::DriveTable(std::string work_directory, Detection detection, SysCalls
     : work_directory_(std::move(work_directory)), detection_(detection), sys_(sys) {}
 
 void DriveTable::Assign(char letter, std::string host_directory) {
-  assigned_[UpperCaseLetter(letter)] = NormalizeAbsolute(posix::AbsoluteHostPath(host_directory));
+  assigned_[UpperCaseLetter(letter)] = NormalizeAbsolute(AbsoluteHostPath(host_directory));
 }
 
 void DriveTable::SetCdromDrives(char first_letter, int count) {
@@ -189,7 +185,7 @@ std::string DriveTable::ExpandPath(const std::string& path) const {
         NormalComponents(std::string_view(path).substr(2), true);
     return ToDosForm(UpperCaseLetter(path[0]), JoinComponents(components));
   }
-  const std::string given = posix::AbsoluteHostPath(path);
+  const std::string given = AbsoluteHostPath(path);
   const std::string absolute = NormalizeAbsolute(given);
   const std::string canonical = CanonicalPath(sys_, given);
   // An assigned directory is the root of its drive.

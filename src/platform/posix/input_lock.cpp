@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -24,10 +23,6 @@ namespace {
 // How often a try starts again at once because the lock file it locked
 // had just been removed by its holder.
 constexpr int StaleLockRetries = 100;
-
-std::string LockFileName(const FileStamp& identity) {
-  return InputLockFileName(identity.device, identity.inode);
-}
 
 // Keeps a sweep of idle lock files and the take of one apart: a lock file
 // is made before it is locked, and a sweep that locked it in between would
@@ -117,7 +112,8 @@ std::unique_ptr<FileHold> TakeInputLock(SysCalls& sys, WaitClock& clock,
                                         const std::string& work_directory,
                                         const FileStamp& identity, LockWait wait,
                                         const LockWaitNotice& notice, const std::string& path) {
-  const std::string lock_path = work_directory + "/" + LockFileName(identity);
+  const std::string lock_path =
+      work_directory + "/" + InputLockFileName(identity.device, identity.inode);
   int fd = -1;
   const LockResult result = WaitForLock(
       clock, wait,

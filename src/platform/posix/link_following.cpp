@@ -38,7 +38,7 @@ bool SymlinksProtected(SysCalls& sys) {
 bool KernelFollows(SysCalls& sys, const std::string& link, const struct stat& link_status) {
   if (link_status.st_uid == ::geteuid()) return true;
   struct stat directory;
-  if (sys.Stat(posix::ParentDirectory(link).c_str(), &directory) != 0) return true;
+  if (sys.Stat(ParentDirectory(link).c_str(), &directory) != 0) return true;
   constexpr mode_t Shared = S_ISVTX | S_IWOTH;
   if ((directory.st_mode & Shared) != Shared) return true;
   if (directory.st_uid == link_status.st_uid) return true;
@@ -54,15 +54,15 @@ std::string ResolveSymbolicLinks(SysCalls& sys, const std::string& program_path,
     struct stat st;
     if (sys.Lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     if (!KernelFollows(sys, path, st)) {
-      posix::ThrowHostError(EACCES, Operation::Create, program_path, path);
+      ThrowHostError(EACCES, Operation::Create, program_path, path);
     }
     std::string target(PATH_MAX, '\0');
     const ssize_t length = sys.Readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) posix::ThrowHostError(errno, Operation::Create, program_path, path);
+    if (length < 0) ThrowHostError(errno, Operation::Create, program_path, path);
     target.resize(static_cast<std::size_t>(length));
-    path = target[0] == '/' ? target : JoinHostPath(posix::ParentDirectory(path), target);
+    path = target[0] == '/' ? target : JoinHostPath(ParentDirectory(path), target);
   }
-  posix::ThrowHostError(ELOOP, Operation::Create, program_path, host_path);
+  ThrowHostError(ELOOP, Operation::Create, program_path, host_path);
 }
 
 }  // namespace zobrix::posix

@@ -1,8 +1,6 @@
-// Reads, writes, positions, stamps, locks and attributes of a descriptor.
+// Reads, writes, positions, stamps and attributes of a descriptor.
 #include "platform/posix/open_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -68,11 +68,9 @@ void EnsureWorkDirectory(const std::string& directory, SysCalls& sys) {
     }
     start = end + 1;
   }
-  struct stat st;
-  if (sys.Stat(absolute.c_str(), &st) != 0) {
-    ThrowHostError(errno, Operation::Create, WorkDriveRoot, absolute);
+  if (!CheckWorkDirectoryIfPresent(absolute, sys)) {
+    ThrowHostError(ENOENT, Operation::Create, WorkDriveRoot, absolute);
   }
-  CheckTrusted(absolute, st);
 }
 
 }  // namespace zobrix::posix

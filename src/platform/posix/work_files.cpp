@@ -51,9 +51,7 @@ std::string ReadRecord(SysCalls& sys, int lock_fd) {
 }  // namespace
 
 WorkFiles::WorkFiles(std::string work_directory, SysCalls& sys)
-    : work_directory_(std::move(work_directory)), sys_(sys) {
-  while (work_directory_.size() > 1 && work_directory_.back() == '/') work_directory_.pop_back();
-}
+    : work_directory_(WithoutTrailingSlashes(std::move(work_directory))), sys_(sys) {}
 
 WorkFiles::~WorkFiles() {
   if (lock_fd_ < 0) return;
