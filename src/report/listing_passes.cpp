@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "cartridge/rom_classification.h"
 #include "report/image_classification.h"

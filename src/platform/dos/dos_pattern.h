@@ -2,7 +2,6 @@
 // directory search.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "platform/dos/ascii_case.h"

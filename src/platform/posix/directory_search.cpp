@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <memory>
 #include <utility>
 
 #include "platform/dos/dos_pattern.h"

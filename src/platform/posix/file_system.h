@@ -2,7 +2,6 @@
 // per-run work files, and replacements committed by one rename.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>

@@ -2,7 +2,6 @@
 #include "platform/screen/terminal_renderer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <utility>
 

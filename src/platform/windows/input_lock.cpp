@@ -2,8 +2,6 @@
 // without sharing and deleted on close.
 #include "platform/windows/input_lock.h"
 
-#include <cstdio>
-#include <utility>
 
 #include "platform/files/work_file_name.h"
 #include "platform/windows/wide_text.h"
