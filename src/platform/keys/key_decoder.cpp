@@ -124,10 +124,6 @@ std::optional<std::uint8_t> FindScanCode(const Table& table, int code) {
   return std::nullopt;
 }
 
-std::optional<std::uint8_t> FindLetterKey(std::uint8_t final_byte) {
-  return FindScanCode(SequenceLetterKeys, final_byte);
-}
-
 // One number of a sequence: at most 9999; an empty one counts as 0.
 // Nothing for private parameters (<, =, >, ?, :), which no key of ours
 // uses.
@@ -152,7 +148,7 @@ Key InterpretCsi(std::string_view parameters, bool has_intermediates, std::uint8
   if (final_byte == '~') {
     scan_code = FindScanCode(TildeSequenceKeys, *first);
   } else if (*first <= 1) {
-    scan_code = FindLetterKey(final_byte);
+    scan_code = FindScanCode(SequenceLetterKeys, final_byte);
   }
   return ExtendedKey(scan_code.value_or(scan::Unknown));
 }
@@ -200,7 +196,7 @@ ParsedKey ParseCsiBody(ByteReader& in) {
 ParsedKey ParseSs3Body(ByteReader& in) {
   in.TakeWhile(IsParameterByte);
   if (const std::optional<ParsedKey> unfinished = CheckFinalByteNext(in)) return *unfinished;
-  const std::optional<std::uint8_t> scan_code = FindLetterKey(in.Take());
+  const std::optional<std::uint8_t> scan_code = FindScanCode(SequenceLetterKeys, in.Take());
   return scan_code ? Accept(ExtendedKey(*scan_code), in.position()) : AcceptUnknown(in.position());
 }
 

@@ -48,15 +48,12 @@ void AppendParameter(std::string& parameters, const std::string& parameter) {
   parameters += parameter;
 }
 
-std::string RgbParameters(int selector, const Rgb& colour) {
-  return std::to_string(selector) + ";2;" + std::to_string(colour.red) + ";" +
-         std::to_string(colour.green) + ";" + std::to_string(colour.blue);
-}
-
 // A foreground colour (30-37, bright 90-97) or a background one (40-47).
 std::string ColourParameters(ColourMode colours, int colour, bool background) {
   if (colours == ColourMode::TrueColour) {
-    return RgbParameters(background ? 48 : 38, VgaPalette[colour]);
+    const Rgb& rgb = VgaPalette[colour];
+    return std::string(background ? "48" : "38") + ";2;" + std::to_string(rgb.red) + ";" +
+           std::to_string(rgb.green) + ";" + std::to_string(rgb.blue);
   }
   const int first = background ? 40 : colour < 8 ? 30 : 90;
   return std::to_string(first + AnsiColourOfTextColour[colour % 8]);
