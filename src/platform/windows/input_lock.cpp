@@ -2,7 +2,6 @@
 // without sharing and deleted on close.
 #include "platform/windows/input_lock.h"
 
-
 #include "platform/files/work_file_name.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
