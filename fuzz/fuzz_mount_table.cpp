@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/posix/mount_table.h"
+#include "platform/posix/file_system_kinds.h"
 
 namespace zobrix::fuzz {
 namespace {

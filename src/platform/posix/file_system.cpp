@@ -10,8 +10,8 @@
 
 #include "platform/dos/dos_pattern.h"
 #include "platform/posix/directory_search.h"
+#include "platform/posix/file_system_kinds.h"
 #include "platform/posix/input_lock.h"
-#include "platform/posix/kernel_file_systems.h"
 #include "platform/posix/link_following.h"
 #include "platform/posix/open_file.h"
 #include "platform/posix/replacement.h"

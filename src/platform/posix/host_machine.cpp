@@ -17,7 +17,7 @@
 
 #include "platform/posix/drive_table.h"
 #include "platform/posix/file_system.h"
-#include "platform/posix/mount_table.h"
+#include "platform/posix/file_system_kinds.h"
 #include "platform/posix/output_channel.h"
 #include "platform/posix/signal_guard.h"
 #include "platform/posix/support.h"

@@ -1,12 +1,14 @@
-// Reading /proc/mounts for optical file systems.
-#include "platform/posix/mount_table.h"
+// Optical file systems in /proc/mounts; the kernel's own file systems by
+// their magic numbers.
+#include "platform/posix/file_system_kinds.h"
 
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <string>
 
 namespace zobrix::posix {
 
@@ -24,6 +26,20 @@ std::string_view FileSystemTypeOf(std::string_view line) {
   line.remove_prefix(std::min(line.find_first_not_of(Blanks), line.size()));
   return line.substr(0, line.find_first_of(Blanks));
 }
+
+// As the kernel's linux/magic.h names them.
+constexpr std::array<unsigned long, 10> KernelFileSystemMagics = {
+    0x9FA0,      // proc
+    0x62656572,  // sysfs
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0x0027E0EB,  // cgroup
+    0x63677270,  // cgroup2
+    0x62656570,  // configfs
+    0xCAFE4A11,  // bpf
+    0xF97CFF8C,  // selinuxfs
+};
 
 }  // namespace
 
@@ -54,6 +70,14 @@ bool HostHasOpticalFileSystem() {
   }
   ::close(fd);
   return ListsOpticalFileSystem(mounts);
+}
+
+bool LiesOnKernelFileSystem(const std::string& host_path) {
+  struct statfs fs;
+  if (::statfs(host_path.c_str(), &fs) != 0) return false;
+  const auto magic = static_cast<unsigned long>(fs.f_type);
+  return std::find(KernelFileSystemMagics.begin(), KernelFileSystemMagics.end(), magic) !=
+         KernelFileSystemMagics.end();
 }
 
 }  // namespace zobrix::posix

@@ -1,5 +1,5 @@
 // The CD-ROM probe's reading of the mount table.
-#include "platform/posix/mount_table.h"
+#include "platform/posix/file_system_kinds.h"
 
 #include <gtest/gtest.h>
 
