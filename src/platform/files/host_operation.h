@@ -25,4 +25,11 @@ inline DosError DeviceFaultErrorFor(HostOperation operation) {
   return reading ? DosError::DiskReadError : DosError::DiskWriteError;
 }
 
+// Out of descriptors or handles, a quiet test cannot know whether a file
+// is there: the run ends with the report (too many open files) instead of
+// taking the file for missing.
+inline void RethrowIfOutOfFiles(const IoError& error) {
+  if (error.error() == DosError::TooManyOpenFiles) throw error;
+}
+
 }  // namespace zobrix

@@ -125,7 +125,7 @@ bool PosixSearchedDirectory::Search(const Found& found, const FoundOne& found_on
     }
     ReadDirectory(parts, found);
   } catch (const IoError& error) {
-    posix::RethrowIfOutOfDescriptors(error);
+    RethrowIfOutOfFiles(error);
     posix::RethrowIfPathUnusable(error);
     return false;  // no directory, no match
   }

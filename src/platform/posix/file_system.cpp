@@ -137,7 +137,7 @@ std::optional<File> PosixFileSystem::TryOpenRead(const std::string& path, int& f
   try {
     host = HostPath(path);
   } catch (const IoError& error) {
-    RethrowIfOutOfDescriptors(error);
+    RethrowIfOutOfFiles(error);
     return std::nullopt;
   }
   struct stat st;
@@ -323,7 +323,7 @@ std::optional<Attributes> PosixFileSystem::GetAttributes(const std::string& path
     if (sys_.Stat(host.c_str(), &st) != 0) return std::nullopt;
     return AttributesOf(st, LastComponent(host));
   } catch (const IoError& error) {
-    RethrowIfOutOfDescriptors(error);
+    RethrowIfOutOfFiles(error);
     return std::nullopt;
   }
 }
@@ -340,7 +340,7 @@ bool PosixFileSystem::SetAttributes(const std::string& path, Attributes attribut
     if (mode == (st.st_mode & 07777)) return true;
     return sys_.Chmod(host.c_str(), mode) == 0;
   } catch (const IoError& error) {
-    RethrowIfOutOfDescriptors(error);
+    RethrowIfOutOfFiles(error);
     return false;
   }
 }

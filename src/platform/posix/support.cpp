@@ -84,10 +84,6 @@ void ThrowIfOutOfDescriptors(int error_number, const std::string& program_path,
   }
 }
 
-void RethrowIfOutOfDescriptors(const IoError& error) {
-  if (error.error() == DosError::TooManyOpenFiles) throw error;
-}
-
 void ThrowIfPathUnusable(int error_number, const std::string& program_path) {
   if (error_number == ENAMETOOLONG || error_number == ELOOP) {
     throw UnusablePathError(DosError::PathNotFound, program_path, std::strerror(error_number));

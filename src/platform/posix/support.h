@@ -24,12 +24,9 @@ DosError DosErrorFor(int error_number, Operation operation, const std::string& h
 [[noreturn]] void ThrowHostError(int error_number, Operation operation,
                                  const std::string& program_path, const std::string& host_path);
 
-// Out of descriptors, a quiet test cannot know whether a file is there:
-// the run ends with the report (too many open files) instead of taking
-// the file for missing.
+// Throws the report of running out of descriptors (RethrowIfOutOfFiles).
 void ThrowIfOutOfDescriptors(int error_number, const std::string& program_path,
                              const std::string& host_path);
-void RethrowIfOutOfDescriptors(const IoError& error);
 
 // A path that the system cannot take at all (too long, too many links) is
 // no missing file either: a quiet test ends the run with the report (path

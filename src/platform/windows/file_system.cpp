@@ -32,16 +32,6 @@ bool Has(DWORD attributes, DWORD bit) {
   throw IoError(DosError::AccessDenied, path, reason);
 }
 
-[[noreturn]] void ThrowLastError(Operation operation, const std::string& path) {
-  ThrowWin32Error(::GetLastError(), operation, path);
-}
-
-// Out of handles, a quiet test cannot know whether a file is there: the
-// run ends with the report instead of taking the file for missing.
-void RethrowIfOutOfHandles(const IoError& error) {
-  if (error.error() == DosError::TooManyOpenFiles) throw error;
-}
-
 // A handle for reading and for the file's attributes; for reading alone
 // where the file's permissions allow no more.
 HANDLE OpenForReading(Win32Calls& calls, const std::wstring& host, bool no_follow) {
@@ -145,7 +135,7 @@ std::optional<File> WindowsFileSystem::TryOpenRead(const std::string& path) {
   try {
     host = HostPath(path);
   } catch (const IoError& error) {
-    RethrowIfOutOfHandles(error);
+    RethrowIfOutOfFiles(error);
     return std::nullopt;
   }
   return TryOpenHostFile(host, path, IsWorkFilePath(path));
@@ -289,7 +279,7 @@ std::optional<Attributes> WindowsFileSystem::GetAttributes(const std::string& pa
     if (found == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     return AttributesOfWin32(found);
   } catch (const IoError& error) {
-    RethrowIfOutOfHandles(error);
+    RethrowIfOutOfFiles(error);
     return std::nullopt;
   }
 }
@@ -311,7 +301,7 @@ bool WindowsFileSystem::SetAttributes(const std::string& path, Attributes attrib
     if (work_file && (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
     return open.ChangeAttributes(attributes);
   } catch (const IoError& error) {
-    RethrowIfOutOfHandles(error);
+    RethrowIfOutOfFiles(error);
     return false;
   }
 }

@@ -18,10 +18,6 @@ constexpr long long LargestPosition = std::numeric_limits<std::uint32_t>::max();
   throw IoError(error, path, DescribeWin32Error(ERROR_FILE_TOO_LARGE));
 }
 
-[[noreturn]] void ThrowLastError(Operation operation, const std::string& path) {
-  ThrowWin32Error(::GetLastError(), operation, path);
-}
-
 }  // namespace
 
 WindowsOpenFile::WindowsOpenFile(HANDLE handle, std::string path, Win32Calls& calls,

@@ -86,8 +86,7 @@ ReplacementFile OpenWindowsReplacement(Win32Calls& calls, const std::string& pro
                                        ReplacedDestination destination, WindowsWorkFiles* record) {
   std::wstring temp_path;
   const HANDLE temp = CreateTempFile(calls, destination.directory, record, program_path, temp_path);
-  if (temp == INVALID_HANDLE_VALUE)
-    ThrowWin32Error(::GetLastError(), Operation::Create, program_path);
+  if (temp == INVALID_HANDLE_VALUE) ThrowLastError(Operation::Create, program_path);
   return ReplacementFile(program_path, std::make_unique<WindowsReplacement>(
                                            temp, std::move(temp_path), std::move(destination),
                                            program_path, calls, record));

@@ -93,4 +93,8 @@ void ThrowWin32Error(std::uint32_t error_code, Operation operation,
                 DescribeWin32Error(error_code));
 }
 
+void ThrowLastError(Operation operation, const std::string& program_path) {
+  ThrowWin32Error(::GetLastError(), operation, program_path);
+}
+
 }  // namespace zobrix::windows

@@ -24,5 +24,7 @@ std::string DescribeWin32Error(std::uint32_t error_code);
 // reason for the error code.
 [[noreturn]] void ThrowWin32Error(std::uint32_t error_code, Operation operation,
                                   const std::string& program_path);
+// The same for the calling thread's last error (GetLastError).
+[[noreturn]] void ThrowLastError(Operation operation, const std::string& program_path);
 
 }  // namespace zobrix::windows
