@@ -27,24 +27,19 @@ constexpr std::wstring_view Long = L"\\\\?\\";
 // root of the object names.
 constexpr std::array<std::wstring_view, 3> FolderPrefixes = {L"unc\\", L"volume{", L"globalroot\\"};
 
-bool IsAsciiLetter(wchar_t c) {
-  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
 bool IsInDeviceNamespace(std::wstring_view full) {
   return full.size() >= 4 && IsSeparator(full[0]) && IsSeparator(full[1]) &&
          (full[2] == L'.' || full[2] == L'?') && IsSeparator(full[3]);
 }
 
 bool LeadsToAFolder(std::wstring_view rest) {
-  if (rest.size() >= 3 && IsAsciiLetter(rest[0]) && rest[1] == L':' && IsSeparator(rest[2])) {
-    return true;
-  }
   std::wstring lower = LowerAsciiLetters(rest);
   std::ranges::replace(lower, L'/', L'\\');
-  return std::ranges::any_of(FolderPrefixes, [&lower](std::wstring_view prefix) {
-    return std::wstring_view(lower).starts_with(prefix);
-  });
+  const bool drive_root =
+      lower.size() >= 3 && lower[0] >= L'a' && lower[0] <= L'z' && lower.compare(1, 2, L":\\") == 0;
+  return drive_root || std::ranges::any_of(FolderPrefixes, [&lower](std::wstring_view prefix) {
+           return std::wstring_view(lower).starts_with(prefix);
+         });
 }
 
 // Calls fill(buffer, size) as GetCurrentDirectoryW and GetFullPathNameW

@@ -105,14 +105,6 @@ bool IsRunsLock(HANDLE lock) {
          size.QuadPart <= static_cast<LONGLONG>(LargestRecord);
 }
 
-// Holds the lock of a run that has ended, or nothing when the run is alive,
-// another clean-up holds it, or there is no lock under the name.
-ScopedHandle ClaimEndedRun(const std::wstring& lock_path) {
-  constexpr DWORD Access = GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES;
-  return ScopedHandle(::CreateFileW(lock_path.c_str(), Access, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-}
-
 }  // namespace
 
 WindowsWorkFiles::WindowsWorkFiles(std::string work_directory)
@@ -217,8 +209,12 @@ void WindowsWorkFiles::ForgetTemporaryFile() noexcept {
 }
 
 void WindowsWorkFiles::RemoveEndedRun(const std::string& token) {
-  const std::wstring lock_path = InDirectory(RunLockFileName(token));
-  const ScopedHandle lock = ClaimEndedRun(lock_path);
+  // Opened unshared: nothing when the run is alive, another clean-up holds
+  // its lock, or there is no lock under the name.
+  constexpr DWORD Access = GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES;
+  const ScopedHandle lock(::CreateFileW(InDirectory(RunLockFileName(token)).c_str(), Access, 0,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr));
   if (!lock.valid() || !IsRunsLock(lock.get())) return;
   RemoveRecordedTemporaryFile(ReadRecord(lock.get()));
   DeleteFileNotFollowed(InDirectory(WorkFileName(token)));
