@@ -31,12 +31,6 @@ bool PassesMask(DWORD win32_attributes, std::uint8_t mask) {
   return PassesSearchMask(DosAttributeByte(win32_attributes), mask);
 }
 
-struct FindClose {
-  void operator()(HANDLE handle) const { ::FindClose(handle); }
-};
-// A search handle, closed when it goes out of scope.
-using FindHandle = std::unique_ptr<void, FindClose>;
-
 // What a handle on the entry tells: the attributes, and the size and
 // identity in the stamp, of what the name stands for (a link's target).
 // Nothing when it cannot be opened.

@@ -1,8 +1,9 @@
-// A file handle that is closed when its owner goes.
+// File and search handles that are closed when their owner goes.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <utility>
 
 namespace zobrix::windows {
@@ -32,5 +33,11 @@ class ScopedHandle {
  private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
+
+struct FindClose {
+  void operator()(HANDLE handle) const { ::FindClose(handle); }
+};
+// A search handle of FindFirstFileExW, once it is valid.
+using FindHandle = std::unique_ptr<void, FindClose>;
 
 }  // namespace zobrix::windows

@@ -36,24 +36,17 @@ std::string WorkFileName(const std::string& token) {
   return RunWorkFileName(WorkFileStem(), token);
 }
 
-// Ends the find handle of a folder's listing.
-struct FindHandle {
-  HANDLE handle;
-  ~FindHandle() {
-    if (handle != INVALID_HANDLE_VALUE) ::FindClose(handle);
-  }
-};
-
 std::vector<std::wstring> ListNames(const std::wstring& directory) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found{};
-  const FindHandle find{::FindFirstFileExW((directory + L"\\*").c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0)};
-  if (find.handle == INVALID_HANDLE_VALUE) return names;
+  const HANDLE first = ::FindFirstFileExW((directory + L"\\*").c_str(), FindExInfoBasic, &found,
+                                          FindExSearchNameMatch, nullptr, 0);
+  if (first == INVALID_HANDLE_VALUE) return names;
+  const FindHandle find(first);
   do {
     const std::wstring_view name = found.cFileName;
     if (name != L"." && name != L"..") names.emplace_back(name);
-  } while (::FindNextFileW(find.handle, &found));
+  } while (::FindNextFileW(find.get(), &found));
   return names;
 }
 
