@@ -15,20 +15,13 @@
 
 namespace zobrix::posix {
 
-namespace {
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
 DosError DosErrorFor(int error_number, Operation operation, const std::string& host_path) {
   switch (error_number) {
-    case ENOENT:
-      return IsDirectory(ParentDirectory(host_path)) ? DosError::FileNotFound
-                                                     : DosError::PathNotFound;
+    case ENOENT: {
+      std::error_code error;
+      const bool parent_there = std::filesystem::is_directory(ParentDirectory(host_path), error);
+      return parent_there ? DosError::FileNotFound : DosError::PathNotFound;
+    }
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
